@@ -1,0 +1,39 @@
+# The two commands of the README: `make run` and `make test`.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: run test deps test-deps web host test-host test-web test-e2e test-fuzz clean
+
+run: deps web host
+	./$(BUILD)/lumenpage
+
+test: test-deps web host test-host test-web test-e2e test-fuzz
+
+deps:
+	./scripts/install-deps.sh
+
+test-deps:
+	./scripts/install-deps.sh --test
+
+web:
+	npm run build
+
+host:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DLUMENPAGE_WERROR=ON
+	cmake --build $(BUILD) -j $(JOBS)
+
+test-host:
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-web:
+	npx vitest run
+
+test-e2e:
+	./tests/e2e/run.sh
+
+test-fuzz:
+	@if [ -x fuzz/run.sh ]; then ./fuzz/run.sh --smoke; fi
+
+clean:
+	rm -rf $(BUILD) dist

@@ -1,0 +1,28 @@
+// A framework service (dialog, fs, sql): initialised before any window, answers "plugin:<name>|..."
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/command.h"
+
+namespace lumenpage::platform {
+
+struct ApplicationContext;
+
+class Service {
+ public:
+  virtual ~Service() = default;
+  // "dialog", "fs" or "sql": the part between "plugin:" and "|" of its command names.
+  virtual std::string_view name() const = 0;
+  // Runs on the main thread before any window exists; an error text stops start-up.
+  virtual std::optional<std::string> initialize(const ApplicationContext& context) = 0;
+  // `command` is the part after "|". Permission checks have already passed.
+  virtual void handle(std::string_view command, const CommandRequest& request,
+                      const Responder& respond) = 0;
+  // Runs when the last window has closed.
+  virtual void shutdown() {}
+};
+
+}  // namespace lumenpage::platform

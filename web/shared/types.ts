@@ -1,0 +1,88 @@
+// Records and constants that several features share. Every module imports them from here.
+
+export type BookId = string;
+
+export const ANNOTATION_COLORS = ["yellow", "green", "blue", "pink"] as const;
+export type AnnotationColor = (typeof ANNOTATION_COLORS)[number];
+
+/** Longest CFI that bookmarks, navigation and backups accept (UTF-16 code units). */
+export const MAX_CFI_LENGTH = 16_384;
+
+export interface ReadingLocator {
+  version: 1;
+  type: "epub-cfi";
+  value: string;
+  progress: number;
+}
+
+export interface Book {
+  id: BookId;
+  fileName: string;
+  storedPath: string;
+  fileHash: string;
+  fileSize: number;
+  title: string;
+  author: string | null;
+  coverPath: string | null;
+  isFavorite: boolean;
+  addedAt: string;
+  lastOpenedAt: string | null;
+  readingProgress: number | null;
+}
+
+export interface Annotation {
+  id: string;
+  bookId: BookId;
+  cfi: string;
+  sectionIndex: number;
+  selectedText: string;
+  color: AnnotationColor;
+  note: string | null;
+  createdAt: string;
+  updatedAt: string;
+}
+
+export interface Bookmark {
+  id: string;
+  bookId: BookId;
+  cfi: string;
+  progress: number;
+  label: string;
+  createdAt: string;
+  updatedAt: string;
+}
+
+/** An EPUB as the page holds it: picked by the user or read back from the library. */
+export interface PickedFile {
+  name: string;
+  bytes: Uint8Array;
+}
+
+export interface CoverImage {
+  bytes: Uint8Array;
+  mediaType: "image/avif" | "image/gif" | "image/jpeg" | "image/png" | "image/webp";
+}
+
+export interface BookMetadata {
+  title: string;
+  author?: string;
+  cover?: CoverImage;
+}
+
+export const APP_THEMES = ["light", "dark"] as const;
+export const READING_LAYOUTS = ["paginated", "scrolled"] as const;
+export const FONT_FAMILIES = ["literary", "classic", "modern", "clean", "accessible"] as const;
+export const PAGE_THEMES = ["ivory", "white", "sepia", "dark"] as const;
+
+export type AppTheme = (typeof APP_THEMES)[number];
+export type ReadingLayout = (typeof READING_LAYOUTS)[number];
+export type FontFamily = (typeof FONT_FAMILIES)[number];
+export type PageTheme = (typeof PAGE_THEMES)[number];
+
+export interface ReaderPreferences {
+  appTheme: AppTheme;
+  layout: ReadingLayout;
+  fontFamily: FontFamily;
+  fontScale: number;
+  pageTheme: PageTheme;
+}
