@@ -1,15 +1,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { App } from "./shell/App";
 import "./styles/index.css";
-
-function App() {
-  return (
-    <div className="app-shell flex h-screen min-h-0 flex-col text-[#24221f]" data-screen="library" data-theme="light">
-      <header className="app-header z-10 flex h-16 shrink-0 items-center justify-between px-4 sm:px-5" />
-      <main className="relative min-h-0 flex-1" aria-busy={false} />
-    </div>
-  );
-}
 
 export function mountApp(): void {
   const rootElement = document.getElementById("root");

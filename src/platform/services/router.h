@@ -1,0 +1,23 @@
+// Routes one checked page request: the host dispatch first, then "plugin:" commands through
+// the grant table to their service, else "Command <name> not found".
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/command.h"
+#include "platform/service.h"
+#include "platform/services/permissions.h"
+
+namespace lumenpage::platform {
+
+struct CommandRoutes {
+  CommandHandler handler;                          // the application's own commands
+  const std::vector<std::unique_ptr<Service>>* services = nullptr;
+  const Permissions* permissions = nullptr;
+};
+
+void route_command(const CommandRoutes& routes, const CommandRequest& request,
+                   const Responder& respond);
+
+}  // namespace lumenpage::platform
