@@ -1,0 +1,15 @@
+// The page's only door to the host.
+export { invokeCommand, type CommandArgs, type InvokeOptions } from "./invoke";
+export { isDesktopHost } from "./host";
+export { SqlConnection, type QueryResult, type SqlValue } from "./sql";
+export {
+  openFileDialog,
+  saveFileDialog,
+  messageDialog,
+  type DialogFilter,
+  type OpenDialogOptions,
+  type SaveDialogOptions,
+  type MessageDialogOptions,
+  type MessageKind,
+} from "./dialog";
+export { readFile, writeFile, mkdir, remove, BaseDirectory, type FsOptions, type MkdirOptions } from "./fs";

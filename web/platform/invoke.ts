@@ -1,0 +1,75 @@
+// The page half of the command bridge: every request to the host goes through here.
+
+/** Arguments of a command: a JSON object of camelCase keys, or raw bytes (with headers). */
+export type CommandArgs = Record<string, unknown> | Uint8Array;
+
+export interface InvokeOptions {
+  /** Extra request headers; used with a raw body. */
+  headers?: Record<string, string>;
+}
+
+/** Sends one request. The default is the web view's own `fetch`; tests put a bridge of their own here. */
+export type CommandTransport = (url: string, init: RequestInit) => Promise<Response>;
+
+const COMMAND_BASE_URL = "ipc://localhost/";
+
+const defaultTransport: CommandTransport = (url, init) => fetch(url, init);
+let transport: CommandTransport = defaultTransport;
+
+/** Replaces the transport (tests only); null puts the web view's `fetch` back. */
+export function setCommandTransport(next: CommandTransport | null): void {
+  transport = next ?? defaultTransport;
+}
+
+/**
+ * Runs a host command. Resolves with the parsed JSON answer, or a Uint8Array for a raw answer;
+ * rejects with the host's error text (a string) as the reason.
+ */
+export async function invokeCommand<T = unknown>(
+  name: string,
+  args: CommandArgs = {},
+  options: InvokeOptions = {},
+): Promise<T> {
+  const raw = args instanceof Uint8Array;
+  const init: RequestInit = {
+    method: "POST",
+    headers: {
+      ...options.headers,
+      "Content-Type": raw ? "application/octet-stream" : "application/json",
+    },
+    body: raw ? (args as BodyInit) : JSON.stringify(args),
+  };
+
+  let response: Response;
+  try {
+    response = await transport(COMMAND_BASE_URL + encodeURIComponent(name), init);
+  } catch (error) {
+    throw errorText(error);
+  }
+
+  if (response.status !== 200) {
+    throw readErrorBody(await response.text());
+  }
+  const contentType = response.headers.get("Content-Type") ?? "";
+  if (contentType.startsWith("application/octet-stream")) {
+    return new Uint8Array(await response.arrayBuffer()) as T;
+  }
+  const text = await response.text();
+  return (text === "" ? null : JSON.parse(text)) as T;
+}
+
+// The host sends its error as a JSON string; anything else is passed on as the text it is.
+function readErrorBody(text: string): string {
+  try {
+    const value: unknown = JSON.parse(text);
+    return typeof value === "string" ? value : text;
+  } catch {
+    return text;
+  }
+}
+
+function errorText(error: unknown): string {
+  if (typeof error === "string") return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
