@@ -1,0 +1,69 @@
+// Rows of `bookmarks`.
+import type { BookId, Bookmark } from "../shared/types";
+import { SqlRepository } from "./database";
+import { mapBookmarkRow, type SqlRow } from "./rowMappers";
+
+const BOOKMARK_SELECT = `
+  SELECT
+    id AS id,
+    book_id AS bookId,
+    cfi AS cfi,
+    progress AS progress,
+    label AS label,
+    created_at AS createdAt,
+    updated_at AS updatedAt
+  FROM bookmarks`;
+
+export class BookmarkRepository extends SqlRepository {
+  async listByBook(bookId: BookId): Promise<Bookmark[]> {
+    const db = await this.getDatabase();
+    const rows = await db.select<SqlRow>(
+      `${BOOKMARK_SELECT}
+  WHERE book_id = $1
+  ORDER BY progress, created_at`,
+      [bookId],
+    );
+    return rows.map(mapBookmarkRow).filter((bookmark) => bookmark !== null);
+  }
+
+  /**
+   * Stores the bookmark, or updates the one already at its position; answers the stored record,
+   * which keeps its own id and creation time.
+   */
+  async save(bookmark: Bookmark): Promise<Bookmark> {
+    const db = await this.getDatabase();
+    await db.execute(
+      `
+  INSERT INTO bookmarks (
+    id, book_id, cfi, progress, label, created_at, updated_at
+  ) VALUES ($1, $2, $3, $4, $5, $6, $7)
+  ON CONFLICT(book_id, cfi) DO UPDATE SET
+    progress = excluded.progress,
+    label = excluded.label,
+    updated_at = excluded.updated_at`,
+      [
+        bookmark.id,
+        bookmark.bookId,
+        bookmark.cfi,
+        bookmark.progress,
+        bookmark.label,
+        bookmark.createdAt,
+        bookmark.updatedAt,
+      ],
+    );
+    const rows = await db.select<SqlRow>(
+      `${BOOKMARK_SELECT}
+  WHERE book_id = $1 AND cfi = $2
+  LIMIT 1`,
+      [bookmark.bookId, bookmark.cfi],
+    );
+    const stored = rows.length > 0 ? mapBookmarkRow(rows[0]) : null;
+    if (!stored) throw new Error("O marcador salvo não pôde ser recuperado.");
+    return stored;
+  }
+
+  async delete(id: string, bookId: BookId): Promise<void> {
+    const db = await this.getDatabase();
+    await db.execute("DELETE FROM bookmarks WHERE id = $1 AND book_id = $2", [id, bookId]);
+  }
+}
