@@ -1,0 +1,126 @@
+// Validators of the five record kinds of a backup, each checking its fields in a fixed order.
+import { ANNOTATION_COLORS, type Annotation, type AnnotationColor, type Bookmark } from "../shared/types";
+import {
+  COVER_PATH_PATTERN,
+  SHA256_HEX_PATTERN,
+  fail,
+  isWholeNumber,
+  optionalText,
+  requireCfi,
+  requireDate,
+  requireObject,
+  requireProgress,
+  requireText,
+  requireUuid,
+  validateLocator,
+} from "./manifestFields";
+import type { BackupBook, ReadingPositionRecord, SettingRecord } from "./manifestTypes";
+
+const toSlashes = (path: string) => path.replaceAll("\\", "/");
+
+export function validateBackupBook(value: unknown): BackupBook {
+  const record = requireObject(value, "Um livro do backup");
+  const id = requireUuid(record.id, "Identificador do livro");
+
+  const storedPath = toSlashes(requireText(record.storedPath, "Caminho interno do livro", 128));
+  if (storedPath !== `library/${id}.epub`) fail("O backup contém um caminho de livro não gerenciado.");
+
+  const rawCover = optionalText(record.coverPath, "Caminho da capa", 160);
+  const coverPath = rawCover === null ? null : toSlashes(rawCover);
+  if (coverPath !== null) {
+    const match = COVER_PATH_PATTERN.exec(coverPath);
+    if (!match || match[1].toLowerCase() !== id.toLowerCase()) {
+      fail("O backup contém um caminho de capa não gerenciado.");
+    }
+  }
+
+  const fileHash = requireText(record.fileHash, "Hash do livro", 64);
+  if (!SHA256_HEX_PATTERN.test(fileHash)) fail("O backup contém um hash de livro inválido.");
+  if (!isWholeNumber(record.fileSize, 1)) fail("O backup contém um tamanho de livro inválido.");
+  if (typeof record.isFavorite !== "boolean") fail("O estado de favorito do backup é inválido.");
+
+  const fileName = requireText(record.fileName, "Nome do arquivo do livro", 512);
+  const title = requireText(record.title, "Título do livro", 2_000);
+  const author = optionalText(record.author, "Autor do livro", 1_000);
+  const addedAt = requireDate(record.addedAt, "Data de adição do livro");
+  const lastOpenedAt = record.lastOpenedAt === null ? null : requireDate(record.lastOpenedAt, "Data de abertura do livro");
+
+  return {
+    id,
+    fileName,
+    storedPath,
+    fileHash: fileHash.toLowerCase(),
+    fileSize: record.fileSize,
+    title,
+    author,
+    coverPath,
+    isFavorite: record.isFavorite,
+    addedAt,
+    lastOpenedAt,
+  };
+}
+
+// Progress is kept twice (in the locator and in its own column); both must say the same.
+const PROGRESS_TOLERANCE = 2 ** -52;
+
+export function validateBackupReadingPosition(value: unknown): ReadingPositionRecord {
+  const record = requireObject(value, "Uma posição de leitura");
+  const locator = validateLocator(record.locator, "Posição de leitura");
+  const progress = requireProgress(record.progress, "Progresso de leitura");
+  if (Math.abs(locator.progress - progress) > PROGRESS_TOLERANCE) {
+    fail("O backup contém valores divergentes de progresso.");
+  }
+  const bookId = requireUuid(record.bookId, "Livro da posição de leitura");
+  const updatedAt = requireDate(record.updatedAt, "Data da posição de leitura");
+  return { bookId, locator, progress, updatedAt };
+}
+
+function isAnnotationColor(value: unknown): value is AnnotationColor {
+  return typeof value === "string" && (ANNOTATION_COLORS as readonly string[]).includes(value);
+}
+
+export function validateBackupAnnotation(value: unknown): Annotation {
+  const record = requireObject(value, "Uma marcação");
+  const sectionIndex = record.sectionIndex;
+  if (!isWholeNumber(sectionIndex, 0)) fail("O backup contém uma seção de marcação inválida.");
+  const color = record.color;
+  if (!isAnnotationColor(color)) fail("O backup contém uma cor de marcação inválida.");
+  const id = requireUuid(record.id, "Identificador da marcação");
+  const bookId = requireUuid(record.bookId, "Livro da marcação");
+  const cfi = requireCfi(record.cfi, "Posição da marcação");
+  const selectedText = requireText(record.selectedText, "Texto da marcação", 10_000);
+  const note = optionalText(record.note, "Comentário da marcação", 100_000);
+  const createdAt = requireDate(record.createdAt, "Data de criação da marcação");
+  const updatedAt = requireDate(record.updatedAt, "Data de atualização da marcação");
+  return { id, bookId, cfi, sectionIndex, selectedText, color, note, createdAt, updatedAt };
+}
+
+export function validateBackupBookmark(value: unknown): Bookmark {
+  const record = requireObject(value, "Um marcador");
+  const id = requireUuid(record.id, "Identificador do marcador");
+  const bookId = requireUuid(record.bookId, "Livro do marcador");
+  const cfi = requireCfi(record.cfi, "Posição do marcador");
+  const progress = requireProgress(record.progress, "Progresso do marcador");
+  const label = requireText(record.label, "Título do marcador", 160);
+  const createdAt = requireDate(record.createdAt, "Data de criação do marcador");
+  const updatedAt = requireDate(record.updatedAt, "Data de atualização do marcador");
+  return { id, bookId, cfi, progress, label, createdAt, updatedAt };
+}
+
+function isJsonText(text: string): boolean {
+  try {
+    JSON.parse(text);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+export function validateBackupSetting(value: unknown): SettingRecord {
+  const record = requireObject(value, "Uma configuração");
+  const valueJson = requireText(record.valueJson, "Valor da configuração", 1_000_000);
+  if (!isJsonText(valueJson)) fail("O backup contém uma configuração inválida.");
+  const key = requireText(record.key, "Chave da configuração", 256);
+  const updatedAt = requireDate(record.updatedAt, "Data da configuração");
+  return { key, valueJson, updatedAt };
+}
