@@ -1,0 +1,22 @@
+#include <nlohmann/json.hpp>
+
+#include "platform/command.h"
+
+namespace lumenpage::platform {
+
+CommandResponse json_response(std::string json_text) {
+  return CommandResponse{200, "application/json", std::move(json_text)};
+}
+
+CommandResponse bytes_response(std::string bytes) {
+  return CommandResponse{200, "application/octet-stream", std::move(bytes)};
+}
+
+CommandResponse error_response(std::string_view message) {
+  // Replace invalid UTF-8 rather than fail: an error text must always reach the page.
+  nlohmann::json text = std::string(message);
+  return CommandResponse{400, "application/json",
+                         text.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+}
+
+}  // namespace lumenpage::platform
