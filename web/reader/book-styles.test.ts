@@ -1,0 +1,62 @@
+import { describe, expect, it } from "vitest";
+import { DEFAULT_PREFERENCES } from "../shell/preferences";
+import type { ReaderPreferences } from "../shared/types";
+import { BOOK_FONT_STACKS, buildBookStyles, highlightColorFor, PAGE_THEME_COLORS } from "./book-styles";
+
+const prefs = (changes: Partial<ReaderPreferences>): ReaderPreferences => ({ ...DEFAULT_PREFERENCES, ...changes });
+
+describe("buildBookStyles", () => {
+  it.each([
+    ["ivory", "light"],
+    ["white", "light"],
+    ["sepia", "light"],
+    ["dark", "dark"],
+  ] as const)("page theme %s gives color-scheme %s and its colours", (pageTheme, scheme) => {
+    const css = buildBookStyles(prefs({ pageTheme }));
+    const { background, text, link } = PAGE_THEME_COLORS[pageTheme];
+    expect(css).toContain(
+      `:root { color-scheme: ${scheme}; background: ${background} !important; color: ${text} !important; }`,
+    );
+    expect(css).toContain(`body { background: ${background} !important; color: ${text} !important;`);
+    expect(css).toContain(`a:link, a:visited { color: ${link}; }`);
+  });
+
+  it.each([80, 100, 160])("text size %i reaches the body as per cent", (fontScale) => {
+    expect(buildBookStyles(prefs({ fontScale }))).toContain(`font-size: ${fontScale}% !important; line-height: 1.65; }`);
+  });
+
+  it("gives every element but SVG and MathML the chosen font stack", () => {
+    const css = buildBookStyles(prefs({ fontFamily: "classic" }));
+    expect(css).toContain(
+      'body *:not(svg):not(svg *):not(math):not(math *) { font-family: "Palatino Linotype", Palatino, "Book Antiqua", serif !important; }',
+    );
+    expect(css).toContain(`font-family: ${BOOK_FONT_STACKS.classic} !important; font-size`);
+  });
+
+  it("keeps the motion rules inside the no-preference block, in order", () => {
+    const css = buildBookStyles(DEFAULT_PREFERENCES);
+    const lines = css.split("\n");
+    const block = lines.indexOf("@media (prefers-reduced-motion: no-preference) {");
+    expect(lines.slice(block + 1, block + 4)).toEqual([
+      "  :root { scroll-behavior: smooth; }",
+      "  body { transition: background-color 320ms cubic-bezier(.22, 1, .36, 1), color 260ms ease, font-size 280ms cubic-bezier(.22, 1, .36, 1); }",
+      "}",
+    ]);
+    expect(lines.slice(-2)).toEqual(["p, li, blockquote, dd { line-height: 1.65; }", "img, svg, video { max-width: 100%; }"]);
+    expect(block).toBe(1);
+  });
+});
+
+describe("highlightColorFor", () => {
+  it.each([
+    ["yellow", "#f2c94c"],
+    ["green", "#55b87a"],
+    ["blue", "#4c9ee8"],
+    ["pink", "#df6f9d"],
+    ["purple", "#f2c94c"],
+    ["toString", "#f2c94c"],
+    [undefined, "#f2c94c"],
+  ])("%s is drawn in %s", (name, color) => {
+    expect(highlightColorFor(name)).toBe(color);
+  });
+});

@@ -1,0 +1,46 @@
+// The parts of foliate-js (plain ES modules without typings) that the reader uses.
+
+declare module "foliate-js/view.js" {
+  export class NotFoundError extends Error {}
+  export class UnsupportedTypeError extends Error {}
+  export class View extends HTMLElement {}
+}
+
+declare module "foliate-js/overlayer.js" {
+  export type OverlayRect = { left: number; top: number; right: number; bottom: number; width: number; height: number };
+  export class Overlayer {
+    static highlight(rects: OverlayRect[], options?: { color?: string }): SVGElement;
+  }
+}
+
+declare module "foliate-js/epub.js" {
+  export interface EpubLoader {
+    loadText(name: string): Promise<string | null> | null;
+    loadBlob(name: string, type?: string): Promise<Blob | null> | null;
+    getSize(name: string): number;
+  }
+  export class EPUB {
+    constructor(loader: EpubLoader);
+    init(): Promise<EPUB>;
+  }
+}
+
+declare module "foliate-js/vendor/zip.js" {
+  export function configure(options: { useWebWorkers?: boolean }): void;
+  export class BlobReader {
+    constructor(blob: Blob);
+  }
+  export class TextWriter {}
+  export class BlobWriter {
+    constructor(type?: string);
+  }
+  export interface ZipEntry {
+    filename: string;
+    uncompressedSize: number;
+    getData<T>(writer: TextWriter | BlobWriter): Promise<T>;
+  }
+  export class ZipReader {
+    constructor(reader: BlobReader);
+    getEntries(): Promise<ZipEntry[]>;
+  }
+}

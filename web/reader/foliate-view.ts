@@ -1,0 +1,112 @@
+// Lazy access to foliate-js: the view element, the highlight drawer and the EPUB book.
+import type { OverlayRect } from "foliate-js/overlayer.js";
+
+export interface BookSection {
+  size?: unknown;
+  linear?: unknown;
+}
+
+export interface FoliateBook {
+  sections: BookSection[];
+  toc?: unknown;
+  metadata?: { title?: unknown; author?: unknown; language?: unknown } | null;
+  rendition?: { layout?: unknown } | null;
+  getCover?: () => Promise<Blob | null>;
+  destroy?: () => void;
+}
+
+/** The renderer element: `foliate-paginator` (reflowable) or `foliate-fxl` (fixed layout). */
+export interface BookRenderer extends HTMLElement {
+  setStyles?: (styles: string) => void;
+  next(distance?: number): Promise<void>;
+  prev(distance?: number): Promise<void>;
+  readonly pages?: number;
+  readonly page?: number;
+  readonly start?: number;
+  readonly size?: number;
+  readonly viewSize?: number;
+}
+
+export interface ViewHistory extends EventTarget {
+  readonly canGoBack: boolean;
+  back(): void;
+}
+
+export interface ViewAnnotation {
+  value: string;
+  color: string;
+}
+
+export type SearchItem = unknown;
+
+export interface BookView extends HTMLElement {
+  book: FoliateBook;
+  renderer: BookRenderer;
+  history: ViewHistory;
+  open(book: FoliateBook): Promise<void>;
+  init(options: { lastLocation: string }): Promise<void>;
+  goTo(target: string): Promise<unknown>;
+  goToFraction(fraction: number): Promise<void>;
+  goLeft(): Promise<void>;
+  goRight(): Promise<void>;
+  prev(distance?: number): Promise<void>;
+  next(distance?: number): Promise<void>;
+  getCFI(index: number, range?: Range): string;
+  search(options: {
+    query: string;
+    matchCase: boolean;
+    matchDiacritics: boolean;
+    matchWholeWords: boolean;
+  }): AsyncIterator<SearchItem>;
+  clearSearch(): void;
+  addAnnotation(annotation: ViewAnnotation): Promise<unknown>;
+  deleteAnnotation(annotation: ViewAnnotation): Promise<unknown>;
+  deselect(): void;
+  close(): void;
+}
+
+export type HighlightDrawer = (rects: OverlayRect[], options?: { color?: string }) => SVGElement;
+
+let viewModule: Promise<unknown> | null = null;
+
+/** A new `foliate-view` element; the view module is imported once for the life of the page. */
+export async function loadBookView(): Promise<BookView> {
+  viewModule ??= import("foliate-js/view.js").catch((error: unknown) => {
+    viewModule = null;
+    throw error;
+  });
+  await viewModule;
+  return document.createElement("foliate-view") as BookView;
+}
+
+export async function loadHighlightDrawer(): Promise<HighlightDrawer> {
+  const { Overlayer } = await import("foliate-js/overlayer.js");
+  return Overlayer.highlight;
+}
+
+const isZip = async (file: Blob): Promise<boolean> => {
+  const head = new Uint8Array(await file.slice(0, 4).arrayBuffer());
+  return head[0] === 0x50 && head[1] === 0x4b && head[2] === 0x03 && head[3] === 0x04;
+};
+
+/**
+ * Reads the EPUB through foliate's own EPUB module and zip.js (workers off), with the errors the
+ * view would give. Building the book here keeps the view from probing other formats, whose
+ * modules would otherwise be fetched for a file that is not a zip.
+ */
+export async function makeEpubBook(file: File): Promise<FoliateBook> {
+  const { NotFoundError, UnsupportedTypeError } = await import("foliate-js/view.js");
+  if (!file.size) throw new NotFoundError("File not found");
+  if (!(await isZip(file))) throw new UnsupportedTypeError("File type not supported");
+  const { configure, ZipReader, BlobReader, TextWriter, BlobWriter } = await import("foliate-js/vendor/zip.js");
+  configure({ useWebWorkers: false });
+  const entries = await new ZipReader(new BlobReader(file)).getEntries();
+  const byName = new Map(entries.map((entry) => [entry.filename, entry]));
+  const { EPUB } = await import("foliate-js/epub.js");
+  const book = await new EPUB({
+    loadText: (name) => byName.get(name)?.getData<string>(new TextWriter()) ?? null,
+    loadBlob: (name, type) => byName.get(name)?.getData<Blob>(new BlobWriter(type)) ?? null,
+    getSize: (name) => byName.get(name)?.uncompressedSize ?? 0,
+  }).init();
+  return book as unknown as FoliateBook;
+}

@@ -1,0 +1,294 @@
+// The only owner of the book on screen: opens it in a `foliate-view`, turns the element's events
+// into the shell's callbacks and gives the shell a session of operations on the open book.
+import { DEFAULT_PREFERENCES } from "../shell/preferences";
+import type { PickedFile, ReaderPreferences, ReadingLocator } from "../shared/types";
+import { buildBookMetadata, createEpubFile, extractCover } from "./book-metadata";
+import { BookSearch } from "./book-search";
+import { buildBookStyles, highlightColorFor } from "./book-styles";
+import {
+  loadBookView,
+  loadHighlightDrawer,
+  makeEpubBook,
+  type BookView,
+  type HighlightDrawer,
+  type ViewAnnotation,
+} from "./foliate-view";
+import { PageCounter } from "./page-counter";
+import { mapRectToPage } from "./page-rect";
+import { handleReaderKeydown, WheelStepper } from "./reader-input";
+import type { ReaderAnnotation, ReaderOpenOptions, ReaderSession, TocIndex } from "./reader-types";
+import {
+  isCfiText,
+  locatorFromRelocate,
+  requireAnnotationCfi,
+  requireNavigableLocator,
+  requireProgress,
+} from "./reading-locator";
+import { buildToc, getTocItemHref, requireTocTarget } from "./toc";
+
+const REDUCED_MOTION_QUERY = "(prefers-reduced-motion: reduce)";
+
+export const preferenceKey = (preferences: ReaderPreferences): string =>
+  [preferences.layout, preferences.fontFamily, preferences.fontScale].join(":");
+
+const toViewAnnotation = (annotation: ReaderAnnotation): ViewAnnotation => ({
+  value: annotation.cfi,
+  color: annotation.color,
+});
+
+/** Everything of one open book; dropped at close. */
+interface BookState {
+  view: BookView;
+  options: ReaderOpenOptions;
+  highlights: Map<string, ReaderAnnotation>;
+  drawHighlight: HighlightDrawer;
+  reducedMotion: MediaQueryList;
+  preferences: ReaderPreferences;
+  preferenceKey: string;
+  toc: TocIndex;
+  search: BookSearch;
+  wheel: WheelStepper;
+  pageCounter: PageCounter | null;
+}
+
+export class ReaderController {
+  private view: BookView | null = null;
+  private removeWindowKeydown: (() => void) | null = null;
+  private removeMotionPreferenceListener: (() => void) | null = null;
+  private removeHistoryListener: (() => void) | null = null;
+  private removePaginationListener: (() => void) | null = null;
+  private cancelSearch: (() => void) | null = null;
+
+  async open(file: PickedFile, surface: HTMLElement, options: ReaderOpenOptions = {}): Promise<ReaderSession> {
+    this.close();
+    const [view, drawHighlight] = await Promise.all([loadBookView(), loadHighlightDrawer()]);
+    const preferences = options.preferences ?? DEFAULT_PREFERENCES;
+    const state: BookState = {
+      view,
+      options,
+      highlights: new Map((options.annotations ?? []).map((annotation) => [annotation.cfi, annotation])),
+      drawHighlight,
+      reducedMotion: window.matchMedia(REDUCED_MOTION_QUERY),
+      preferences,
+      preferenceKey: preferenceKey(preferences),
+      toc: { items: [], targets: new Map(), itemIdsByHref: new Map() },
+      search: new BookSearch(view, () => this.view === view),
+      wheel: new WheelStepper({
+        isActive: () => this.view === view && state.preferences.layout === "scrolled",
+        clientHeight: () => view.renderer.clientHeight,
+        next: (distance) => view.next(distance),
+        prev: (distance) => view.prev(distance),
+      }),
+      pageCounter: null,
+    };
+    this.cancelSearch = () => void state.search.endSearch(true);
+
+    const onHistoryChange = () => options.onNavigationHistoryChange?.(view.history.canGoBack);
+    view.history.addEventListener("index-change", onHistoryChange);
+    this.removeHistoryListener = () => view.history.removeEventListener("index-change", onHistoryChange);
+    options.onNavigationHistoryChange?.(false);
+
+    view.classList.add("foliate-reader-view");
+    view.addEventListener("external-link", (event) => event.preventDefault());
+    this.attachViewEvents(state);
+
+    surface.replaceChildren(view);
+    this.view = view;
+    const onKeydown = (event: KeyboardEvent) => this.handleKeydown(event, state);
+    window.addEventListener("keydown", onKeydown);
+    this.removeWindowKeydown = () => window.removeEventListener("keydown", onKeydown);
+
+    try {
+      await view.open(await makeEpubBook(createEpubFile(file)));
+      const { renderer } = view;
+      const pageCounter = new PageCounter({
+        renderer,
+        book: view.book,
+        getPreferences: () => state.preferences,
+        report: (pagination) => options.onPaginationChange?.(pagination),
+      });
+      state.pageCounter = pageCounter;
+      this.removePaginationListener = () => pageCounter.stop();
+      state.toc = buildToc(view.book.toc);
+
+      const applyMotion = () => renderer.toggleAttribute("animated", !state.reducedMotion.matches);
+      applyMotion();
+      state.reducedMotion.addEventListener("change", applyMotion);
+      this.removeMotionPreferenceListener = () => state.reducedMotion.removeEventListener("change", applyMotion);
+
+      renderer.addEventListener("wheel", (event) => this.handleWheel(event, state), { capture: true, passive: false });
+      const cover = extractCover(view);
+      this.applyPreferences(state, preferences);
+      this.showFirstPage(state, options.initialLocation);
+
+      return this.createSession(state, {
+        metadata: buildBookMetadata(view.book.metadata, file.name, await cover),
+      });
+    } catch (error) {
+      this.close();
+      throw error;
+    }
+  }
+
+  close(): void {
+    this.cancelSearch?.();
+    this.cancelSearch = null;
+    this.removeWindowKeydown?.();
+    this.removeWindowKeydown = null;
+    this.removeMotionPreferenceListener?.();
+    this.removeMotionPreferenceListener = null;
+    this.removeHistoryListener?.();
+    this.removeHistoryListener = null;
+    this.removePaginationListener?.();
+    this.removePaginationListener = null;
+    const view = this.view;
+    if (!view) return;
+    this.view = null;
+    try {
+      view.close();
+    } catch (error) {
+      // The renderer has nothing to tear down when no section was displayed yet.
+      console.warn(error);
+    }
+    view.book?.destroy?.();
+    view.remove();
+  }
+
+  private showFirstPage(state: BookState, initialLocation: ReadingLocator | undefined): void {
+    const { view } = state;
+    const first = initialLocation ? view.init({ lastLocation: initialLocation.value }) : view.renderer.next();
+    first.catch((error: unknown) => {
+      console.error("Não foi possível restaurar a posição do EPUB.", error);
+      if (this.view !== view) return;
+      view.renderer.next().catch((nextError: unknown) => {
+        console.error("Falha ao renderizar a primeira seção do EPUB.", nextError);
+      });
+    });
+  }
+
+  private applyPreferences(state: BookState, preferences: ReaderPreferences): void {
+    const key = preferenceKey(preferences);
+    const changed = key !== state.preferenceKey;
+    if (changed) {
+      state.preferenceKey = key;
+      state.pageCounter?.forget();
+    }
+    state.preferences = preferences;
+    state.wheel.reset();
+    const { renderer } = state.view;
+    renderer.setAttribute("flow", preferences.layout);
+    // The fixed-layout renderer has no setStyles: those books keep their own look.
+    if (typeof renderer.setStyles === "function") renderer.setStyles(buildBookStyles(preferences));
+    if (changed || !state.pageCounter?.hasMeasures) state.pageCounter?.scheduleRefinement();
+  }
+
+  private handleKeydown(event: KeyboardEvent, state: BookState): void {
+    handleReaderKeydown(event, state.view, () => state.options.onReaderInteraction?.());
+  }
+
+  private handleWheel(event: WheelEvent, state: BookState): void {
+    state.wheel.handle(event, state.preferences.layout === "scrolled" && !state.reducedMotion.matches);
+  }
+
+  private attachViewEvents(state: BookState): void {
+    const { view, options } = state;
+
+    view.addEventListener("relocate", (event) => {
+      const detail = (event as CustomEvent).detail;
+      const locator = locatorFromRelocate(detail);
+      if (locator) options.onLocationChange?.(locator);
+      const href = getTocItemHref(detail);
+      options.onTocItemChange?.(href === null ? null : (state.toc.itemIdsByHref.get(href) ?? null));
+    });
+
+    view.addEventListener("load", (event) => {
+      const { doc, index } = (event as CustomEvent<{ doc: Document; index: number }>).detail;
+      doc.addEventListener("keydown", (keyEvent) => this.handleKeydown(keyEvent, state));
+      doc.addEventListener("pointerdown", () => options.onReaderInteraction?.());
+      doc.addEventListener("pointerup", () => {
+        setTimeout(() => this.reportSelection(state, doc, index), 0);
+      });
+    });
+
+    view.addEventListener("create-overlay", (event) => {
+      const { index } = (event as CustomEvent<{ index: number }>).detail;
+      for (const highlight of state.highlights.values()) {
+        if (highlight.sectionIndex !== index) continue;
+        view.addAnnotation(toViewAnnotation(highlight)).catch((error: unknown) => {
+          console.warn("Não foi possível redesenhar uma marcação.", error);
+        });
+      }
+    });
+
+    view.addEventListener("draw-annotation", (event) => {
+      const { draw, annotation } = (
+        event as CustomEvent<{ draw: (drawer: HighlightDrawer, options: { color: string }) => void; annotation: ViewAnnotation }>
+      ).detail;
+      draw(state.drawHighlight, { color: highlightColorFor(annotation?.color) });
+    });
+
+    view.addEventListener("show-annotation", (event) => {
+      const { value, range } = (event as CustomEvent<{ value: string; range: Range }>).detail;
+      if (!state.highlights.has(value)) return;
+      const doc = range?.startContainer?.ownerDocument;
+      if (!doc) return;
+      options.onAnnotationActivate?.({ cfi: value, rect: mapRectToPage(doc, range) });
+    });
+  }
+
+  private reportSelection(state: BookState, doc: Document, index: number): void {
+    const { view, options } = state;
+    if (this.view !== view) return;
+    const selection = doc.getSelection();
+    if (!selection || selection.rangeCount === 0 || selection.isCollapsed) return;
+    const text = selection.toString().replace(/\s+/g, " ").trim();
+    if (!text) return;
+    const range = selection.getRangeAt(0).cloneRange();
+    const cfi = view.getCFI(index, range);
+    if (!isCfiText(cfi)) return;
+    options.onTextSelection?.({ cfi, sectionIndex: index, text, rect: mapRectToPage(doc, range) });
+  }
+
+  private createSession(state: BookState, { metadata }: Pick<ReaderSession, "metadata">): ReaderSession {
+    const { view, search, highlights } = state;
+    return {
+      metadata,
+      toc: state.toc.items,
+      goBackward: () => view.goLeft(),
+      goForward: () => view.goRight(),
+      goToLocation: async (locator) => {
+        await view.goTo(requireNavigableLocator(locator).value);
+      },
+      goToProgress: async (fraction) => {
+        await view.goToFraction(requireProgress(fraction));
+      },
+      goBackToPreviousLocation: () => view.history.back(),
+      goToAnnotation: async (cfi) => {
+        await view.goTo(requireAnnotationCfi(cfi));
+      },
+      goToTocItem: async (id) => {
+        await view.goTo(requireTocTarget(state.toc, id));
+      },
+      search: (query, searchOptions) => search.search(query, searchOptions),
+      goToSearchResult: (id) => search.goToSearchResult(id),
+      clearSearch: () => search.clearSearch(),
+      upsertAnnotation: (annotation) => {
+        highlights.set(annotation.cfi, annotation);
+        view.addAnnotation(toViewAnnotation(annotation)).catch((error: unknown) => {
+          console.error("Não foi possível exibir a marcação.", error);
+        });
+      },
+      deleteAnnotation: (annotation) => {
+        highlights.delete(annotation.cfi);
+        view.deleteAnnotation(toViewAnnotation(annotation)).catch((error: unknown) => {
+          console.error("Não foi possível remover a marcação da página.", error);
+        });
+      },
+      applyPreferences: (preferences) => this.applyPreferences(state, preferences),
+      deselect: () => view.deselect(),
+      close: () => {
+        if (this.view === view) this.close();
+      },
+    };
+  }
+}

@@ -1,0 +1,95 @@
+// Records of the open book that the reader hands to the shell and the reader controls.
+import type { AnnotationColor, BookMetadata, ReaderPreferences, ReadingLocator } from "../shared/types";
+
+export interface TocItem {
+  id: string;
+  label: string;
+  navigable: boolean;
+  children: TocItem[];
+}
+
+export interface TocIndex {
+  items: TocItem[];
+  targets: Map<string, string>;
+  itemIdsByHref: Map<string, string>;
+}
+
+/** What the reader knows of one highlight; `cfi` is its key. */
+export interface ReaderAnnotation {
+  id: string;
+  cfi: string;
+  sectionIndex: number;
+  color: AnnotationColor | string;
+}
+
+/** A rectangle in CSS pixels of the top-level document's viewport. */
+export interface PageRect {
+  top: number;
+  right: number;
+  bottom: number;
+  left: number;
+  width: number;
+  height: number;
+}
+
+export interface TextSelectionInfo {
+  cfi: string;
+  sectionIndex: number;
+  text: string;
+  rect: PageRect;
+}
+
+export interface PaginationInfo {
+  current: number;
+  total: number;
+}
+
+export interface SearchOptions {
+  signal?: AbortSignal;
+  onProgress?: (fraction: number) => void;
+  onResult?: (result: SearchResult) => void;
+}
+
+export interface SearchResult {
+  id: string;
+  sectionLabel: string;
+  excerpt: { before: string; match: string; after: string };
+}
+
+export interface SearchSummary {
+  resultCount: number;
+  truncated: boolean;
+}
+
+export interface ReaderOpenOptions {
+  initialLocation?: ReadingLocator;
+  annotations?: ReaderAnnotation[];
+  preferences?: ReaderPreferences;
+  onLocationChange?: (locator: ReadingLocator) => void;
+  onPaginationChange?: (pagination: PaginationInfo | null) => void;
+  onTextSelection?: (selection: TextSelectionInfo) => void;
+  onAnnotationActivate?: (activation: { cfi: string; rect: PageRect }) => void;
+  onNavigationHistoryChange?: (canGoBack: boolean) => void;
+  onTocItemChange?: (itemId: string | null) => void;
+  onReaderInteraction?: () => void;
+}
+
+export interface ReaderSession {
+  metadata: BookMetadata;
+  toc: TocItem[];
+  goBackward(): Promise<void>;
+  goForward(): Promise<void>;
+  goToLocation(locator: ReadingLocator): Promise<void>;
+  goToProgress(fraction: number): Promise<void>;
+  goBackToPreviousLocation(): void;
+  goToAnnotation(cfi: string): Promise<void>;
+  goToTocItem(id: string): Promise<void>;
+  search(query: string, options?: SearchOptions): Promise<SearchSummary>;
+  goToSearchResult(id: string): Promise<void>;
+  clearSearch(): Promise<void>;
+  upsertAnnotation(annotation: ReaderAnnotation): void;
+  deleteAnnotation(annotation: ReaderAnnotation): void;
+  applyPreferences(preferences: ReaderPreferences): void;
+  deselect(): void;
+  close(): void;
+}
