@@ -1,0 +1,98 @@
+import { useEffect, useRef, useState } from "react";
+import { ChevronIcon, DataIcon, DownloadIcon, UploadIcon } from "./icons";
+
+/** The backup action under way, if any. */
+export type BackupAction = null | "create" | "restore";
+
+export interface BackupMenuProps {
+  busy: BackupAction;
+  disabled: boolean;
+  onCreate: () => void;
+  onRestore: () => void;
+}
+
+export function BackupMenu({ busy, disabled, onCreate, onRestore }: BackupMenuProps) {
+  const [open, setOpen] = useState(false);
+  const menuRef = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    if (!open) return;
+    const closeOnOutsidePress = (event: PointerEvent) => {
+      if (menuRef.current && event.target instanceof Node && !menuRef.current.contains(event.target)) {
+        setOpen(false);
+      }
+    };
+    const closeOnEscape = (event: KeyboardEvent) => {
+      if (event.key === "Escape") setOpen(false);
+    };
+    document.addEventListener("pointerdown", closeOnOutsidePress, true);
+    document.addEventListener("keydown", closeOnEscape, true);
+    return () => {
+      document.removeEventListener("pointerdown", closeOnOutsidePress, true);
+      document.removeEventListener("keydown", closeOnEscape, true);
+    };
+  }, [open]);
+
+  const choose = (action: () => void) => {
+    setOpen(false);
+    action();
+  };
+
+  return (
+    <div className="library-data-menu" ref={menuRef}>
+      <button
+        type="button"
+        className="library-data-trigger"
+        aria-label="Backup e restauração"
+        aria-expanded={open}
+        disabled={disabled}
+        onClick={() => setOpen((value) => !value)}
+      >
+        <DataIcon />
+        Dados
+        <ChevronIcon className="library-data-trigger__chevron" />
+      </button>
+      {open && (
+        <section className="library-data-popover" role="dialog" aria-label="Backup e restauração">
+          <header>
+            <div>
+              <p>Segurança dos dados</p>
+              <span>Arquivos locais, leituras e preferências</span>
+            </div>
+            <button type="button" aria-label="Fechar" onClick={() => setOpen(false)}>
+              ×
+            </button>
+          </header>
+          <button
+            type="button"
+            className="library-data-action"
+            disabled={busy !== null}
+            onClick={() => choose(onCreate)}
+          >
+            <span className="library-data-action__icon" aria-hidden="true">
+              <DownloadIcon />
+            </span>
+            <span>
+              <strong>{busy === "create" ? "Criando backup…" : "Criar backup"}</strong>
+              <small>Salva livros, capas, progresso, marcações e configurações.</small>
+            </span>
+          </button>
+          <button
+            type="button"
+            className="library-data-action"
+            disabled={busy !== null}
+            onClick={() => choose(onRestore)}
+          >
+            <span className="library-data-action__icon" aria-hidden="true">
+              <UploadIcon />
+            </span>
+            <span>
+              <strong>{busy === "restore" ? "Restaurando…" : "Restaurar backup"}</strong>
+              <small>Substitui a biblioteca atual após validar o arquivo.</small>
+            </span>
+          </button>
+        </section>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,98 @@
+import type { Book } from "../shared/types";
+import { BinIcon, StarIcon } from "./icons";
+import { getBookProgress, getReadingStatus, pickCoverTone, toPercent } from "./libraryOrdering";
+
+export interface BookCardProps {
+  book: Book;
+  coverUrl: string | undefined;
+  disabled: boolean;
+  favoriteBusy: boolean;
+  removing: boolean;
+  onOpen: (book: Book) => void;
+  onRemove: (book: Book) => void;
+  onToggleFavorite: (book: Book) => void;
+}
+
+export function BookCard({
+  book,
+  coverUrl,
+  disabled,
+  favoriteBusy,
+  removing,
+  onOpen,
+  onRemove,
+  onToggleFavorite,
+}: BookCardProps) {
+  const progress = getBookProgress(book);
+  const percent = toPercent(progress);
+  const status = getReadingStatus(percent);
+  const byline = book.author || book.fileName;
+
+  return (
+    <article className="library-cover-card">
+      <div className="library-cover-card__visual">
+        <button
+          type="button"
+          className="library-cover-card__open"
+          aria-label={`Abrir ${book.title}`}
+          disabled={disabled}
+          onClick={() => onOpen(book)}
+        >
+          {coverUrl ? (
+            <img src={coverUrl} alt="" draggable={false} />
+          ) : (
+            <span className={`library-cover-fallback library-cover-fallback--${pickCoverTone(book)}`}>
+              <span aria-hidden="true">L</span>
+              <strong>{book.title}</strong>
+              <small>{book.author || "LUMENPAGE"}</small>
+            </span>
+          )}
+          <span className="library-cover-card__shine" aria-hidden="true" />
+        </button>
+        <button
+          type="button"
+          className="library-favorite-button"
+          aria-label={
+            book.isFavorite ? `Remover ${book.title} dos favoritos` : `Adicionar ${book.title} aos favoritos`
+          }
+          aria-pressed={book.isFavorite}
+          disabled={favoriteBusy}
+          onClick={() => onToggleFavorite(book)}
+        >
+          <StarIcon />
+        </button>
+        <button
+          type="button"
+          className="library-remove-button"
+          aria-label={`Remover ${book.title} da biblioteca`}
+          disabled={disabled || removing}
+          onClick={() => onRemove(book)}
+        >
+          {removing ? <span className="library-remove-button__busy" aria-hidden="true" /> : <BinIcon />}
+        </button>
+      </div>
+      <button
+        type="button"
+        className="library-cover-card__details"
+        disabled={disabled}
+        onClick={() => onOpen(book)}
+      >
+        <strong title={book.title}>{book.title}</strong>
+        <span title={byline}>{byline}</span>
+        <span className="library-cover-card__status" data-status={status.value}>
+          <span aria-hidden="true" />
+          {status.label}
+        </span>
+        <span
+          className="library-cover-card__progress"
+          aria-label={`${status.label}. Progresso de leitura: ${percent}%`}
+        >
+          <span aria-hidden="true">
+            <span style={{ transform: `scaleX(${progress})` }} />
+          </span>
+          <small>{percent}%</small>
+        </span>
+      </button>
+    </article>
+  );
+}

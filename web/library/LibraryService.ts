@@ -1,0 +1,153 @@
+import type { Book, BookId, BookMetadata, PickedFile, ReadingLocator } from "../shared/types";
+import { BaseDirectory, invokeCommand, isDesktopHost, mkdir, remove, writeFile } from "../platform";
+import type { LibraryRepository } from "../persistence/LibraryRepository";
+import { titleFromFileName } from "./epubFile";
+import { computeFileHash } from "./fileHash";
+import {
+  COVER_EXTENSIONS,
+  COVER_EXTENSION_BY_MEDIA_TYPE,
+  LIBRARY_FOLDER,
+  bookPathFor,
+  getImageMediaType,
+  readLibraryFile,
+} from "./libraryFiles";
+
+export { EpubPicker } from "./EpubPicker";
+
+export interface ImportResult {
+  book: Book | null;
+  /** True only when this import wrote a new book file and row. */
+  created: boolean;
+}
+
+export interface RemoveBookResult {
+  /** True when every file removal succeeded. */
+  cleanupComplete: boolean;
+}
+
+const DESKTOP_ONLY = "A biblioteca persistente está disponível somente no aplicativo desktop.";
+const IN_LIBRARY = { baseDir: BaseDirectory.AppLocalData };
+
+const now = () => new Date().toISOString();
+
+/** The shell's one way to the library: catalogue rows, managed book and cover files, positions. */
+export class LibraryService {
+  constructor(readonly repository: LibraryRepository) {}
+
+  async listBooks(): Promise<Book[]> {
+    if (!isDesktopHost()) return [];
+    return this.repository.listBooks();
+  }
+
+  async importBook(file: PickedFile): Promise<ImportResult> {
+    // outside the host the shell opens the file as a preview; nothing is kept
+    if (!isDesktopHost()) return { book: null, created: false };
+
+    const fileHash = await computeFileHash(file);
+    const existing = await this.repository.findBookByHash(fileHash);
+    if (existing) return { book: existing, created: false };
+
+    const id = crypto.randomUUID();
+    const book: Book = {
+      id,
+      fileName: file.name,
+      storedPath: bookPathFor(id),
+      fileHash,
+      fileSize: file.bytes.length,
+      title: titleFromFileName(file.name),
+      author: null,
+      coverPath: null,
+      isFavorite: false,
+      addedAt: now(),
+      lastOpenedAt: null,
+      readingProgress: null,
+    };
+
+    await mkdir(LIBRARY_FOLDER, { ...IN_LIBRARY, recursive: true });
+    await writeFile(book.storedPath, file.bytes, IN_LIBRARY);
+    try {
+      await this.repository.addBook(book);
+    } catch (error) {
+      // a file without its row would never be listed nor removed
+      await remove(book.storedPath, IN_LIBRARY).catch(() => undefined);
+      throw error;
+    }
+    return { book, created: true };
+  }
+
+  /** Undoes an import whose first opening failed; a book that was already there is never touched. */
+  async discardImport(result: ImportResult): Promise<void> {
+    if (!result.created || !result.book || !isDesktopHost()) return;
+    await this.repository.deleteBook(result.book.id);
+    await remove(result.book.storedPath, IN_LIBRARY).catch(() => undefined);
+  }
+
+  async removeBook(book: Book): Promise<RemoveBookResult> {
+    if (!isDesktopHost()) throw new Error(DESKTOP_ONLY);
+
+    // a record whose paths point outside the managed library is never acted upon
+    if (book.storedPath.replace(/\\/g, "/") !== bookPathFor(book.id)) {
+      throw new Error("O arquivo do livro não pertence à biblioteca gerenciada.");
+    }
+    if (book.coverPath) {
+      const coverPath = book.coverPath.replace(/\\/g, "/").toLocaleLowerCase();
+      const allowed = COVER_EXTENSIONS.map((extension) => `${LIBRARY_FOLDER}/covers/${book.id}.${extension}`);
+      if (!allowed.includes(coverPath)) {
+        throw new Error("A capa do livro não pertence à biblioteca gerenciada.");
+      }
+    }
+
+    await this.repository.deleteBook(book.id);
+
+    const removals = [remove(book.storedPath, IN_LIBRARY)];
+    if (book.coverPath) removals.push(remove(book.coverPath, IN_LIBRARY));
+    const outcomes = await Promise.allSettled(removals);
+    return { cleanupComplete: outcomes.every((outcome) => outcome.status === "fulfilled") };
+  }
+
+  async readBook(book: Book): Promise<PickedFile> {
+    if (!isDesktopHost()) throw new Error(DESKTOP_ONLY);
+    const bytes = await readLibraryFile(book.storedPath);
+    if (bytes.length === 0) throw new Error("A cópia local deste livro está vazia.");
+    return { name: book.fileName, bytes };
+  }
+
+  /** Stores the cover the reader found and the book's metadata after a successful opening. */
+  async finishOpening(book: Book, metadata: BookMetadata): Promise<void> {
+    let coverPath = book.coverPath;
+    if (metadata.cover && isDesktopHost()) {
+      coverPath = await invokeCommand<string>("write_library_cover", {
+        bookId: book.id,
+        extension: COVER_EXTENSION_BY_MEDIA_TYPE[metadata.cover.mediaType],
+        bytes: Array.from(metadata.cover.bytes),
+      });
+    }
+    await this.repository.updateBookMetadata(book.id, metadata, coverPath, now());
+  }
+
+  /** An object URL of the book's cover, or null; the caller revokes it. */
+  async createCoverUrl(book: Book): Promise<string | null> {
+    if (!book.coverPath || !isDesktopHost()) return null;
+    try {
+      const bytes = await readLibraryFile(book.coverPath);
+      if (bytes.length === 0) return null;
+      const blob = new Blob([bytes as BlobPart], { type: getImageMediaType(book.coverPath) });
+      return URL.createObjectURL(blob);
+    } catch {
+      // a missing or refused cover simply shows no image
+      return null;
+    }
+  }
+
+  setFavorite(bookId: BookId, value: boolean): Promise<void> {
+    return this.repository.setFavorite(bookId, value);
+  }
+
+  getReadingPosition(bookId: BookId): Promise<ReadingLocator | null> {
+    return this.repository.getReadingPosition(bookId);
+  }
+
+  saveReadingPosition(bookId: BookId, locator: ReadingLocator): Promise<void> {
+    return this.repository.saveReadingPosition(bookId, locator, now());
+  }
+}

@@ -1,0 +1,98 @@
+import type { Book } from "../shared/types";
+
+export type LibraryFilter = "all" | "favorites";
+export type LibrarySortOrder = "recent" | "added" | "title" | "author";
+
+/** Sort orders in the order of the sort list, with their labels. */
+export const LIBRARY_SORT_OPTIONS: ReadonlyArray<{ value: LibrarySortOrder; label: string }> = [
+  { value: "recent", label: "Últimos abertos" },
+  { value: "added", label: "Adicionados recentemente" },
+  { value: "title", label: "Título: A–Z" },
+  { value: "author", label: "Autor: A–Z" },
+];
+
+export const COVER_FALLBACK_TONES = ["clay", "forest", "ink", "sand"] as const;
+export type CoverTone = (typeof COVER_FALLBACK_TONES)[number];
+
+export const COMPLETED_PERCENT = 98;
+
+export type BookStatusValue = "completed" | "reading" | "not-started";
+export interface BookStatus {
+  value: BookStatusValue;
+  label: string;
+}
+
+export const libraryCollator = new Intl.Collator("pt-BR", { numeric: true, sensitivity: "base" });
+
+export function pickCoverTone(book: Book): CoverTone {
+  let sum = 0;
+  for (const character of book.id) sum += character.charCodeAt(0);
+  return COVER_FALLBACK_TONES[sum % COVER_FALLBACK_TONES.length];
+}
+
+export function normalizeSearchText(text: string): string {
+  return text.trim().normalize("NFD").replace(/[\u0300-\u036f]/g, "").toLocaleLowerCase();
+}
+
+export function parseTimestamp(text: string): number {
+  const time = Date.parse(text);
+  return Number.isNaN(time) ? 0 : time;
+}
+
+export function getBookProgress(book: Book): number {
+  const progress = book.readingProgress ?? 0;
+  return Math.min(1, Math.max(0, progress));
+}
+
+/** Whole percent of a progress from 0 to 1, halves upward. */
+export function toPercent(progress: number): number {
+  return Math.round(progress * 100);
+}
+
+export function getReadingStatus(percent: number): BookStatus {
+  if (percent >= COMPLETED_PERCENT) return { value: "completed", label: "Concluído" };
+  if (percent > 0) return { value: "reading", label: "Lendo" };
+  return { value: "not-started", label: "Não iniciado" };
+}
+
+function byTime(a: string, b: string): number {
+  return parseTimestamp(b) - parseTimestamp(a);
+}
+
+export function compareBooks(a: Book, b: Book, order: LibrarySortOrder): number {
+  const byTitle = libraryCollator.compare(a.title, b.title);
+  switch (order) {
+    case "title":
+      return byTitle || libraryCollator.compare(a.author ?? "", b.author ?? "");
+    case "author": {
+      const authorA = (a.author ?? "").trim();
+      const authorB = (b.author ?? "").trim();
+      if (authorA && !authorB) return -1;
+      if (!authorA && authorB) return 1;
+      if (authorA && authorB) return libraryCollator.compare(authorA, authorB) || byTitle;
+      return byTitle;
+    }
+    case "added":
+      return byTime(a.addedAt, b.addedAt) || byTitle;
+    default:
+      return byTime(a.lastOpenedAt ?? a.addedAt, b.lastOpenedAt ?? b.addedAt) || byTitle;
+  }
+}
+
+/** The books the grid shows: filtered, searched by title or author, sorted stably. */
+export function selectVisibleBooks(
+  books: readonly Book[],
+  filter: LibraryFilter,
+  normalizedQuery: string,
+  order: LibrarySortOrder,
+): Book[] {
+  return books
+    .filter((book) => filter !== "favorites" || book.isFavorite)
+    .filter(
+      (book) =>
+        normalizedQuery === "" ||
+        normalizeSearchText(book.title).includes(normalizedQuery) ||
+        normalizeSearchText(book.author ?? "").includes(normalizedQuery),
+    )
+    .sort((a, b) => compareBooks(a, b, order));
+}
