@@ -1,0 +1,80 @@
+#include "backup/archive_format.h"
+
+#include "library/entry_metadata.h"
+#include "library/file_names.h"
+#include "library/image_signatures.h"
+
+namespace lumenpage::backup {
+
+bool has_backup_extension(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  if (name == "..") return false;
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  const std::string_view extension = std::string_view(name).substr(dot + 1);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(extension.data());
+  if (!is_valid_utf8({bytes, extension.size()})) return false;
+  return library::ascii_lower(extension) == "lumenpage-backup";
+}
+
+Result<std::uint64_t> check_regular_file(const std::filesystem::path& path) {
+  auto entry = library::read_metadata_no_follow(path);
+  if (!entry) return library::Error{entry.error()};
+  if (!library::is_regular_file(entry.value())) {
+    return library::Error{"O backup referencia um item que não é um arquivo regular seguro."};
+  }
+  return entry.value().size;
+}
+
+Status check_entry_content(std::string_view entry_path, bool is_cover,
+                           std::span<const std::uint8_t> first_bytes) {
+  if (is_cover) {
+    const auto dot = entry_path.rfind('.');
+    if (dot == std::string_view::npos) return "O backup contém uma capa inválida.";
+    const std::string extension = library::ascii_lower(entry_path.substr(dot + 1));
+    if (!library::cover_matches_extension(extension, first_bytes)) {
+      return "O conteúdo de uma capa do backup é inválido.";
+    }
+    return std::nullopt;
+  }
+  static constexpr std::uint8_t kZipSignature[4] = {0x50, 0x4B, 0x03, 0x04};
+  if (first_bytes.size() < 4 || !std::equal(kZipSignature, kZipSignature + 4, first_bytes.begin())) {
+    return "O backup contém um arquivo EPUB inválido.";
+  }
+  return std::nullopt;
+}
+
+bool is_valid_utf8(std::span<const std::uint8_t> bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const std::uint8_t lead = bytes[i];
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    std::uint8_t low = 0x80, high = 0xBF;  // bounds of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (bytes.size() - i < length) return false;
+    if (bytes[i + 1] < low || bytes[i + 1] > high) return false;
+    for (std::size_t k = 2; k < length; ++k) {
+      if ((bytes[i + k] & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+}  // namespace lumenpage::backup

@@ -1,0 +1,21 @@
+// Writes a backup archive from a manifest and the library files that it names.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "backup/manifest.h"
+
+namespace lumenpage::backup {
+
+// Creates `archive_path` (it must not exist) and forces it to the disk. On failure whatever was
+// written stays behind for the caller to delete. `entries` must come from `manifest`.
+Status write_backup_archive(const std::filesystem::path& archive_path, std::string_view manifest,
+                            const ExpectedEntries& entries,
+                            const std::filesystem::path& local_data_folder);
+
+// The library file of an entry path, or the "unmanaged path" error.
+Result<std::filesystem::path> library_file_of_entry(std::string_view entry_path,
+                                                    const std::filesystem::path& local_data_folder);
+
+}  // namespace lumenpage::backup

@@ -1,0 +1,33 @@
+// Unique sibling names for a file or folder that is about to replace another, and the test
+// that a folder is a real directory.
+#pragma once
+
+#include <ctime>
+#include <filesystem>
+#include <string_view>
+
+#include "library/result.h"
+
+namespace lumenpage::backup {
+
+// The wall clock as seconds and nanoseconds since 1970; tests pass a fixed one.
+using WallClock = std::timespec (*)();
+std::timespec system_wall_clock();
+
+inline constexpr int kSiblingAttempts = 100;
+inline constexpr const char* kNoFreeSibling =
+    "Não foi possível reservar um caminho temporário seguro.";
+
+// "<prefix>-<pid>-<nanoseconds since 1970>-<attempt>", attempt 0 to 99: the first at which
+// nothing stands (links followed). Creates nothing.
+library::Result<std::filesystem::path> reserve_temporary_path(const std::filesystem::path& folder,
+                                                              std::string_view prefix,
+                                                              WallClock clock = system_wall_clock);
+
+// The name for one attempt, as reserve_temporary_path builds it.
+std::string sibling_name(std::string_view prefix, const std::timespec& now, int attempt);
+
+// A directory that is not a link; the text for anything else is the library's.
+library::Status check_safe_directory(const std::filesystem::path& path);
+
+}  // namespace lumenpage::backup
