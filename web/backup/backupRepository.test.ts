@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { SqlConnection } from "../platform";
 import { createSqlTestBridge, type SqlTestBridge } from "../test-support/sqlTestBridge";
 import { BackupRepository, parseExportedLocator } from "./backupRepository";
+import { tableRows } from "./backupTestHost";
 import { BOOK_ID, HASH, OTHER_BOOK_ID, OTHER_HASH } from "./manifestFixtures";
 import type { BackupData } from "./manifestTypes";
 
@@ -46,19 +47,7 @@ function seed(db = bridge.db) {
   db.prepare("INSERT INTO settings (key, value_json, updated_at) VALUES (?, ?, ?)").run("a", '{"x":1}', T2);
 }
 
-const TABLES = {
-  books: "id",
-  reading_positions: "book_id",
-  annotations: "id",
-  bookmarks: "id",
-  settings: "key",
-} as const;
-
-function allRows(db = bridge.db) {
-  return Object.fromEntries(
-    Object.entries(TABLES).map(([table, key]) => [table, db.prepare(`SELECT * FROM ${table} ORDER BY ${key}`).all()]),
-  );
-}
+const allRows = () => tableRows(bridge);
 
 const sentQueries = () =>
   bridge.calls.filter((call) => call.name === "plugin:sql|execute").map((call) => String(call.args.query).replace(/\s+/g, " ").trim());

@@ -1,0 +1,98 @@
+// The page's two backup flows: save the whole library into one file, and put one back.
+import type { DialogService } from "../library/DialogService";
+import { isDesktopHost, openFileDialog, saveFileDialog, type DialogFilter } from "../platform";
+import type { ReaderPreferences } from "../shared/types";
+import type { PreferencesService } from "../shell/preferences";
+import { createLocalBackup, inspectLocalBackup, restoreLocalBackupFiles } from "./backupCommands";
+import { defaultBackupFileName, ensureBackupExtension } from "./backupFileName";
+import type { BackupRepository } from "./backupRepository";
+import { BACKUP_EXTENSION, BACKUP_FORMAT, BACKUP_VERSION } from "./manifestTypes";
+import { serializeBackupManifest } from "./serializeManifest";
+import { validateBackupManifest } from "./validateBackupManifest";
+
+export interface BackupCreated {
+  bookCount: number;
+  createdAt: string;
+}
+
+export interface BackupRestored extends BackupCreated {
+  preferences: ReaderPreferences;
+}
+
+export const BACKUP_DESKTOP_ONLY = "O backup local está disponível somente no aplicativo desktop.";
+export const RESTORE_DESKTOP_ONLY = "A restauração local está disponível somente no aplicativo desktop.";
+export const MANIFEST_NOT_JSON = "O manifesto do arquivo de backup não é um JSON válido.";
+
+const BACKUP_FILTERS: DialogFilter[] = [{ name: "Backup do LUMENPAGE", extensions: [BACKUP_EXTENSION] }];
+
+function parseManifestText(text: string): unknown {
+  try {
+    return JSON.parse(text);
+  } catch {
+    throw new Error(MANIFEST_NOT_JSON);
+  }
+}
+
+export class BackupService {
+  constructor(
+    private readonly repository: Pick<BackupRepository, "exportData" | "replaceData">,
+    private readonly preferencesService: Pick<PreferencesService, "load" | "save">,
+    private readonly dialogService: Pick<DialogService, "confirmBackupRestore">,
+  ) {}
+
+  /** Null when the user cancels the save dialog. */
+  async createBackup(): Promise<BackupCreated | null> {
+    if (!isDesktopHost()) throw new Error(BACKUP_DESKTOP_ONLY);
+    const destination = await saveFileDialog({
+      title: "Salvar backup do LUMENPAGE",
+      defaultPath: defaultBackupFileName(),
+      filters: BACKUP_FILTERS,
+    });
+    if (!destination) return null;
+
+    const data = await this.repository.exportData();
+    const manifest = validateBackupManifest({
+      format: BACKUP_FORMAT,
+      version: BACKUP_VERSION,
+      createdAt: new Date().toISOString(),
+      preferences: this.preferencesService.load(),
+      data,
+    });
+    await createLocalBackup(ensureBackupExtension(destination), serializeBackupManifest(manifest));
+    return { bookCount: manifest.data.books.length, createdAt: manifest.createdAt };
+  }
+
+  /** Null when the user cancels the open dialog or declines the confirmation. */
+  async restoreBackup(): Promise<BackupRestored | null> {
+    if (!isDesktopHost()) throw new Error(RESTORE_DESKTOP_ONLY);
+    const sourcePath = await openFileDialog({
+      title: "Restaurar backup do LUMENPAGE",
+      multiple: false,
+      directory: false,
+      filters: BACKUP_FILTERS,
+    });
+    if (!sourcePath) return null;
+
+    // The host compares this exact text again when it restores the files.
+    const manifestJson = await inspectLocalBackup(sourcePath);
+    if (typeof manifestJson !== "string") throw new Error(MANIFEST_NOT_JSON);
+    const manifest = validateBackupManifest(parseManifestText(manifestJson));
+    const bookCount = manifest.data.books.length;
+    if (!(await this.dialogService.confirmBackupRestore(bookCount, manifest.createdAt))) return null;
+
+    const previousData = await this.repository.exportData();
+    const previousPreferences = this.preferencesService.load();
+    await this.repository.replaceData(manifest.data);
+    try {
+      await restoreLocalBackupFiles(sourcePath, manifestJson);
+    } catch (error) {
+      await this.repository.replaceData(previousData).catch((undoError: unknown) => {
+        console.error("Não foi possível recolocar os dados anteriores depois da falha da restauração.", undoError);
+      });
+      this.preferencesService.save(previousPreferences);
+      throw error;
+    }
+    this.preferencesService.save(manifest.preferences);
+    return { bookCount, createdAt: manifest.createdAt, preferences: manifest.preferences };
+  }
+}
