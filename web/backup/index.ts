@@ -1,0 +1,11 @@
+// What the rest of the page uses of backups.
+export { BackupRepository } from "./backupRepository";
+export { BackupService, type BackupCreated, type BackupRestored } from "./backupService";
+export {
+  runCreateBackup,
+  runRestoreBackup,
+  backupCreatedNotice,
+  backupRestoredNotice,
+  type BackupFlowState,
+  type RestoreFlowState,
+} from "./backupFlows";
