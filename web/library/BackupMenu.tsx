@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { ChevronIcon, DataIcon, DownloadIcon, UploadIcon } from "./icons";
 
 /** The backup action under way, if any. */
@@ -34,7 +35,8 @@ export function BackupMenu({ busy, disabled, onCreate, onRestore }: BackupMenuPr
   }, [open]);
 
   const choose = (action: () => void) => {
-    setOpen(false);
+    // the menu is gone from the screen before the action starts (it may open a native dialog)
+    flushSync(() => setOpen(false));
     action();
   };
 
