@@ -113,11 +113,13 @@ export class BookSearch {
     const query = String(rawQuery).replace(/\s+/g, " ").trim();
     if (!query) throw new Error(EMPTY_QUERY_MESSAGE);
     if (query.length > MAX_SEARCH_QUERY_LENGTH) throw new Error(QUERY_TOO_LONG_MESSAGE);
-    await this.endSearch(false);
     const { signal, onProgress, onResult } = options;
-    if (signal?.aborted) throw createSearchAbortError();
-
+    const ending = this.endSearch(false);
+    // Raised synchronously by endSearch; a newer search or a clear while it waits raises it again.
     const generation = this.generation;
+    await ending;
+    if (signal?.aborted || this.generation !== generation) throw createSearchAbortError();
+
     const iterator = this.view.search({ query, matchCase: false, matchDiacritics: false, matchWholeWords: false });
     this.running = iterator;
     this.targets.clear();

@@ -1,0 +1,67 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { DEFAULT_PREFERENCES } from "../shell/preferences";
+import { PageCounter } from "./page-counter";
+import type { PaginationInfo } from "./reader-types";
+
+function makeRenderer(measures: Record<string, number>) {
+  const renderer = document.createElement("div");
+  for (const [name, value] of Object.entries(measures)) Object.defineProperty(renderer, name, { value, configurable: true });
+  return renderer;
+}
+
+const relocate = (renderer: HTMLElement, detail: unknown) =>
+  renderer.dispatchEvent(new CustomEvent("relocate", { detail }));
+
+describe("PageCounter", () => {
+  let reports: (PaginationInfo | null)[];
+  beforeEach(() => {
+    vi.useFakeTimers();
+    reports = [];
+  });
+  afterEach(() => vi.useRealTimers());
+
+  const start = (renderer: HTMLElement) =>
+    new PageCounter({
+      renderer,
+      book: { sections: [{ size: 30000 }, { size: 30000 }] },
+      getPreferences: () => DEFAULT_PREFERENCES,
+      report: (pagination) => reports.push(pagination),
+    });
+
+  it("reports each relocate, null for a bad detail, and refines from the renderer 360 ms later", () => {
+    const renderer = makeRenderer({ clientWidth: 1000, clientHeight: 700, pages: 12, page: 6 });
+    const counter = start(renderer);
+    relocate(renderer, { index: 1, fraction: 0, size: 1 / 10 });
+    relocate(renderer, { index: -1 });
+    expect(reports).toEqual([{ current: 13, total: 22 }, null]);
+
+    counter.scheduleRefinement();
+    counter.scheduleRefinement();
+    vi.advanceTimersByTime(359);
+    expect(reports.length).toBe(2);
+    vi.advanceTimersByTime(1);
+    // The last good detail, rebuilt from page 6 of 10 text pages.
+    expect(reports).toEqual([{ current: 13, total: 22 }, null, { current: 18, total: 22 }]);
+  });
+
+  it("forgets its measures and reports null", () => {
+    const renderer = makeRenderer({ clientWidth: 1000, clientHeight: 700 });
+    const counter = start(renderer);
+    relocate(renderer, { index: 0, fraction: 0, size: 1 / 10 });
+    expect(counter.hasMeasures).toBe(true);
+    counter.forget();
+    expect(counter.hasMeasures).toBe(false);
+    expect(reports.at(-1)).toBeNull();
+  });
+
+  it("after stop, neither a pending refinement nor a relocate reports anything", () => {
+    const renderer = makeRenderer({ clientWidth: 1000, clientHeight: 700 });
+    const counter = start(renderer);
+    relocate(renderer, { index: 0, fraction: 0, size: 1 / 10 });
+    counter.scheduleRefinement();
+    counter.stop();
+    relocate(renderer, { index: 1, fraction: 0, size: 1 / 10 });
+    vi.advanceTimersByTime(1000);
+    expect(reports.length).toBe(1);
+  });
+});
