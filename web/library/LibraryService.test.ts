@@ -219,10 +219,13 @@ describe("removeBook", () => {
 
   it("accepts backslashes in the stored path and a cover path in capitals", async () => {
     const book = await openWithCover(await importNew());
-    const written = { ...book, storedPath: book.storedPath.replace("/", "\\"), coverPath: book.coverPath!.toUpperCase() };
-    host.bridge.handle("plugin:fs|remove", () => undefined);
+    const coverPath = `LIBRARY\\COVERS\\${book.id.toUpperCase()}.PNG`;
+    const removed: unknown[] = [];
+    host.bridge.handle("plugin:fs|remove", (args) => void removed.push(args.path));
 
-    await expect(service.removeBook(written)).resolves.toEqual({ cleanupComplete: true });
+    await service.removeBook({ ...book, storedPath: `library\\${book.id}.epub`, coverPath });
+
+    expect(removed).toEqual([book.storedPath, `LIBRARY/COVERS/${book.id.toUpperCase()}.PNG`]);
     expect(await service.listBooks()).toEqual([]);
   });
 });

@@ -29,6 +29,7 @@ const DESKTOP_ONLY = "A biblioteca persistente está disponível somente no apli
 const IN_LIBRARY = { baseDir: BaseDirectory.AppLocalData };
 
 const now = () => new Date().toISOString();
+const withSlashes = (path: string) => path.replace(/\\/g, "/");
 
 /** The shell's one way to the library: catalogue rows, managed book and cover files, positions. */
 export class LibraryService {
@@ -86,21 +87,23 @@ export class LibraryService {
     if (!isDesktopHost()) throw new Error(DESKTOP_ONLY);
 
     // a record whose paths point outside the managed library is never acted upon
-    if (book.storedPath.replace(/\\/g, "/") !== bookPathFor(book.id)) {
+    const storedPath = withSlashes(book.storedPath);
+    if (storedPath !== bookPathFor(book.id)) {
       throw new Error("O arquivo do livro não pertence à biblioteca gerenciada.");
     }
-    if (book.coverPath) {
-      const coverPath = book.coverPath.replace(/\\/g, "/").toLocaleLowerCase();
+    const coverPath = book.coverPath ? withSlashes(book.coverPath) : null;
+    if (coverPath) {
       const allowed = COVER_EXTENSIONS.map((extension) => `${LIBRARY_FOLDER}/covers/${book.id}.${extension}`);
-      if (!allowed.includes(coverPath)) {
+      if (!allowed.includes(coverPath.toLocaleLowerCase())) {
         throw new Error("A capa do livro não pertence à biblioteca gerenciada.");
       }
     }
 
     await this.repository.deleteBook(book.id);
 
-    const removals = [remove(book.storedPath, IN_LIBRARY)];
-    if (book.coverPath) removals.push(remove(book.coverPath, IN_LIBRARY));
+    // the checked paths, with "/": a backslash is no separator for the host's file service
+    const removals = [remove(storedPath, IN_LIBRARY)];
+    if (coverPath) removals.push(remove(coverPath, IN_LIBRARY));
     const outcomes = await Promise.allSettled(removals);
     return { cleanupComplete: outcomes.every((outcome) => outcome.status === "fulfilled") };
   }
