@@ -1,0 +1,341 @@
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { act, cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { DialogService } from "../library/DialogService";
+import { EpubPicker } from "../library/EpubPicker";
+import { LibraryService } from "../library/LibraryService";
+import { LibraryRepository } from "../persistence";
+import type { ReaderOpenOptions, ReaderSession } from "../reader/reader-types";
+import type { BookId, PickedFile, ReadingLocator } from "../shared/types";
+import { createSqlTestBridge, type SqlTestBridge } from "../test-support/sqlTestBridge";
+import { App } from "./App";
+import { PreferencesService } from "./preferences";
+import type { AppServices } from "./services";
+
+// The page believes it runs inside the desktop host; the bridge below answers for the host.
+vi.mock("../platform/host", () => ({ isDesktopHost: () => true }));
+
+const FIXTURES = "/work/shared/fixtures/epub";
+
+// Hashing a picked book takes a moment on a busy machine.
+configure({ asyncUtilTimeout: 4000 });
+
+/** Stands in for the host's file dialog, file access and library commands over a temp folder. */
+function installHost(bridge: SqlTestBridge, dataDir: string) {
+  const pickedPaths: string[] = [];
+  const messageAnswers: string[] = [];
+  const inData = (path: unknown) => join(dataDir, String(path));
+  bridge.handle("plugin:dialog|open", () => pickedPaths.shift() ?? null);
+  bridge.handle("plugin:dialog|message", () => messageAnswers.shift() ?? null);
+  bridge.handle("plugin:fs|read_file", (args) => new Uint8Array(readFileSync(String(args.path))));
+  bridge.handle("plugin:fs|mkdir", (args) => void mkdirSync(inData(args.path), { recursive: true }));
+  bridge.handle("plugin:fs|write_file", (args) => {
+    mkdirSync(dirname(inData(args.path)), { recursive: true });
+    writeFileSync(inData(args.path), args.bytes as Uint8Array);
+  });
+  bridge.handle("plugin:fs|remove", (args) => {
+    if (!existsSync(inData(args.path))) throw "No such file or directory (os error 2)";
+    rmSync(inData(args.path));
+  });
+  bridge.handle("read_library_file", (args) => Array.from(readFileSync(join(dataDir, "library", String(args.fileName)))));
+  return { pickedPaths, messageAnswers };
+}
+
+interface OpenCall {
+  file: PickedFile;
+  options: ReaderOpenOptions;
+}
+
+/** The rendering element cannot run in jsdom: this controller records what the shell asks of it. */
+class FakeReaderController {
+  readonly opens: OpenCall[] = [];
+  closeCount = 0;
+  failNextOpen: Error | null = null;
+
+  async open(file: PickedFile, _surface: HTMLElement, options: ReaderOpenOptions = {}): Promise<ReaderSession> {
+    this.opens.push({ file, options });
+    if (this.failNextOpen) {
+      const error = this.failNextOpen;
+      this.failNextOpen = null;
+      throw error;
+    }
+    return strictSession(file.name.replace(/\.epub$/i, "").toUpperCase());
+  }
+
+  close(): void {
+    this.closeCount += 1;
+  }
+}
+
+function strictSession(title: string): ReaderSession {
+  const session: Partial<ReaderSession> = {
+    metadata: { title },
+    toc: [],
+    close: () => undefined,
+    applyPreferences: () => undefined,
+  };
+  return new Proxy(session as ReaderSession, {
+    get(target, key) {
+      if (key in target) return target[key as keyof ReaderSession];
+      if (key === "then") return undefined;
+      throw new Error(`unexpected call of ReaderSession.${String(key)}`);
+    },
+  });
+}
+
+/** Holds `setFavorite` until the test lets it go, so that a second click lands while it runs. */
+class HeldFavoriteLibraryService extends LibraryService {
+  held: Array<() => void> = [];
+  async setFavorite(bookId: BookId, value: boolean): Promise<void> {
+    await new Promise<void>((release) => this.held.push(release));
+    return super.setFavorite(bookId, value);
+  }
+}
+
+const locator = (step: number): ReadingLocator => ({
+  version: 1,
+  type: "epub-cfi",
+  value: `epubcfi(/6/${2 * step}!/4/2/1:0)`,
+  progress: step / 100,
+});
+
+let bridge: SqlTestBridge;
+let dataDir: string;
+let host: ReturnType<typeof installHost>;
+let reader: FakeReaderController;
+
+beforeEach(() => {
+  bridge = createSqlTestBridge();
+  bridge.install();
+  dataDir = mkdtempSync(join(tmpdir(), "lumenpage-shell-"));
+  host = installHost(bridge, dataDir);
+  reader = new FakeReaderController();
+});
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  bridge.close();
+  rmSync(dataDir, { recursive: true, force: true });
+});
+
+function renderApp(libraryService: LibraryService = new LibraryService(new LibraryRepository())) {
+  const services: AppServices = {
+    readerController: reader,
+    dialogService: new DialogService(),
+    epubPicker: new EpubPicker(),
+    libraryService,
+    preferencesService: new PreferencesService(),
+  };
+  const view = render(<App services={services} />);
+  const shell = view.container.firstElementChild as HTMLElement;
+  return { shell };
+}
+
+function fixture(name: string): string {
+  const path = join(dataDir, "picked", name);
+  mkdirSync(dirname(path), { recursive: true });
+  copyFileSync(join(FIXTURES, name), path);
+  return path;
+}
+
+/** Imports a fixture through the library's button and waits until it is open and re-listed. */
+async function importAndOpen(shell: HTMLElement, name: string) {
+  host.pickedPaths.push(fixture(name));
+  const opensBefore = reader.opens.length;
+  await waitFor(() => expect((screen.getAllByRole("button", { name: "Importar EPUB", hidden: true })[0] as HTMLButtonElement).disabled).toBe(false));
+  fireEvent.click(screen.getAllByRole("button", { name: "Importar EPUB", hidden: true })[0]);
+  await waitFor(() => expect(shell.dataset.screen).toBe("reader"));
+  const call = reader.opens[opensBefore];
+  const title = call.file.name.replace(/\.epub$/i, "").toUpperCase();
+  await waitFor(() => expect(rows("SELECT title FROM books")).toContainEqual({ title }));
+  return { ...call, title, bookId: bookIdOf(title) };
+}
+
+const realSetTimeout = globalThis.setTimeout;
+
+/** Polls on the real clock, so a test that holds the fake clock does not move it. */
+async function until(check: () => void) {
+  for (let attempt = 0; ; attempt += 1) {
+    try {
+      return check();
+    } catch (error) {
+      if (attempt > 200) throw error;
+      await act(() => new Promise((resolve) => realSetTimeout(resolve, 10)));
+    }
+  }
+}
+
+async function closeBook(shell: HTMLElement) {
+  fireEvent.click(screen.getByRole("button", { name: "Biblioteca" }));
+  const importButton = () => screen.getByRole("button", { name: "Importar EPUB" }) as HTMLButtonElement;
+  await until(() => {
+    expect(shell.dataset.screen).toBe("library");
+    expect(importButton().disabled).toBe(false);
+  });
+}
+
+function rows(sql: string, ...values: unknown[]) {
+  return bridge.db.prepare(sql).all(...values);
+}
+
+function bookIdOf(title: string): BookId {
+  return (bridge.db.prepare("SELECT id FROM books WHERE title = ?").get(title) as { id: string }).id;
+}
+
+function storedLocator(bookId: BookId): ReadingLocator | null {
+  const row = bridge.db.prepare("SELECT locator_json FROM reading_positions WHERE book_id = ?").get(bookId) as
+    | { locator_json: string }
+    | undefined;
+  return row ? JSON.parse(row.locator_json) : null;
+}
+
+const positionWrites = () =>
+  bridge.calls.filter((call) => String(call.args.query ?? "").includes("INSERT INTO reading_positions"));
+
+describe("saving the reading position", () => {
+  it("writes twenty changes within the delay once, as the last one", async () => {
+    const { shell } = renderApp();
+    const { options, bookId } = await importAndOpen(shell, "childrens-literature.epub");
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+
+    act(() => {
+      for (let step = 1; step <= 20; step += 1) {
+        if (step > 1) vi.advanceTimersByTime(40);
+        options.onLocationChange?.(locator(step));
+      }
+    });
+    // each change restarts the wait: nothing is written until 900 ms after the last one
+    act(() => void vi.advanceTimersByTime(899));
+    expect(positionWrites()).toHaveLength(0);
+
+    act(() => void vi.advanceTimersByTime(1));
+    await until(() => expect(storedLocator(bookId)).toEqual(locator(20)));
+    expect(positionWrites()).toHaveLength(1);
+  });
+
+  it("writes the position at once when the book is closed 100 ms after a page turn", async () => {
+    const { shell } = renderApp();
+    const { options, bookId } = await importAndOpen(shell, "childrens-literature.epub");
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+
+    act(() => {
+      options.onLocationChange?.(locator(7));
+      vi.advanceTimersByTime(100);
+    });
+    await closeBook(shell);
+    expect(storedLocator(bookId)).toEqual(locator(7));
+
+    act(() => void vi.advanceTimersByTime(5000));
+    expect(positionWrites()).toHaveLength(1);
+  });
+
+  it("ignores a position reported for a book that is no longer open", async () => {
+    const { shell } = renderApp();
+    const first = await importAndOpen(shell, "childrens-literature.epub");
+    await closeBook(shell);
+    const second = await importAndOpen(shell, "wasteland.epub");
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+
+    act(() => {
+      first.options.onLocationChange?.(locator(3));
+      vi.advanceTimersByTime(5000);
+    });
+
+    expect(positionWrites()).toHaveLength(0);
+    expect(storedLocator(first.bookId)).toBeNull();
+    expect(storedLocator(second.bookId)).toBeNull();
+    expect((shell.querySelector(".reader-progress span") as HTMLElement).style.transform).toBe("scaleX(0)");
+  });
+
+  it("opens a library book at its saved position", async () => {
+    const { shell } = renderApp();
+    const { options, title } = await importAndOpen(shell, "childrens-literature.epub");
+    act(() => options.onLocationChange?.(locator(12)));
+    await closeBook(shell);
+
+    fireEvent.click(screen.getByRole("button", { name: `Abrir ${title}` }));
+    await waitFor(() => expect(shell.dataset.screen).toBe("reader"));
+    expect(reader.opens.at(-1)?.options.initialLocation).toEqual(locator(12));
+  });
+});
+
+describe("favourites", () => {
+  it("restores the flag and shows the banner when storing fails", async () => {
+    const { shell } = renderApp();
+    const { title, bookId } = await importAndOpen(shell, "childrens-literature.epub");
+    await closeBook(shell);
+    bridge.db.exec(`CREATE TRIGGER refuse_favorite BEFORE UPDATE OF is_favorite ON books
+      BEGIN SELECT RAISE(ABORT, 'disco indisponível'); END;`);
+
+    fireEvent.click(screen.getByRole("button", { name: `Adicionar ${title} aos favoritos` }));
+
+    expect((await screen.findByRole("alert")).textContent).toBe(
+      "Não foi possível atualizar o favorito. disco indisponível",
+    );
+    expect(screen.getByRole("button", { name: `Adicionar ${title} aos favoritos` }).getAttribute("aria-pressed")).toBe("false");
+    expect(rows("SELECT is_favorite FROM books WHERE id = ?", bookId)).toEqual([{ is_favorite: 0 }]);
+  });
+
+  it("does nothing on a second click while the first change is stored", async () => {
+    const library = new HeldFavoriteLibraryService(new LibraryRepository());
+    const { shell } = renderApp(library);
+    const first = await importAndOpen(shell, "childrens-literature.epub");
+    await closeBook(shell);
+    const second = await importAndOpen(shell, "wasteland.epub");
+    await closeBook(shell);
+
+    fireEvent.click(screen.getByRole("button", { name: `Adicionar ${first.title} aos favoritos` }));
+    await waitFor(() => expect(library.held).toHaveLength(1));
+    fireEvent.click(screen.getByRole("button", { name: `Adicionar ${second.title} aos favoritos` }));
+
+    expect(library.held).toHaveLength(1);
+    expect(screen.getByRole("button", { name: `Adicionar ${second.title} aos favoritos` }).getAttribute("aria-pressed")).toBe("false");
+    act(() => library.held[0]());
+    await waitFor(() => expect(rows("SELECT is_favorite FROM books WHERE id = ?", first.bookId)).toEqual([{ is_favorite: 1 }]));
+    expect(rows("SELECT is_favorite FROM books WHERE id = ?", second.bookId)).toEqual([{ is_favorite: 0 }]);
+  });
+});
+
+describe("removal", () => {
+  it("changes nothing when the confirmation is refused, not even an earlier banner", async () => {
+    const { shell } = renderApp();
+    const { title, bookId } = await importAndOpen(shell, "childrens-literature.epub");
+    await closeBook(shell);
+    bridge.db.exec(`CREATE TRIGGER refuse_favorite BEFORE UPDATE OF is_favorite ON books
+      BEGIN SELECT RAISE(ABORT, 'disco indisponível'); END;`);
+    fireEvent.click(screen.getByRole("button", { name: `Adicionar ${title} aos favoritos` }));
+    const banner = (await screen.findByRole("alert")).textContent;
+
+    host.messageAnswers.push("Cancelar");
+    fireEvent.click(screen.getByRole("button", { name: `Remover ${title} da biblioteca` }));
+    await waitFor(() => expect(bridge.calls.some((call) => call.name === "plugin:dialog|message")).toBe(true));
+
+    expect(screen.getByRole("alert").textContent).toBe(banner);
+    expect((screen.getByRole("button", { name: `Abrir ${title}` }) as HTMLButtonElement).disabled).toBe(false);
+    expect(rows("SELECT id FROM books")).toEqual([{ id: bookId }]);
+    expect(existsSync(join(dataDir, "library", `${bookId}.epub`))).toBe(true);
+    expect(bridge.calls.some((call) => call.name === "plugin:fs|remove")).toBe(false);
+  });
+});
+
+describe("opening a new import", () => {
+  it("removes the book again when it cannot be opened and shows only the opening's error", async () => {
+    const { shell } = renderApp();
+    await waitFor(() => expect((screen.getByRole("button", { name: "Importar EPUB" }) as HTMLButtonElement).disabled).toBe(false));
+    reader.failNextOpen = new Error("O EPUB não pôde ser lido.");
+    host.pickedPaths.push(fixture("childrens-literature.epub"));
+
+    fireEvent.click(screen.getByRole("button", { name: "Importar EPUB" }));
+
+    expect((await screen.findByRole("alert")).textContent).toBe("O EPUB não pôde ser lido.");
+    expect(shell.dataset.screen).toBe("library");
+    expect(rows("SELECT id FROM books")).toEqual([]);
+    const written = bridge.calls.find((call) => call.name === "plugin:fs|write_file");
+    expect(written?.args.path).toMatch(/^library\/[0-9a-f-]{36}\.epub$/);
+    expect(existsSync(join(dataDir, String(written?.args.path)))).toBe(false);
+    expect(screen.getByRole("heading", { name: "Sua estante está vazia" })).toBeTruthy();
+  });
+});

@@ -1,0 +1,21 @@
+// The page's single service instances, made once when the main script loads.
+import { ReaderController } from "../reader/reader-controller";
+import { DialogService } from "../library/DialogService";
+import { EpubPicker } from "../library/EpubPicker";
+import { LibraryService } from "../library/LibraryService";
+import { LibraryRepository } from "../persistence";
+import { PreferencesService } from "./preferences";
+
+const readerController = new ReaderController();
+const dialogService = new DialogService();
+const epubPicker = new EpubPicker();
+const libraryService = new LibraryService(new LibraryRepository());
+const preferencesService = new PreferencesService();
+
+export const appServices = {
+  readerController,
+  dialogService,
+  epubPicker,
+  libraryService,
+  preferencesService,
+};

@@ -1,0 +1,27 @@
+// What the shell needs of each module service. The module's own instances (appServices.ts)
+// satisfy it; tests hand in real services over the SQL test bridge and a fake reader.
+import type { ReaderController } from "../reader/reader-controller";
+import type { EpubPicker } from "../library/EpubPicker";
+import type { LibraryService } from "../library/LibraryService";
+import type { DialogService } from "../library/DialogService";
+import type { PreferencesService } from "./preferences";
+
+export interface AppServices {
+  readerController: Pick<ReaderController, "open" | "close">;
+  dialogService: Pick<DialogService, "confirmBookRemoval">;
+  epubPicker: Pick<EpubPicker, "pick">;
+  libraryService: Pick<
+    LibraryService,
+    | "listBooks"
+    | "createCoverUrl"
+    | "importBook"
+    | "discardImport"
+    | "readBook"
+    | "finishOpening"
+    | "removeBook"
+    | "setFavorite"
+    | "getReadingPosition"
+    | "saveReadingPosition"
+  >;
+  preferencesService: Pick<PreferencesService, "load" | "save">;
+}
