@@ -1,0 +1,168 @@
+#include "platform/bridge_scheme.h"
+
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "platform/asset_scheme.h"
+#include "platform/asset_request.h"
+
+namespace lumenpage::platform {
+namespace {
+
+void finish(WebKitURISchemeRequest* request, const CommandResponse& answer) {
+  GBytes* body = g_bytes_new(answer.body.data(), answer.body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
+  webkit_uri_scheme_response_set_status(response, answer.status,
+                                        soup_status_get_phrase(answer.status));
+  webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", kPageOrigin.data());
+  if (answer.status == 204) {
+    soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST, OPTIONS");
+    soup_message_headers_append(headers, "Access-Control-Allow-Headers",
+                                "Content-Type, Lumenpage-Path, Lumenpage-Options");
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(body);
+}
+
+// "ipc://localhost/plugin%3Asql%7Cselect" -> "plugin:sql|select"
+std::string command_name_of(const char* uri) {
+  std::string_view path = url_path_of(uri ? uri : "");
+  if (auto cut = path.find_first_of("?#"); cut != std::string_view::npos) path = path.substr(0, cut);
+  if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  return percent_decode_lossy(path);
+}
+
+std::string header(WebKitURISchemeRequest* request, const char* name) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
+  return value ? value : "";
+}
+
+struct BodyRead {
+  BridgeScheme* bridge;
+  WebKitURISchemeRequest* request;  // owned reference
+  GOutputStream* sink;              // owned
+};
+
+}  // namespace
+
+void BridgeScheme::handle(WebKitURISchemeRequest* request) {
+  const std::string name = command_name_of(webkit_uri_scheme_request_get_uri(request));
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  const std::string verb = method ? method : "GET";
+  if (verb == "OPTIONS") {
+    finish(request, CommandResponse{204, "text/plain", ""});
+    return;
+  }
+  // Only the page of the main window, from its own origin, may send commands.
+  if (main_view_ == nullptr || webkit_uri_scheme_request_get_web_view(request) != main_view_ ||
+      header(request, "Origin") != kPageOrigin) {
+    finish(request, error_response("Command " + name + " not allowed by ACL"));
+    return;
+  }
+  if (verb != "POST") {
+    auto answer = error_response("Command " + name + " must be sent with POST");
+    answer.status = 405;
+    finish(request, answer);
+    return;
+  }
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  if (body == nullptr) {
+    dispatch(request, "");
+    return;
+  }
+  auto* read = new BodyRead{this, WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
+                            g_memory_output_stream_new_resizable()};
+  g_output_stream_splice_async(
+      read->sink, body,
+      GOutputStreamSpliceFlags(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE |
+                               G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
+      G_PRIORITY_DEFAULT, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
+        GError* error = nullptr;
+        g_output_stream_splice_finish(read->sink, result, &error);
+        if (error != nullptr) {
+          finish(read->request, error_response(std::string("cannot read the request body: ") +
+                                               error->message));
+          g_error_free(error);
+        } else {
+          auto* memory = G_MEMORY_OUTPUT_STREAM(read->sink);
+          std::string bytes(static_cast<const char*>(g_memory_output_stream_get_data(memory)),
+                            g_memory_output_stream_get_data_size(memory));
+          read->bridge->dispatch(read->request, std::move(bytes));
+        }
+        g_object_unref(read->sink);
+        g_object_unref(read->request);
+      },
+      read);
+  g_object_unref(body);
+}
+
+void BridgeScheme::dispatch(WebKitURISchemeRequest* request, std::string body) {
+  CommandRequest command;
+  command.name = command_name_of(webkit_uri_scheme_request_get_uri(request));
+  command.body = std::move(body);
+  command.window_label = "main";
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, headers);
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&iter, &name, &value)) {
+      std::string key = name;
+      std::transform(key.begin(), key.end(), key.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      command.headers[key] = value;
+    }
+  }
+  const auto type = command.headers.find("content-type");
+  command.raw_body = type != command.headers.end() &&
+                     type->second.rfind("application/octet-stream", 0) == 0;
+
+  // The responder may outlive this call (services answer later); it keeps the request alive
+  // and answers it exactly once.
+  auto pending = std::shared_ptr<WebKitURISchemeRequest>(
+      WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), [](WebKitURISchemeRequest* r) {
+        g_object_unref(r);
+      });
+  auto answered = std::make_shared<bool>(false);
+  Responder respond = [pending, answered](CommandResponse response) {
+    if (*answered) return;
+    *answered = true;
+    finish(pending.get(), response);
+  };
+  route_command(routes_, command, respond);
+}
+
+void register_page_schemes(WebKitWebContext* web_context, AssetScheme& assets, BridgeScheme& bridge) {
+  webkit_web_context_register_uri_scheme(
+      web_context, "lumenpage",
+      [](WebKitURISchemeRequest* request, gpointer data) {
+        static_cast<AssetScheme*>(data)->handle(request);
+      },
+      &assets, nullptr);
+  webkit_web_context_register_uri_scheme(
+      web_context, "ipc",
+      [](WebKitURISchemeRequest* request, gpointer data) {
+        static_cast<BridgeScheme*>(data)->handle(request);
+      },
+      &bridge, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
+  for (const char* scheme : {"lumenpage", "ipc"}) {
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
+  }
+}
+
+}  // namespace lumenpage::platform
