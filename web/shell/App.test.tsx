@@ -168,6 +168,11 @@ async function until(check: () => void) {
   }
 }
 
+/** Lets the requests that a fired timer started reach the bridge. */
+async function settle() {
+  await act(() => new Promise((resolve) => realSetTimeout(resolve, 30)));
+}
+
 async function closeBook(shell: HTMLElement) {
   fireEvent.click(screen.getByRole("button", { name: "Biblioteca" }));
   const importButton = () => screen.getByRole("button", { name: "Importar EPUB" }) as HTMLButtonElement;
@@ -209,6 +214,7 @@ describe("saving the reading position", () => {
     });
     // each change restarts the wait: nothing is written until 900 ms after the last one
     act(() => void vi.advanceTimersByTime(899));
+    await settle();
     expect(positionWrites()).toHaveLength(0);
 
     act(() => void vi.advanceTimersByTime(1));
@@ -229,6 +235,7 @@ describe("saving the reading position", () => {
     expect(storedLocator(bookId)).toEqual(locator(7));
 
     act(() => void vi.advanceTimersByTime(5000));
+    await settle();
     expect(positionWrites()).toHaveLength(1);
   });
 
@@ -243,6 +250,7 @@ describe("saving the reading position", () => {
       first.options.onLocationChange?.(locator(3));
       vi.advanceTimersByTime(5000);
     });
+    await settle();
 
     expect(positionWrites()).toHaveLength(0);
     expect(storedLocator(first.bookId)).toBeNull();
