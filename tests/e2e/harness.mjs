@@ -1,0 +1,249 @@
+// End-to-end harness: the real test build (build/lumenpage-test) in a real window, driven
+// through WebKitWebDriver. Run the suites with tests/e2e/run.sh (it provides a display).
+//
+//   import { test } from "node:test";
+//   import { startApp } from "./harness.mjs";
+//
+//   test("...", async (t) => {
+//     const app = await startApp();              // fresh HOME and XDG_DATA_HOME in a temp folder
+//     t.after(() => app.quit());                 // ends the program, removes the temp folder
+//     await app.waitForPage();                   // until div#root has content
+//     const title = await app.driver.getTitle(); // selenium-webdriver WebDriver of window "main"
+//     await app.screenshot("after-start");      // PNG under $TMPDIR/lumenpage-e2e/; returns its path
+//     await app.restart();                       // new process, same HOME: data and storage kept
+//   });
+//
+// startApp(options):
+//   dialogAnswers: list of answers for the native dialogs, in order (a path string or null for
+//     open/save, a button label for message). Written as JSON lines to app.dialogAnswersFile and
+//     handed to the program in LUMENPAGE_TEST_DIALOG_ANSWERS. Leave it out to get the real
+//     GTK dialogs. restart({dialogAnswers}) replaces the list for the next run.
+//   env: extra environment variables for the program.
+// The app object:
+//   driver, home (the temp HOME), dataDir ($XDG_DATA_HOME/com.lumenpage.epubreader: reader.db,
+//   library/), tempDir(name) (a folder under home to put files in), copyIn(src, name) (copies a
+//   file into home/files and returns its path), invoke(name, args) (runs the page's own fetch to
+//   the bridge and returns {ok, value} or {ok: false, error}), logs() (the driver's and the
+//   program's output so far), quit(), restart(options).
+import { spawn } from "node:child_process";
+import { once } from "node:events";
+import fs from "node:fs";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { WebDriver, Capabilities, By, until } from "selenium-webdriver";
+import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
+
+export { By, until };
+
+export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+// LUMENPAGE_BUILD_DIR picks another build folder (default build/).
+export const buildDir = path.resolve(repoRoot, process.env.LUMENPAGE_BUILD_DIR ?? "build");
+export const testBinary = path.join(buildDir, "lumenpage-test");
+export const shippedBinary = path.join(buildDir, "lumenpage");
+export const APP_ID = "com.lumenpage.epubreader";
+export const PAGE_URL = "lumenpage://localhost/index.html";
+
+const screenshotDir = path.join(os.tmpdir(), "lumenpage-e2e");
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.unref();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitForDriver(url, child, logs) {
+  for (let i = 0; i < 200; i++) {
+    if (child.exitCode !== null) throw new Error(`WebKitWebDriver ended early:\n${logs.join("")}`);
+    try {
+      const res = await fetch(`${url}/status`);
+      if (res.ok && (await res.json()).value?.ready) return;
+    } catch {
+      // not listening yet
+    }
+    await sleep(50);
+  }
+  throw new Error(`WebKitWebDriver did not start:\n${logs.join("")}`);
+}
+
+/** A fresh HOME with the XDG folders inside it. */
+export function makeHome() {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), "lumenpage-home-"));
+  for (const dir of [".local/share", ".cache", ".config"]) fs.mkdirSync(path.join(home, dir), { recursive: true });
+  return home;
+}
+
+/** The environment of a program run in `home`. */
+export function appEnv(home, extra = {}) {
+  const env = { ...process.env };
+  delete env.LUMENPAGE_TEST_DIALOG_ANSWERS;
+  return {
+    ...env,
+    HOME: home,
+    XDG_DATA_HOME: path.join(home, ".local/share"),
+    XDG_CACHE_HOME: path.join(home, ".cache"),
+    XDG_CONFIG_HOME: path.join(home, ".config"),
+    NO_AT_BRIDGE: "1",
+    ...extra,
+  };
+}
+
+class App {
+  constructor(home) {
+    this.home = home;
+    this.dataDir = path.join(home, ".local/share", APP_ID);
+    this.dialogAnswersFile = path.join(home, "dialog-answers.jsonl");
+    this.driver = null;
+    this.child = null;
+    this.output = [];
+  }
+
+  async #launch({ dialogAnswers, env = {} } = {}) {
+    const extra = { ...env };
+    if (dialogAnswers !== undefined && dialogAnswers !== null) {
+      fs.writeFileSync(this.dialogAnswersFile, dialogAnswers.map((a) => JSON.stringify(a) + "\n").join(""));
+      extra.LUMENPAGE_TEST_DIALOG_ANSWERS = this.dialogAnswersFile;
+    }
+    const port = await freePort();
+    this.output = [];
+    this.child = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+      env: appEnv(this.home, extra),
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    this.child.stdout.on("data", (d) => this.output.push(d.toString()));
+    this.child.stderr.on("data", (d) => this.output.push(d.toString()));
+    const url = `http://127.0.0.1:${port}`;
+    await waitForDriver(url, this.child, this.output);
+    const caps = new Capabilities();
+    caps.set("webkitgtk:browserOptions", { binary: testBinary, args: ["--automation"] });
+    this.driver = await WebDriver.createSession(new Executor(new HttpClient(url)), caps);
+    await this.driver.manage().setTimeouts({ script: 30000, pageLoad: 30000 });
+  }
+
+  static async start(options) {
+    const app = new App(makeHome());
+    try {
+      await app.#launch(options);
+    } catch (error) {
+      await app.#stop();
+      fs.rmSync(app.home, { recursive: true, force: true });
+      throw error;
+    }
+    return app;
+  }
+
+  /** Waits until the page has rendered into div#root. */
+  async waitForPage(timeout = 20000) {
+    await this.driver.wait(
+      async () =>
+        this.driver.executeScript(
+          "const r = document.getElementById('root'); return !!r && r.childElementCount > 0;",
+        ),
+      timeout,
+      "the page did not render into div#root",
+    );
+  }
+
+  /** Calls a host command the way the page does; never throws for a refused command. */
+  async invoke(name, args = {}) {
+    return this.driver.executeAsyncScript(
+      `const [name, args, done] = arguments;
+       fetch("ipc://localhost/" + encodeURIComponent(name), {
+         method: "POST", headers: {"Content-Type": "application/json"}, body: JSON.stringify(args),
+       }).then(async (r) => {
+         const text = await r.text();
+         let value; try { value = JSON.parse(text); } catch { value = text; }
+         done(r.ok ? {ok: true, value} : {ok: false, status: r.status, error: value});
+       }, (e) => done({ok: false, error: String(e)}));`,
+      name,
+      args,
+    );
+  }
+
+  tempDir(name) {
+    const dir = path.join(this.home, name);
+    fs.mkdirSync(dir, { recursive: true });
+    return dir;
+  }
+
+  copyIn(source, name = path.basename(source)) {
+    const target = path.join(this.tempDir("files"), name);
+    fs.copyFileSync(source, target);
+    return target;
+  }
+
+  async screenshot(name) {
+    fs.mkdirSync(screenshotDir, { recursive: true });
+    const file = path.join(screenshotDir, `${name}.png`);
+    fs.writeFileSync(file, Buffer.from(await this.driver.takeScreenshot(), "base64"));
+    return file;
+  }
+
+  logs() {
+    return this.output.join("");
+  }
+
+  async #stop() {
+    if (this.driver) {
+      try {
+        await this.driver.quit();
+      } catch {
+        // the program may already be gone
+      }
+      this.driver = null;
+    }
+    if (this.child && this.child.exitCode === null && this.child.signalCode === null) {
+      this.child.kill("SIGTERM");
+      await Promise.race([once(this.child, "exit"), sleep(5000)]);
+      if (this.child.exitCode === null && this.child.signalCode === null) this.child.kill("SIGKILL");
+    }
+    this.child = null;
+    // The program is a child of the driver; give it time to let go of reader.db.
+    await waitForNoProgram(this.home);
+  }
+
+  /** Ends the program and starts it again with the same HOME. */
+  async restart(options) {
+    await this.#stop();
+    await this.#launch(options);
+  }
+
+  async quit({ keepHome = false } = {}) {
+    await this.#stop();
+    if (!keepHome) fs.rmSync(this.home, { recursive: true, force: true });
+  }
+}
+
+// Waits until no lumenpage-test process runs with this HOME.
+async function waitForNoProgram(home) {
+  for (let i = 0; i < 100; i++) {
+    let running = false;
+    for (const pid of fs.readdirSync("/proc")) {
+      if (!/^\d+$/.test(pid)) continue;
+      try {
+        const exe = fs.readlinkSync(`/proc/${pid}/exe`);
+        if (!exe.endsWith("/lumenpage-test")) continue;
+        const env = fs.readFileSync(`/proc/${pid}/environ`, "utf8");
+        if (env.split("\0").includes(`HOME=${home}`)) running = true;
+      } catch {
+        // gone or not ours
+      }
+    }
+    if (!running) return;
+    await sleep(100);
+  }
+}
+
+/** Starts build/lumenpage-test under WebKitWebDriver in a fresh HOME. */
+export function startApp(options = {}) {
+  return App.start(options);
+}

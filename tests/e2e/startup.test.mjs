@@ -1,0 +1,57 @@
+// The program starts in a real window with the page, creates reader.db and ends with code 0.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { spawn, execFileSync } from "node:child_process";
+import { once } from "node:events";
+import fs from "node:fs";
+import path from "node:path";
+import { startApp, makeHome, appEnv, shippedBinary, APP_ID } from "./harness.mjs";
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+test("the test build shows the page in window LUMENPAGE and creates reader.db", async (t) => {
+  const app = await startApp();
+  t.after(() => app.quit());
+  await app.waitForPage();
+  assert.equal(await app.driver.getTitle(), "LUMENPAGE");
+  assert.equal(await app.driver.getCurrentUrl(), "lumenpage://localhost/index.html");
+  assert.ok(fs.statSync(path.join(app.dataDir, "reader.db")).isFile());
+});
+
+// Waits for a top-level window named exactly LUMENPAGE; its X id.
+async function findWindow(child) {
+  for (let i = 0; i < 300; i++) {
+    if (child.exitCode !== null) throw new Error(`the program ended with ${child.exitCode}`);
+    try {
+      const ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^LUMENPAGE$"], {
+        encoding: "utf8",
+      }).trim();
+      if (ids) return ids.split("\n")[0];
+    } catch {
+      // not mapped yet
+    }
+    await sleep(50);
+  }
+  throw new Error("no window named LUMENPAGE");
+}
+
+test("the shipped program opens a 1120x760 window in an empty home and exits 0 when it closes", async (t) => {
+  const home = makeHome();
+  t.after(() => fs.rmSync(home, { recursive: true, force: true }));
+  const child = spawn(shippedBinary, [], { env: appEnv(home), stdio: ["ignore", "ignore", "pipe"] });
+  let stderr = "";
+  child.stderr.on("data", (d) => (stderr += d));
+  t.after(() => child.exitCode === null && child.kill("SIGKILL"));
+
+  const id = await findWindow(child);
+  const info = execFileSync("xwininfo", ["-id", id], { encoding: "utf8" });
+  assert.match(info, /Width: 1120\n/);
+  assert.match(info, /Height: 760\n/);
+  const dataDir = path.join(home, ".local/share", APP_ID);
+  // The database is opened before the window exists.
+  assert.ok(fs.statSync(path.join(dataDir, "reader.db")).isFile());
+
+  execFileSync("xdotool", ["windowclose", id]);
+  const [code] = await once(child, "exit");
+  assert.equal(code, 0, stderr);
+});
