@@ -51,7 +51,8 @@ test("the shipped program opens a 1120x760 window in an empty home and exits 0 w
   // The database is opened before the window exists.
   assert.ok(fs.statSync(path.join(dataDir, "reader.db")).isFile());
 
-  execFileSync("xdotool", ["windowclose", id]);
+  // As a window manager's close button does.
+  execFileSync("python3", [path.join(import.meta.dirname, "close_window.py"), id]);
   const [code] = await once(child, "exit");
   assert.equal(code, 0, stderr);
 });
