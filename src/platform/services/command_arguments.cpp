@@ -1,0 +1,71 @@
+#include "platform/services/command_arguments.h"
+
+namespace lumenpage::platform {
+
+std::string argument_error(std::string_view command, std::string_view key,
+                           std::string_view reason) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+         "`: " + std::string(reason);
+}
+
+std::string missing_key_reason(std::string_view command, std::string_view key) {
+  return "command " + std::string(command) + " missing required key " + std::string(key);
+}
+
+std::string bytes_payload_reason(std::string_view command, std::string_view key) {
+  return "command " + std::string(command) + " expected a value for key " + std::string(key) +
+         " but the IPC call used a bytes payload";
+}
+
+std::string unexpected_description(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::null:
+      return "null";
+    case nlohmann::json::value_t::boolean:
+      return "boolean `" + value.dump() + "`";
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+      return "integer `" + value.dump() + "`";
+    case nlohmann::json::value_t::number_float:
+      return "floating point `" + value.dump() + "`";
+    case nlohmann::json::value_t::string:
+      return "string " + value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    case nlohmann::json::value_t::array:
+      return "sequence";
+    default:
+      return "map";
+  }
+}
+
+std::string type_error_reason(const nlohmann::json& value, std::string_view expected) {
+  return "invalid type: " + unexpected_description(value) + ", expected " + std::string(expected);
+}
+
+library::Result<nlohmann::json> parse_arguments(const CommandRequest& request,
+                                                std::string_view command, std::string_view key) {
+  if (request.raw_body) {
+    return library::Error{argument_error(command, key, bytes_payload_reason(command, key))};
+  }
+  auto arguments = nlohmann::json::parse(request.body, nullptr, false);
+  if (arguments.is_discarded()) {
+    return library::Error{argument_error(command, key, "the arguments are not valid JSON")};
+  }
+  if (!arguments.is_object()) {
+    return library::Error{argument_error(command, key, type_error_reason(arguments, "a map"))};
+  }
+  return arguments;
+}
+
+library::Result<std::string> take_string(const nlohmann::json& arguments, std::string_view command,
+                                         std::string_view key) {
+  const auto found = arguments.find(std::string(key));
+  if (found == arguments.end()) {
+    return library::Error{argument_error(command, key, missing_key_reason(command, key))};
+  }
+  if (!found->is_string()) {
+    return library::Error{argument_error(command, key, type_error_reason(*found, "a string"))};
+  }
+  return found->get<std::string>();
+}
+
+}  // namespace lumenpage::platform

@@ -1,0 +1,37 @@
+// The file-access service: "plugin:fs|read_file", "write_file", "mkdir", "remove", "open",
+// "write", each path checked against the shared scope after every link in it is followed.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "platform/service.h"
+#include "platform/services/path_scope.h"
+
+namespace lumenpage::platform {
+
+class FsService : public Service {
+ public:
+  explicit FsService(std::shared_ptr<PathScope> scope) : scope_(std::move(scope)) {}
+  ~FsService() override;
+
+  std::string_view name() const override { return "fs"; }
+  // Takes the scope from the context's permissions and resolves the local data folder.
+  std::optional<std::string> initialize(const ApplicationContext& context) override;
+  void handle(std::string_view command, const CommandRequest& request,
+              const Responder& respond) override;
+  void shutdown() override;
+
+  // What initialize does, for a given folder.
+  void configure(const FileScope& scope, const std::filesystem::path& local_data_folder);
+
+ private:
+  std::shared_ptr<PathScope> scope_;
+  std::filesystem::path local_data_folder_;
+  std::map<std::int64_t, int> open_files_;  // resource id -> descriptor
+  std::int64_t next_resource_id_ = 1;
+};
+
+}  // namespace lumenpage::platform

@@ -1,0 +1,42 @@
+// The file-access scope: the allow and deny patterns of the context with "$APPLOCALDATA"
+// resolved, plus the files picked in dialogs during this run. Shared by the dialog service
+// (which adds) and the file-access service (which checks); safe to use from any thread.
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "library/result.h"
+#include "platform/services/permissions.h"
+
+namespace lumenpage::platform {
+
+// `path` (absolute, without "..") with every link followed, also where the end does not exist
+// yet; with `follow_last` false the last component itself is kept as it is.
+library::Result<std::filesystem::path> resolve_path(const std::filesystem::path& path,
+                                                    bool follow_last = true);
+
+class PathScope {
+ public:
+  // Replaces the patterns; "$APPLOCALDATA" stands for `local_data_folder`.
+  void configure(const FileScope& scope, const std::filesystem::path& local_data_folder);
+  // A file picked by the user, admitted for the rest of the run.
+  void allow_file(const std::filesystem::path& path);
+  // True when the resolved `path` matches an allow pattern or a picked file and no deny pattern.
+  bool is_allowed(const std::filesystem::path& resolved) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> allow_;
+  std::vector<std::string> deny_;
+  std::set<std::filesystem::path> picked_;
+};
+
+// Glob match of a whole path: "*" stays within one component, a "**" component spans any.
+bool path_matches_pattern(std::string_view pattern, std::string_view path);
+
+}  // namespace lumenpage::platform

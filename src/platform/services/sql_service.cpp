@@ -1,0 +1,189 @@
+#include "platform/services/sql_service.h"
+
+#include <system_error>
+
+#include "library/file_names.h"
+#include "platform/context.h"
+#include "platform/services/command_arguments.h"
+#include "platform/services/data_paths.h"
+#include "platform/services/main_loop.h"
+#include "platform/services/sql_migrator.h"
+
+namespace lumenpage::platform {
+
+namespace {
+
+using nlohmann::json;
+
+std::string dump(const nlohmann::ordered_json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// "sqlite:<file>" with a plain file name; other forms would reach outside the data folder.
+library::Result<std::string> database_file(const std::string& db) {
+  constexpr std::string_view kPrefix = "sqlite:";
+  if (!db.starts_with(kPrefix)) return library::Error{"invalid database name: " + db};
+  const std::string file = db.substr(kPrefix.size());
+  if (!library::is_safe_file_name(file) || file == "." || file == "..") {
+    return library::Error{"invalid database name: " + db};
+  }
+  return file;
+}
+
+// Hands an answer computed on a connection thread back to the main loop.
+SqlPool::Done on_main_loop(const Responder& respond) {
+  return [respond](CommandResponse response) {
+    post_to_main_loop(
+        [respond, response = std::move(response)]() mutable { respond(std::move(response)); });
+  };
+}
+
+}  // namespace
+
+SqlService::~SqlService() { shutdown(); }
+
+SqlService& SqlService::add_migrations(std::string db, std::vector<SchemaMigration> migrations) {
+  migrations_[std::move(db)] = std::move(migrations);
+  return *this;
+}
+
+std::optional<std::string> SqlService::initialize(const ApplicationContext& context) {
+  std::vector<std::string> names;
+  const auto& config = context.services_config;
+  if (config.is_object() && config.contains("sql") && config["sql"].is_object() &&
+      config["sql"].contains("preload") && config["sql"]["preload"].is_array()) {
+    for (const auto& name : config["sql"]["preload"]) {
+      if (name.is_string()) names.push_back(name.get<std::string>());
+    }
+  }
+  auto folder = roaming_data_folder();
+  if (!folder) return folder.error();
+  return preload(names, folder.value());
+}
+
+std::optional<std::string> SqlService::preload(const std::vector<std::string>& names,
+                                               const std::filesystem::path& folder) {
+  folder_ = folder;
+  for (const auto& db : names) {
+    if (auto failure = open_database(db, folder_)) return failure;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> SqlService::open_database(const std::string& db,
+                                                     const std::filesystem::path& folder) {
+  auto file = database_file(db);
+  if (!file) return file.error();
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return "unable to create the data folder: " + error.message();
+  const auto path = folder / file.value();
+
+  const bool is_new = !std::filesystem::exists(path, error);
+  auto pending = migrations_.find(db);
+  if (is_new || pending != migrations_.end()) {
+    auto opened = SqlConnection::open(path, true);
+    if (!opened) return opened.error();
+    auto& connection = *opened.value();
+    if (is_new) {
+      if (auto failure = connection.run_script("PRAGMA journal_mode = WAL;")) return failure;
+    }
+    if (pending != migrations_.end()) {
+      // Taken out at the first opening: a later load of the same name never migrates again.
+      auto migrations = std::move(pending->second);
+      migrations_.erase(pending);
+      if (auto failure = apply_migrations(connection, std::move(migrations))) return failure;
+    }
+  }
+
+  auto& slot = pools_[db];
+  if (slot) slot->close();
+  slot = std::make_unique<SqlPool>(path);
+  return std::nullopt;
+}
+
+void SqlService::run_statement(const std::string& db, std::string query, json values,
+                               bool is_select, const Responder& respond) {
+  const auto pool = pools_.find(db);
+  if (pool == pools_.end()) {
+    respond(error_response("database " + db + " not loaded"));
+    return;
+  }
+  const std::string routing_text = query;
+  pool->second->submit(
+      routing_text,
+      [query = std::move(query), values = std::move(values), is_select](SqlConnection& connection) {
+        if (is_select) {
+          auto rows = connection.select(query, values);
+          return rows ? json_response(dump(rows.value())) : error_response(rows.error());
+        }
+        auto result = connection.execute(query, values);
+        if (!result) return error_response(result.error());
+        return json_response(
+            json::array({result.value().rows_affected, result.value().last_insert_id}).dump());
+      },
+      on_main_loop(respond));
+}
+
+void SqlService::handle(std::string_view command, const CommandRequest& request,
+                        const Responder& respond) {
+  const std::string name(command);
+  auto arguments = parse_arguments(request, name, "db");
+  if (!arguments) {
+    respond(error_response(arguments.error()));
+    return;
+  }
+  const auto& args = arguments.value();
+
+  if (name == "close") {
+    if (args.contains("db") && !args["db"].is_null()) {
+      auto db = take_string(args, name, "db");
+      if (!db) return respond(error_response(db.error()));
+      const auto pool = pools_.find(db.value());
+      if (pool == pools_.end()) return respond(error_response("database " + db.value() + " not loaded"));
+      pool->second->close();
+      pools_.erase(pool);
+    } else {
+      shutdown();
+    }
+    respond(json_response("true"));
+    return;
+  }
+
+  auto db = take_string(args, name, "db");
+  if (!db) return respond(error_response(db.error()));
+
+  if (name == "load") {
+    if (auto failure = open_database(db.value(), folder_)) return respond(error_response(*failure));
+    // A first statement proves that the file opens, off the main thread.
+    pools_[db.value()]->submit(
+        "", [db = db.value()](SqlConnection&) { return json_response(json(db).dump()); },
+        on_main_loop(respond));
+    return;
+  }
+
+  if (name == "select" || name == "execute") {
+    auto query = take_string(args, name, "query");
+    if (!query) return respond(error_response(query.error()));
+    json values = json::array();
+    if (const auto found = args.find("values"); found != args.end() && !found->is_null()) {
+      if (!found->is_array()) {
+        return respond(
+            error_response(argument_error(name, "values", type_error_reason(*found, "a sequence"))));
+      }
+      values = *found;
+    }
+    run_statement(db.value(), std::move(query.value()), std::move(values), name == "select",
+                  respond);
+    return;
+  }
+
+  respond(error_response("Command plugin:sql|" + name + " not found"));
+}
+
+void SqlService::shutdown() {
+  for (auto& [db, pool] : pools_) pool->close();
+  pools_.clear();
+}
+
+}  // namespace lumenpage::platform
