@@ -11,6 +11,15 @@ export default defineConfig({
     emptyOutDir: true,
     assetsInlineLimit: 0,
     target: "es2022",
+    rolldownOptions: {
+      output: {
+        // The module-preload helper is its own small chunk, preloaded by index.html and shared
+        // by the main script and the lazily loaded reader modules.
+        codeSplitting: {
+          groups: [{ name: "preload-helper", test: /vite\/preload-helper/ }],
+        },
+      },
+    },
   },
   test: {
     root: ".",
