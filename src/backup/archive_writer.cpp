@@ -146,7 +146,13 @@ Status write_backup_archive(const std::filesystem::path& archive_path, std::stri
                             const std::filesystem::path& local_data_folder) {
   auto archive = create_new_file(archive_path);
   if (!archive) return archive.error();
-  BufferedWriter out(archive.value());
+  return write_backup_archive_to(std::move(archive.value()), manifest, entries, local_data_folder);
+}
+
+Status write_backup_archive_to(File archive, std::string_view manifest,
+                               const ExpectedEntries& entries,
+                               const std::filesystem::path& local_data_folder) {
+  BufferedWriter out(archive);
 
   if (Status failure = write_text(out, kArchiveMagic)) return failure;
   if (Status failure = out.write(kFormatBytes, sizeof kFormatBytes)) return failure;
@@ -161,8 +167,8 @@ Status write_backup_archive(const std::filesystem::path& archive_path, std::stri
     }
   }
   if (Status failure = out.flush()) return failure;
-  if (Status failure = sync_file(archive.value())) return failure;
-  return archive.value().close();
+  if (Status failure = sync_file(archive)) return failure;
+  return archive.close();
 }
 
 }  // namespace lumenpage::backup

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "backup/file_io.h"
 #include "backup/manifest.h"
 
 namespace lumenpage::backup {
@@ -13,6 +14,11 @@ namespace lumenpage::backup {
 Status write_backup_archive(const std::filesystem::path& archive_path, std::string_view manifest,
                             const ExpectedEntries& entries,
                             const std::filesystem::path& local_data_folder);
+
+// The same into an archive file that the caller has just created.
+Status write_backup_archive_to(File archive, std::string_view manifest,
+                               const ExpectedEntries& entries,
+                               const std::filesystem::path& local_data_folder);
 
 // The library file of an entry path, or the "unmanaged path" error.
 Result<std::filesystem::path> library_file_of_entry(std::string_view entry_path,

@@ -80,8 +80,11 @@ Status create_local_backup(const fs::path& local_data_folder, std::string_view d
   const fs::path parent = destination.parent_path();
   auto temporary = reserve_temporary_path(parent, ".lumenpage-backup-writing", clock);
   if (!temporary) return temporary.error();
-  if (Status failure = write_backup_archive(temporary.value(), manifest_json, entries.value(),
-                                            local_data_folder)) {
+  // Created here, so that a failure removes only a file of our own.
+  auto archive = create_new_file(temporary.value());
+  if (!archive) return archive.error();
+  if (Status failure = write_backup_archive_to(std::move(archive.value()), manifest_json,
+                                               entries.value(), local_data_folder)) {
     remove_quietly(temporary.value(), EntryKind::file);
     return failure;
   }
