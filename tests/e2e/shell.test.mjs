@@ -1,0 +1,176 @@
+// The main road of a new user in the real window: start, import, read, close, restart, reopen.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import Database from "better-sqlite3";
+import { startApp, By, until } from "./harness.mjs";
+
+const FIXTURES = path.resolve(import.meta.dirname, "../../../shared/fixtures/epub");
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** Copies fixtures into a temp folder of the test: the paths that the file dialog answers. */
+function pickable(t, ...names) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "lumenpage-picked-"));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  return names.map((name) => {
+    const target = path.join(dir, name);
+    fs.copyFileSync(path.join(FIXTURES, name), target);
+    return target;
+  });
+}
+
+const screenOf = (app) =>
+  app.driver.executeScript("return document.querySelector('.app-shell')?.dataset.screen ?? null");
+
+async function waitForScreen(app, screen, timeout = 20000) {
+  await app.driver.wait(async () => (await screenOf(app)) === screen, timeout, `screen did not become ${screen}`);
+}
+
+const button = (app, name) => app.driver.findElement(By.xpath(`//button[@aria-label=${JSON.stringify(name)} or normalize-space(.)=${JSON.stringify(name)}]`));
+
+async function click(app, name) {
+  const element = await button(app, name);
+  await app.driver.wait(until.elementIsEnabled(element), 20000, `${name} stays disabled`);
+  await element.click();
+}
+
+/** Where the rendering element stands: {cfi, fraction}, or null before its first page. */
+const location = (app) =>
+  app.driver.executeScript(
+    "const l = document.querySelector('foliate-view')?.lastLocation; return l ? {cfi: l.cfi, fraction: l.fraction} : null",
+  );
+
+async function waitForLocation(app, differentFrom = null) {
+  let current = null;
+  await app.driver.wait(
+    async () => {
+      current = await location(app);
+      return current !== null && current.cfi !== differentFrom;
+    },
+    20000,
+    "the reader reported no new position",
+  );
+  return current;
+}
+
+async function importThroughLibrary(app) {
+  await click(app, "Importar EPUB");
+  await waitForScreen(app, "reader");
+  return waitForLocation(app);
+}
+
+async function turnPages(app, count) {
+  let here = await waitForLocation(app);
+  for (let page = 0; page < count; page += 1) {
+    await click(app, "Próxima página");
+    here = await waitForLocation(app, here.cfi);
+  }
+  // let the reader settle on the last page before reading where it stands
+  await sleep(300);
+  return location(app);
+}
+
+function savedPosition(app, title) {
+  const db = new Database(path.join(app.dataDir, "reader.db"), { readonly: true, fileMustExist: true });
+  try {
+    const row = db
+      .prepare(
+        `SELECT reading_positions.locator_json AS locator FROM books
+         JOIN reading_positions ON reading_positions.book_id = books.id WHERE books.title = ?`,
+      )
+      .get(title);
+    return row ? JSON.parse(row.locator) : null;
+  } finally {
+    db.close();
+  }
+}
+
+const headerTitle = (app) =>
+  app.driver.executeScript("return document.querySelector('.app-header .reader-header-reveal p')?.textContent ?? null");
+
+test("a new user imports a book, reads, closes, restarts and reopens it where it was left", async (t) => {
+  const [moby] = pickable(t, "moby-dick.epub");
+  const app = await startApp({ dialogAnswers: [moby] });
+  t.after(() => app.quit());
+  await app.waitForPage();
+
+  const firstText = await app.driver.executeScript("return document.querySelector('#library-title + p')?.textContent");
+  assert.ok(
+    ["Preparando seus livros…", "Suas leituras, marcações e preferências permanecem somente neste computador."].includes(
+      firstText,
+    ),
+    firstText,
+  );
+  await app.driver.wait(until.elementLocated(By.xpath("//h2[.='Sua estante está vazia']")), 20000);
+
+  await importThroughLibrary(app);
+  const title = await headerTitle(app);
+  assert.ok(title && title !== "LUMENPAGE", `title in the header: ${title}`);
+
+  const left = await turnPages(app, 10);
+  assert.ok(left.fraction > 0, `moved into the book: ${JSON.stringify(left)}`);
+  await click(app, "Biblioteca");
+  await waitForScreen(app, "library");
+  // closing writes the position at once, without waiting for the quiet time
+  assert.equal(savedPosition(app, title)?.value, left.cfi);
+
+  const cover = await app.driver.wait(
+    until.elementLocated(By.css(`button[aria-label=${JSON.stringify(`Abrir ${title}`)}] img`)),
+    20000,
+  );
+  assert.match(await cover.getAttribute("src"), /^blob:/);
+  const bar = await app.driver.findElement(By.css(".library-cover-card__progress > span > span"));
+  const scale = Number(/scaleX\(([^)]+)\)/.exec(await bar.getAttribute("style"))?.[1]);
+  assert.ok(Math.abs(scale - left.fraction) < 1e-9, `progress bar ${scale}, reader ${left.fraction}`);
+
+  await app.restart({ dialogAnswers: [null] });
+  await app.waitForPage();
+  await click(app, `Abrir ${title}`);
+  await waitForScreen(app, "reader");
+  const reopened = await waitForLocation(app);
+  assert.equal(reopened.cfi, left.cfi);
+  await app.screenshot("shell-reader");
+
+  // a cancelled import from the reader shows the same book at the same place
+  await click(app, "Importar outroImportar");
+  await waitForScreen(app, "reader");
+  assert.equal(await headerTitle(app), title);
+  assert.equal((await location(app)).cfi, left.cfi);
+});
+
+test("the application theme is kept across a restart", async (t) => {
+  const app = await startApp();
+  t.after(() => app.quit());
+  await app.waitForPage();
+  const theme = () => app.driver.executeScript("return document.querySelector('.app-shell').dataset.theme");
+  assert.equal(await theme(), "light");
+
+  await click(app, "Usar tema escuro");
+  assert.equal(await theme(), "dark");
+  await button(app, "Usar tema claro");
+
+  await app.restart();
+  await app.waitForPage();
+  assert.equal(await theme(), "dark");
+  assert.equal(await (await button(app, "Usar tema claro")).getAttribute("aria-pressed"), "true");
+});
+
+test("a library of three books", async (t) => {
+  const picked = pickable(t, "moby-dick.epub", "childrens-literature.epub", "wasteland.epub");
+  const app = await startApp({ dialogAnswers: picked });
+  t.after(() => app.quit());
+  await app.waitForPage();
+
+  for (const [index] of picked.entries()) {
+    await importThroughLibrary(app);
+    if (index === 0) await turnPages(app, 3);
+    await click(app, "Biblioteca");
+    await waitForScreen(app, "library");
+  }
+  await app.driver.wait(async () => (await app.driver.findElements(By.css("article.library-cover-card"))).length === 3, 20000);
+  // let the covers load and the grid's entrance settle
+  await sleep(1200);
+  await app.screenshot("shell-library-three-books");
+});
