@@ -24,7 +24,7 @@ configure({ asyncUtilTimeout: 4000 });
 
 /** Stands in for the host's file dialog, file access and library commands over a temp folder. */
 function installHost(bridge: SqlTestBridge, dataDir: string) {
-  const pickedPaths: string[] = [];
+  const pickedPaths: Array<string | null> = [];
   const messageAnswers: string[] = [];
   const inData = (path: unknown) => join(dataDir, String(path));
   bridge.handle("plugin:dialog|open", () => pickedPaths.shift() ?? null);
@@ -53,6 +53,7 @@ class FakeReaderController {
   readonly opens: OpenCall[] = [];
   closeCount = 0;
   failNextOpen: Error | null = null;
+  lastSession: ReaderSession | null = null;
 
   async open(file: PickedFile, _surface: HTMLElement, options: ReaderOpenOptions = {}): Promise<ReaderSession> {
     this.opens.push({ file, options });
@@ -61,7 +62,8 @@ class FakeReaderController {
       this.failNextOpen = null;
       throw error;
     }
-    return strictSession(file.name.replace(/\.epub$/i, "").toUpperCase());
+    this.lastSession = strictSession(file.name.replace(/\.epub$/i, "").toUpperCase());
+    return this.lastSession;
   }
 
   close(): void {
@@ -116,6 +118,7 @@ beforeEach(() => {
 
 afterEach(() => {
   cleanup();
+  localStorage.clear();
   vi.useRealTimers();
   bridge.close();
   rmSync(dataDir, { recursive: true, force: true });
@@ -345,5 +348,60 @@ describe("opening a new import", () => {
     expect(written?.args.path).toMatch(/^library\/[0-9a-f-]{36}\.epub$/);
     expect(existsSync(join(dataDir, String(written?.args.path)))).toBe(false);
     expect(screen.getByRole("heading", { name: "Sua estante está vazia" })).toBeTruthy();
+  });
+});
+
+describe("start", () => {
+  it("shows the loading text, then the empty library", async () => {
+    renderApp();
+    expect(screen.getByText("Preparando seus livros…")).toBeTruthy();
+    expect(await screen.findByRole("heading", { name: "Sua estante está vazia" })).toBeTruthy();
+  });
+
+  it("shows the reason when the library cannot be loaded, and an import still works", async () => {
+    bridge.db.exec("ALTER TABLE books RENAME TO books_away");
+    const { shell } = renderApp();
+    expect((await screen.findByRole("alert")).textContent).toBe(
+      "Não foi possível carregar a biblioteca local. no such table: books",
+    );
+
+    bridge.db.exec("ALTER TABLE books_away RENAME TO books");
+    await importAndOpen(shell, "wasteland.epub");
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+});
+
+describe("importing from the reader", () => {
+  it("returns to the same open book when the dialog is cancelled", async () => {
+    const { shell } = renderApp();
+    const { title } = await importAndOpen(shell, "wasteland.epub");
+    const closesBefore = reader.closeCount;
+    host.pickedPaths.push(null);
+
+    fireEvent.click(screen.getByRole("button", { name: /Importar outro/ }));
+    await until(() => expect(bridge.calls.at(-1)?.name).toBe("plugin:dialog|open"));
+
+    await until(() => expect(shell.dataset.screen).toBe("reader"));
+    expect(reader.opens).toHaveLength(1);
+    expect(reader.closeCount).toBe(closesBefore);
+    expect(shell.querySelector(".reader-header-reveal p")?.textContent).toBe(title);
+  });
+});
+
+describe("application theme", () => {
+  it("switches at once, swaps the labels, stores the choice and hands it to the open book", async () => {
+    const { shell } = renderApp();
+    await importAndOpen(shell, "wasteland.epub");
+    const applied: unknown[] = [];
+    reader.lastSession!.applyPreferences = (preferences) => void applied.push(preferences);
+
+    fireEvent.click(screen.getByRole("button", { name: "Usar tema escuro" }));
+
+    expect(shell.dataset.theme).toBe("dark");
+    expect(screen.getByRole("button", { name: "Usar tema claro" }).getAttribute("aria-pressed")).toBe("true");
+    expect(JSON.parse(localStorage.getItem("lumenpage.reader-preferences.v1") ?? "null")).toMatchObject({
+      appTheme: "dark",
+    });
+    expect(applied).toEqual([expect.objectContaining({ appTheme: "dark" })]);
   });
 });
