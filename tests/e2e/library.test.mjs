@@ -1,0 +1,163 @@
+// The managed library in the real window: one copy per file content, removal with its files,
+// and refused picks that leave the library as it was.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import Database from "better-sqlite3";
+import { startApp, By, until } from "./harness.mjs";
+
+const FIXTURES = path.resolve(import.meta.dirname, "../../../shared/fixtures/epub");
+
+/** A temp folder of the test holding the files that the open dialog answers. */
+function pickFolder(t) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "lumenpage-picked-"));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  return dir;
+}
+
+function copyFixture(dir, fixture, name = fixture) {
+  const target = path.join(dir, name);
+  fs.copyFileSync(path.join(FIXTURES, fixture), target);
+  return target;
+}
+
+const screenOf = (app) =>
+  app.driver.executeScript("return document.querySelector('.app-shell')?.dataset.screen ?? null");
+
+async function waitForScreen(app, screen, timeout = 20000) {
+  await app.driver.wait(async () => (await screenOf(app)) === screen, timeout, `screen did not become ${screen}`);
+}
+
+const buttonNamed = (name) =>
+  By.xpath(`//button[@aria-label=${JSON.stringify(name)} or normalize-space(.)=${JSON.stringify(name)}]`);
+
+async function click(app, name) {
+  const element = await app.driver.wait(until.elementLocated(buttonNamed(name)), 20000, `no button ${name}`);
+  await app.driver.wait(until.elementIsEnabled(element), 20000, `${name} stays disabled`);
+  await element.click();
+}
+
+/** Imports the next answered file from the library, waits for the reader, and goes back. */
+async function importAndReturn(app) {
+  await click(app, "Importar EPUB");
+  await waitForScreen(app, "reader");
+  await click(app, "Biblioteca");
+  await waitForScreen(app, "library");
+}
+
+const cardCount = async (app) => (await app.driver.findElements(By.css("article.library-cover-card"))).length;
+
+async function waitForCards(app, count) {
+  await app.driver.wait(async () => (await cardCount(app)) === count, 20000, `the grid did not show ${count} books`);
+}
+
+function rows(app) {
+  const file = path.join(app.dataDir, "reader.db");
+  if (!fs.existsSync(file)) return [];
+  const db = new Database(file, { readonly: true, fileMustExist: true });
+  try {
+    return db.prepare("SELECT id, title, stored_path AS storedPath, cover_path AS coverPath FROM books ORDER BY added_at").all();
+  } finally {
+    db.close();
+  }
+}
+
+/** Every file under library/, relative to it, sorted. */
+function libraryFiles(app) {
+  const root = path.join(app.dataDir, "library");
+  if (!fs.existsSync(root)) return [];
+  return fs
+    .readdirSync(root, { recursive: true, withFileTypes: true })
+    .filter((entry) => entry.isFile())
+    .map((entry) => path.relative(root, path.join(entry.parentPath, entry.name)))
+    .sort();
+}
+
+const banner = (app) =>
+  app.driver.executeScript("return document.querySelector('p.library-error[role=alert]')?.textContent ?? null");
+
+test("a book is stored once, however often it is imported, and leaves with its files", async (t) => {
+  const dir = pickFolder(t);
+  const children = copyFixture(dir, "childrens-literature.epub");
+  const sameUnderAnotherName = copyFixture(dir, "childrens-literature.epub", "outra copia.epub");
+  const moby = copyFixture(dir, "moby-dick.epub");
+  const app = await startApp({
+    dialogAnswers: [children, children, sameUnderAnotherName, moby, "Cancelar", "Remover"],
+  });
+  t.after(() => app.quit());
+  await app.waitForPage();
+
+  await importAndReturn(app);
+  await waitForCards(app, 1);
+  const [first] = rows(app);
+  assert.equal(first.storedPath, `library/${first.id}.epub`);
+  assert.ok(first.coverPath, "the cover that the reader found is stored");
+  const afterFirst = libraryFiles(app);
+  assert.deepEqual(afterFirst.filter((name) => name.endsWith(".epub")), [`${first.id}.epub`]);
+  await app.driver.findElement(buttonNamed(`Abrir ${first.title}`));
+
+  // the same file, then the same content under another name: the stored book opens again
+  await importAndReturn(app);
+  await importAndReturn(app);
+  await waitForCards(app, 1);
+  assert.deepEqual(rows(app).map((row) => row.id), [first.id]);
+  assert.deepEqual(libraryFiles(app), afterFirst);
+
+  await importAndReturn(app);
+  await waitForCards(app, 2);
+  const second = rows(app).find((row) => row.id !== first.id);
+  assert.ok(second.coverPath, "the second book's cover is stored");
+  const secondFiles = [`${second.id}.epub`, second.coverPath.replace(/^library\//, "")];
+  for (const name of secondFiles) assert.ok(libraryFiles(app).includes(name), `${name} is in library/`);
+
+  // the first question is answered "Cancelar": had it removed the book, the second press
+  // would find no button
+  await click(app, `Remover ${second.title} da biblioteca`);
+  await click(app, `Remover ${second.title} da biblioteca`);
+  await waitForCards(app, 1);
+  assert.deepEqual(rows(app).map((row) => row.id), [first.id]);
+  assert.deepEqual(libraryFiles(app), afterFirst);
+  assert.equal(await banner(app), null);
+});
+
+test("a picked file that is no EPUB, an empty one or a folder is refused and nothing is stored", async (t) => {
+  const dir = pickFolder(t);
+  const notes = path.join(dir, "notas.txt");
+  fs.writeFileSync(notes, "não é um livro");
+  const empty = path.join(dir, "vazio.epub");
+  fs.writeFileSync(empty, "");
+  const folder = path.join(dir, "pasta.epub");
+  fs.mkdirSync(folder);
+  const app = await startApp({ dialogAnswers: [notes, empty, folder] });
+  t.after(() => app.quit());
+  await app.waitForPage();
+  await app.driver.wait(until.elementLocated(By.xpath("//h2[.='Sua estante está vazia']")), 20000);
+
+  const refusals = [
+    { name: "a text file", text: "Selecione um arquivo com a extensão .epub." },
+    { name: "an empty file", text: "O arquivo selecionado está vazio." },
+    { name: "a folder", text: null },
+  ];
+  let previous = null;
+  for (const { name, text } of refusals) {
+    await click(app, "Importar EPUB");
+    const shown = await app.driver.wait(
+      async () => {
+        const current = await banner(app);
+        return current !== null && current !== previous ? current : null;
+      },
+      20000,
+      `no new banner for ${name}`,
+    );
+    if (text !== null) assert.equal(shown, text, name);
+    else assert.ok(shown.trim().length > 0, `${name}: ${shown}`);
+    assert.equal(await screenOf(app), "library");
+    assert.equal(await cardCount(app), 0);
+    assert.deepEqual(rows(app), []);
+    assert.deepEqual(libraryFiles(app), []);
+    previous = shown;
+  }
+  await app.driver.findElement(By.xpath("//h2[.='Sua estante está vazia']"));
+});
