@@ -104,6 +104,22 @@ describe("LibraryRepository updates", () => {
     }
     expect((await repository.listBooks()).map((b) => b.id)).toEqual([other.id]);
   });
+
+  it("stops at a failed statement, keeping what was deleted before it", async () => {
+    const book = sampleBook();
+    await repository.addBook(book);
+    await new BookmarkRepository().save(sampleBookmark(book.id));
+    await repository.saveReadingPosition(book.id, locator("epubcfi(/6/2)", 0.1), "2026-01-04T00:00:00.000Z");
+    bridge.db.exec(`CREATE TRIGGER keep_position BEFORE DELETE ON reading_positions
+      BEGIN SELECT RAISE(ABORT, 'posição bloqueada'); END`);
+    bridge.calls.length = 0;
+
+    await expect(repository.deleteBook(book.id)).rejects.toMatch(/posição bloqueada/);
+
+    expect(bridge.calls.map((call) => call.args.query)).not.toContain("DELETE FROM books WHERE id = $1");
+    expect(bridge.db.prepare("SELECT count(*) AS n FROM bookmarks").get()).toEqual({ n: 0 });
+    expect((await repository.listBooks()).map((b) => b.id)).toEqual([book.id]);
+  });
 });
 
 describe("LibraryRepository reading positions", () => {
@@ -118,6 +134,14 @@ describe("LibraryRepository reading positions", () => {
       { json: '{"version":1,"type":"epub-cfi","value":"epubcfi(/6/10!/4/2/1:0)","progress":0.6}', at: "2026-01-05T00:00:00.000Z" },
     ]);
     expect((await repository.listBooks())[0].readingProgress).toBe(0.6);
+  });
+
+  it("reads a stored progress above 1 back as 1 in the listing", async () => {
+    const book = sampleBook();
+    await repository.addBook(book);
+    bridge.db.pragma("ignore_check_constraints = ON");
+    storeLocatorText(book.id, JSON.stringify(locator("epubcfi(/6/2)", 1)), 1.5);
+    expect((await repository.listBooks())[0].readingProgress).toBe(1);
   });
 
   it("answers null for a book without a position", async () => {
