@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <deque>
 
 #include "library/entry_metadata.h"
@@ -131,6 +132,12 @@ void PathScope::allow_file(const std::filesystem::path& path) {
   picked_.insert(resolved ? resolved.value() : path.lexically_normal());
 }
 
+void PathScope::allow_directory(const std::filesystem::path& path) {
+  auto resolved = resolve_path(path.lexically_normal());
+  std::lock_guard lock(mutex_);
+  picked_folders_.push_back(resolved ? resolved.value() : path.lexically_normal());
+}
+
 bool PathScope::is_allowed(const std::filesystem::path& resolved) const {
   const std::string text = resolved.string();
   std::lock_guard lock(mutex_);
@@ -138,6 +145,11 @@ bool PathScope::is_allowed(const std::filesystem::path& resolved) const {
     if (path_matches_pattern(pattern, text)) return false;
   }
   if (picked_.count(resolved) != 0) return true;
+  for (const auto& folder : picked_folders_) {
+    const auto end =
+        std::mismatch(folder.begin(), folder.end(), resolved.begin(), resolved.end()).first;
+    if (end == folder.end()) return true;
+  }
   for (const auto& pattern : allow_) {
     if (path_matches_pattern(pattern, text)) return true;
   }

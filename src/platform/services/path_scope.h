@@ -26,6 +26,8 @@ class PathScope {
   void configure(const FileScope& scope, const std::filesystem::path& local_data_folder);
   // A file picked by the user, admitted for the rest of the run.
   void allow_file(const std::filesystem::path& path);
+  // A folder picked by the user: admitted with everything below it.
+  void allow_directory(const std::filesystem::path& path);
   // True when the resolved `path` matches an allow pattern or a picked file and no deny pattern.
   bool is_allowed(const std::filesystem::path& resolved) const;
 
@@ -34,6 +36,7 @@ class PathScope {
   std::vector<std::string> allow_;
   std::vector<std::string> deny_;
   std::set<std::filesystem::path> picked_;
+  std::vector<std::filesystem::path> picked_folders_;
 };
 
 // Glob match of a whole path: "*" stays within one component, a "**" component spans any.
