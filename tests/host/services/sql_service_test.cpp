@@ -1,0 +1,171 @@
+#include "platform/services/sql_service.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "library/temp_folder.h"
+#include "platform/services/sql_pool.h"
+#include "service_call.h"
+
+namespace lumenpage::platform {
+namespace {
+
+using lumenpage::testing::call;
+using lumenpage::testing::PendingCall;
+using lumenpage::testing::TempFolder;
+using nlohmann::json;
+
+const char* kDb = "sqlite:reader.db";
+
+std::string body(const std::string& query, json values = json::array()) {
+  return json{{"db", kDb}, {"query", query}, {"values", values}}.dump();
+}
+
+json ok(const lumenpage::testing::ServiceAnswer& answer) {
+  EXPECT_EQ(answer.response.status, 200) << answer.response.body;
+  EXPECT_TRUE(answer.on_calling_thread);
+  return json::parse(answer.response.body);
+}
+
+std::string error(const lumenpage::testing::ServiceAnswer& answer) {
+  EXPECT_NE(answer.response.status, 200) << answer.response.body;
+  return json::parse(answer.response.body).get<std::string>();
+}
+
+class SqlServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    service_.add_migrations(kDb, {{1, "items",
+                                   "CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT UNIQUE, "
+                                   "price REAL, note TEXT);\n"
+                                   "CREATE TABLE tags (item_id INTEGER NOT NULL REFERENCES "
+                                   "items(id) ON DELETE CASCADE, tag TEXT);\n",
+                                   MigrationKind::Up}});
+    ASSERT_EQ(service_.preload({kDb}, temp_.path() / "data"), std::nullopt);
+  }
+  TempFolder temp_;
+  SqlService service_;
+};
+
+TEST_F(SqlServiceTest, SelectKeysRowsByColumnOrAliasWithJsonTypes) {
+  ok(call(service_, "execute",
+          body("INSERT INTO items (name, price, note) VALUES ($1, $2, $3)",
+               json::array({"Livro ç", 12.5, nullptr}))));
+  const auto rows = ok(call(service_, "select",
+                            body("SELECT id, name AS title, price, note, 7 AS seven FROM items")));
+  EXPECT_EQ(rows, json::parse(R"([{"id":1,"title":"Livro ç","price":12.5,"note":null,"seven":7}])"));
+}
+
+TEST_F(SqlServiceTest, BindsNumberedPlaceholdersByTheirNumber) {
+  const auto rows = ok(call(service_, "select",
+                            body("SELECT $2 AS b, $1 AS a, $2 || $1 AS ba", json::array({"x", "y"}))));
+  EXPECT_EQ(rows, json::parse(R"([{"b":"y","a":"x","ba":"yx"}])"));
+  EXPECT_EQ(error(call(service_, "select", body("SELECT $2 AS b", json::array({"x"})))),
+            "missing value for parameter $2");
+}
+
+TEST_F(SqlServiceTest, ExecuteAnswersRowsAffectedAndLastInsertId) {
+  EXPECT_EQ(ok(call(service_, "execute",
+                    body("INSERT INTO items (name) VALUES ('a'), ('b'), ('c')"))),
+            json::array({3, 3}));
+  EXPECT_EQ(ok(call(service_, "execute", body("UPDATE items SET price = 1 WHERE id > $1",
+                                              json::array({1})))),
+            json::array({2, 3}));
+  EXPECT_EQ(ok(call(service_, "execute", body("CREATE TABLE IF NOT EXISTS other (x)"))),
+            json::array({0, 3}));
+}
+
+TEST_F(SqlServiceTest, FailingStatementRejectsWithTheDatabaseText) {
+  ok(call(service_, "execute", body("INSERT INTO items (name) VALUES ('a')")));
+  EXPECT_EQ(error(call(service_, "execute", body("INSERT INTO items (name) VALUES ('a')"))),
+            "error returned from database: (code: 2067) UNIQUE constraint failed: items.name");
+  EXPECT_EQ(error(call(service_, "execute", body("INSERT INTO tags VALUES (99, 't')"))),
+            "error returned from database: (code: 787) FOREIGN KEY constraint failed");
+  EXPECT_EQ(error(call(service_, "select", body("SELEC 1"))),
+            "error returned from database: (code: 1) near \"SELEC\": syntax error");
+}
+
+TEST_F(SqlServiceTest, TransactionKeepsItsStatementsOnOneConnectionInOrder) {
+  // Sent without waiting: the answers must come in the order of sending.
+  std::vector<PendingCall> calls;
+  calls.emplace_back(service_, "execute", body("BEGIN IMMEDIATE"));
+  for (int i = 0; i < 30; ++i) {
+    calls.emplace_back(service_, "execute",
+                       body("INSERT INTO items (name) VALUES ($1)", json::array({std::to_string(i)})));
+  }
+  // Only the transaction's own connection sees its uncommitted rows.
+  calls.emplace_back(service_, "select", body("SELECT count(*) AS n FROM items"));
+  calls.emplace_back(service_, "execute", body("ROLLBACK"));
+  std::vector<json> answers;
+  for (auto& pending : calls) answers.push_back(ok(pending.wait()));
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(answers[1 + i], json::array({1, i + 1}));
+  EXPECT_EQ(answers[31], json::parse(R"([{"n":30}])"));
+  EXPECT_EQ(ok(call(service_, "select", body("SELECT count(*) AS n FROM items"))),
+            json::parse(R"([{"n":0}])"));
+
+  ok(call(service_, "execute", body("BEGIN IMMEDIATE")));
+  ok(call(service_, "execute", body("INSERT INTO items (name) VALUES ('kept')")));
+  ok(call(service_, "execute", body("COMMIT")));
+  EXPECT_EQ(ok(call(service_, "select", body("SELECT name FROM items"))),
+            json::parse(R"([{"name":"kept"}])"));
+}
+
+TEST_F(SqlServiceTest, ForeignKeysAreOnForEveryConnection) {
+  ok(call(service_, "execute", body("INSERT INTO items (id, name) VALUES (1, 'a')")));
+  ok(call(service_, "execute", body("INSERT INTO tags VALUES (1, 't')")));
+  ok(call(service_, "execute", body("DELETE FROM items")));
+  EXPECT_EQ(ok(call(service_, "select", body("SELECT count(*) AS n FROM tags"))),
+            json::parse(R"([{"n":0}])"));
+}
+
+TEST_F(SqlServiceTest, LoadOpensAFreshPoolWithoutMigratingAgainAndCloseEndsIt) {
+  EXPECT_EQ(ok(call(service_, "load", json{{"db", kDb}}.dump())), kDb);
+  EXPECT_EQ(ok(call(service_, "select", body("SELECT count(*) AS n FROM items"))),
+            json::parse(R"([{"n":0}])"));
+  EXPECT_EQ(ok(call(service_, "close", json{{"db", kDb}}.dump())), true);
+  EXPECT_EQ(error(call(service_, "select", body("SELECT 1"))), "database sqlite:reader.db not loaded");
+  EXPECT_EQ(error(call(service_, "load", json{{"db", "sqlite:../escape.db"}}.dump())),
+            "invalid database name: sqlite:../escape.db");
+}
+
+struct ArgumentCase {
+  const char* label;
+  std::string command;
+  std::string body;
+  std::string error;
+};
+
+class SqlArguments : public SqlServiceTest, public ::testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(SqlArguments, AreCheckedBeforeAnyStatement) {
+  EXPECT_EQ(error(call(service_, GetParam().command, GetParam().body)), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SqlArguments,
+    ::testing::Values(
+        ArgumentCase{"missing_db", "select", R"({"query":"SELECT 1"})",
+                     "invalid args `db` for command `select`: command select missing required key db"},
+        ArgumentCase{"missing_query", "execute", R"({"db":"sqlite:reader.db"})",
+                     "invalid args `query` for command `execute`: command execute missing required "
+                     "key query"},
+        ArgumentCase{"values_not_a_list", "select",
+                     R"({"db":"sqlite:reader.db","query":"SELECT $1","values":{"a":1}})",
+                     "invalid args `values` for command `select`: invalid type: map, expected a "
+                     "sequence"},
+        ArgumentCase{"malformed_body", "select", R"({"db":)",
+                     "invalid args `db` for command `select`: the arguments are not valid JSON"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(BeginsTransaction, SeesBeginPastBlanksAndComments) {
+  EXPECT_TRUE(begins_transaction("BEGIN IMMEDIATE"));
+  EXPECT_TRUE(begins_transaction("  -- restore\n begin;"));
+  EXPECT_TRUE(begins_transaction("/* x */BEGIN"));
+  EXPECT_FALSE(begins_transaction("BEGINNING"));
+  EXPECT_FALSE(begins_transaction("SELECT 'BEGIN'"));
+}
+
+}  // namespace
+}  // namespace lumenpage::platform
