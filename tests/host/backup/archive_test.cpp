@@ -47,6 +47,8 @@ std::unique_ptr<Archived> archive_of(std::vector<Book> books) {
       write_backup_archive(made->archive, made->manifest, entries.value(), made->temp.path());
   EXPECT_FALSE(failure) << *failure;
   made->bytes = read_file(made->archive);
+  save_fuzz_seed("archive", made->bytes);
+  save_fuzz_seed("manifest", made->manifest);
   return made;
 }
 
@@ -54,21 +56,20 @@ std::string read_error(const fs::path& folder, const std::string& bytes,
                        std::optional<fs::path> extract = std::nullopt) {
   const fs::path path = folder / "case.lumenpage-backup";
   write_file(path, bytes);
+  save_fuzz_seed("archive", bytes);
   auto result = read_backup_archive(path, extract);
   return result.ok() ? "accepted" : result.error();
 }
 
-TEST(ArchiveRoundTrip, EmptyArchiveHoldsHeaderManifestAndCountZero) {
-  auto made = archive_of({});
-  EXPECT_EQ(made->bytes, raw_archive(made->manifest, {}));
-  EXPECT_EQ(made->bytes.size(), 30 + made->manifest.size());
-  auto read = read_backup_archive(made->archive, std::nullopt);
-  ASSERT_TRUE(read.ok()) << read.error();
-  EXPECT_EQ(read.value(), made->manifest);
-}
+struct RoundTripCase {
+  const char* name;
+  std::vector<Book> books;
+};
 
-TEST(ArchiveRoundTrip, BooksAndCoversByteForByteAndUnpackedIdentically) {
-  auto made = archive_of(sample_books());
+class ArchiveRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(ArchiveRoundTrip, WritesTheFormatByteForByteAndReadsItBack) {
+  auto made = archive_of(GetParam().books);
   EXPECT_EQ(made->bytes, raw_archive(made->manifest, entries_for(made->books)));
 
   const fs::path staging = made->temp.path() / "staging";
@@ -77,6 +78,27 @@ TEST(ArchiveRoundTrip, BooksAndCoversByteForByteAndUnpackedIdentically) {
   ASSERT_TRUE(read.ok()) << read.error();
   EXPECT_EQ(read.value(), made->manifest);
   EXPECT_EQ(snapshot(staging), snapshot(made->temp.path() / "library"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArchiveRoundTrip,
+    ::testing::Values(
+        RoundTripCase{"empty_library", {}},
+        RoundTripCase{"small_books_and_covers",
+                      {{kA, epub_bytes(40), "png", png_bytes(16)},
+                       {kB, epub_bytes(4), "jpeg", jpeg_bytes(3)},
+                       {kC, epub_bytes(9), std::nullopt, ""}}},
+        RoundTripCase{"books_across_chunks_and_buffers", sample_books()},
+        RoundTripCase{"upper_case_id",
+                      {{"ABCDEF00-0000-4000-8000-00000000000A", epub_bytes(8'192), "webp",
+                        std::string("RIFF\x10\0\0\0WEBPVP8 ", 16)}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ArchiveLayout, EmptyArchiveHoldsHeaderManifestAndCountZero) {
+  auto made = archive_of({});
+  EXPECT_EQ(made->bytes.size(), 30 + made->manifest.size());
+  EXPECT_EQ(made->bytes.substr(0, 18), std::string("LUMENPAGE-BACKUP\0\x01", 18));
+  EXPECT_EQ(made->bytes.substr(made->bytes.size() - 4), std::string(4, '\0'));
 }
 
 TEST(ArchiveRoundTrip, KeepsTheManifestTextWithItsWhiteSpace) {

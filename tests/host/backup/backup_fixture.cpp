@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -159,6 +160,12 @@ std::vector<std::string> leftovers(const fs::path& folder) {
     }
   }
   return found;
+}
+
+void save_fuzz_seed(const std::string& kind, const std::string& bytes) {
+  const char* folder = std::getenv("LUMENPAGE_FUZZ_SEEDS");
+  if (folder == nullptr || *folder == '\0' || bytes.size() > 256 * 1024) return;
+  write_file(fs::path(folder) / kind / sha256_hex(bytes).substr(0, 16), bytes);
 }
 
 std::vector<std::pair<std::string, std::string>> snapshot(const fs::path& folder) {

@@ -67,6 +67,10 @@ std::vector<RawEntry> entries_for(const std::vector<Book>& books);
 // Names in `folder` that begin with one of the four temporary prefixes.
 std::vector<std::string> leftovers(const fs::path& folder);
 
+// With LUMENPAGE_FUZZ_SEEDS set, keeps `bytes` (up to 256 KiB) as a fuzzing seed in its
+// subfolder `kind` ("archive" or "manifest").
+void save_fuzz_seed(const std::string& kind, const std::string& bytes);
+
 // Every regular file below `folder` with its bytes, keyed by relative path.
 std::vector<std::pair<std::string, std::string>> snapshot(const fs::path& folder);
 

@@ -188,6 +188,7 @@ class ManifestTest : public ::testing::TestWithParam<ManifestCase> {};
 
 TEST_P(ManifestTest, GivesEntriesOrTheFirstBrokenRule) {
   const ManifestCase& c = GetParam();
+  testing::save_fuzz_seed("manifest", c.text);
   auto entries = expected_entries_from_manifest(c.text);
   if (!c.error.empty()) {
     ASSERT_FALSE(entries.ok());
