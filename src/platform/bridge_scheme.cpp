@@ -21,6 +21,10 @@ void finish(WebKitURISchemeRequest* request, const CommandResponse& answer) {
                                         soup_status_get_phrase(answer.status));
   webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // the headers set here replace the response's own, the content type among them
+  if (!answer.content_type.empty()) {
+    soup_message_headers_append(headers, "Content-Type", answer.content_type.c_str());
+  }
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", kPageOrigin.data());
   if (answer.status == 204) {
     soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST, OPTIONS");
