@@ -4,8 +4,13 @@
 #include <new>
 
 #include "app/context_thread.h"
+#include "app/dispatch.h"
 #include "app/migrations.h"
 #include "platform/application.h"
+#include "platform/services/dialog_service.h"
+#include "platform/services/fs_service.h"
+#include "platform/services/path_scope.h"
+#include "platform/services/sql_service.h"
 
 namespace lumenpage::app {
 namespace {
@@ -32,10 +37,16 @@ int run(StartupSeams seams) {
   std::vector<platform::SchemaMigration> migrations = schema_migrations();
 
   platform::ApplicationBuilder builder;
-  if (seams.web_view_hooks.configure_context || seams.web_view_hooks.main_view_created ||
-      seams.web_view_hooks.controlled_by_automation)
-    builder.web_view_hooks(std::move(seams.web_view_hooks));
-  (void)migrations;
+  builder.invoke_handler(dispatch_command);
+  builder.web_view_hooks(std::move(seams.web_view_hooks));
+
+  // Dialogs add the files the user picks to the scope that file access checks.
+  auto scope = std::make_shared<platform::PathScope>();
+  builder.register_service(std::make_unique<platform::DialogService>(scope));
+  builder.register_service(std::make_unique<platform::FsService>(scope));
+  auto sql = std::make_unique<platform::SqlService>();
+  sql->add_migrations("sqlite:reader.db", std::move(migrations));
+  builder.register_service(std::move(sql));
 
   const ContextBuilder build = seams.build_context ? seams.build_context : build_generated_context;
   std::optional<platform::ApplicationContext> context;

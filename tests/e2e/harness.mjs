@@ -219,19 +219,17 @@ class App {
 
   async quit({ keepHome = false } = {}) {
     await this.#stop();
-    if (!keepHome) fs.rmSync(this.home, { recursive: true, force: true });
+    if (!keepHome) fs.rmSync(this.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 }
 
-// Waits until no lumenpage-test process runs with this HOME.
+// Waits until no process of the program (its WebKit helpers included) runs with this HOME.
 async function waitForNoProgram(home) {
   for (let i = 0; i < 100; i++) {
     let running = false;
     for (const pid of fs.readdirSync("/proc")) {
       if (!/^\d+$/.test(pid)) continue;
       try {
-        const exe = fs.readlinkSync(`/proc/${pid}/exe`);
-        if (!exe.endsWith("/lumenpage-test")) continue;
         const env = fs.readFileSync(`/proc/${pid}/environ`, "utf8");
         if (env.split("\0").includes(`HOME=${home}`)) running = true;
       } catch {

@@ -37,7 +37,7 @@ async function findWindow(child) {
 
 test("the shipped program opens a 1120x760 window in an empty home and exits 0 when it closes", async (t) => {
   const home = makeHome();
-  t.after(() => fs.rmSync(home, { recursive: true, force: true }));
+  t.after(() => fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }));
   const child = spawn(shippedBinary, [], { env: appEnv(home), stdio: ["ignore", "ignore", "pipe"] });
   let stderr = "";
   child.stderr.on("data", (d) => (stderr += d));
