@@ -1,0 +1,153 @@
+// The page reaches the host's services and library commands over the ipc:// bridge, and the
+// grant table and the file-access scope refuse what they do not admit.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { startApp } from "./harness.mjs";
+
+const BOOK_ID = "5b0f2a4e-8c1d-4e7a-9f3b-2d6c8e1a4b7f";
+const PNG = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 73, 72, 68, 82];
+
+// plugin:fs|write_file as the page sends it: raw body, path and options in headers.
+function writeFile(app, filePath, bytes, options) {
+  return app.driver.executeAsyncScript(
+    `const [filePath, bytes, options, done] = arguments;
+     fetch("ipc://localhost/" + encodeURIComponent("plugin:fs|write_file"), {
+       method: "POST",
+       headers: {
+         "Content-Type": "application/octet-stream",
+         "Lumenpage-Path": encodeURIComponent(filePath),
+         "Lumenpage-Options": encodeURIComponent(JSON.stringify(options)),
+       },
+       body: new Uint8Array(bytes),
+     }).then(async (r) => done({ok: r.ok, value: JSON.parse(await r.text())}),
+             (e) => done({ok: false, value: String(e)}));`,
+    filePath,
+    bytes,
+    options,
+  );
+}
+
+// A raw request with any body, to show that bad input is answered and changes nothing.
+function post(app, name, body) {
+  return app.driver.executeAsyncScript(
+    `const [name, body, done] = arguments;
+     fetch("ipc://localhost/" + encodeURIComponent(name), {
+       method: "POST", headers: {"Content-Type": "application/json"}, body,
+     }).then(async (r) => done({status: r.status, text: await r.text()}),
+             (e) => done({status: 0, text: String(e)}));`,
+    name,
+    body,
+  );
+}
+
+test("the page uses the database, the library folder and the two library commands", async (t) => {
+  const app = await startApp();
+  t.after(() => app.quit());
+  await app.waitForPage();
+
+  const books = await app.invoke("plugin:sql|select", {
+    db: "sqlite:reader.db",
+    query: "SELECT count(*) AS n, $1 AS label FROM books",
+    values: ["livros"],
+  });
+  assert.deepEqual(books, { ok: true, value: [{ n: 0, label: "livros" }] });
+
+  const local = { baseDir: "AppLocalData" };
+  assert.deepEqual(await app.invoke("plugin:fs|mkdir", { path: "library", options: { ...local, recursive: true } }), {
+    ok: true,
+    value: null,
+  });
+  const bookBytes = Array.from({ length: 1000 }, (_, i) => (i * 7) % 256);
+  const written = await writeFile(app, `library/${BOOK_ID}.epub`, bookBytes, local);
+  assert.deepEqual(written, { ok: true, value: null });
+  assert.deepEqual([...fs.readFileSync(path.join(app.dataDir, "library", `${BOOK_ID}.epub`))], bookBytes);
+
+  const read = await app.invoke("read_library_file", { fileName: `${BOOK_ID}.epub` });
+  assert.deepEqual(read, { ok: true, value: bookBytes });
+
+  const cover = await app.invoke("write_library_cover", { bookId: BOOK_ID, extension: "PNG", bytes: PNG });
+  assert.deepEqual(cover, { ok: true, value: `library/covers/${BOOK_ID}.png` });
+  assert.deepEqual([...fs.readFileSync(path.join(app.dataDir, cover.value))], PNG);
+  assert.deepEqual(await app.invoke("read_library_file", { fileName: `${BOOK_ID}.png` }), { ok: true, value: PNG });
+});
+
+test("the grant table and the scope refuse with their texts, and bad input changes nothing", async (t) => {
+  const app = await startApp();
+  t.after(() => app.quit());
+  await app.waitForPage();
+
+  assert.deepEqual(await app.invoke("plugin:fs|exists", { path: "library", options: { baseDir: "AppLocalData" } }), {
+    ok: false,
+    status: 400,
+    error: "Command plugin:fs|exists not allowed by ACL",
+  });
+  assert.deepEqual(await app.invoke("Read_library_file", { fileName: "a.epub" }), {
+    ok: false,
+    status: 400,
+    error: "Command Read_library_file not found",
+  });
+
+  const beside = await app.invoke("plugin:fs|read_file", { path: "reader.db", options: { baseDir: "AppLocalData" } });
+  assert.equal(beside.ok, false);
+  assert.equal(beside.error, `forbidden path: ${path.join(app.dataDir, "reader.db")}`);
+  const escape = await writeFile(app, "library/../escape.epub", [1, 2, 3], { baseDir: "AppLocalData" });
+  assert.equal(escape.ok, false);
+  assert.match(escape.value, /^forbidden path: /);
+  assert.equal(fs.existsSync(path.join(app.dataDir, "escape.epub")), false);
+
+  for (const body of ['{"bookId":', "[1,2", `{"bookId":"${BOOK_ID}","extension":"png","bytes":[137,80,256]}`]) {
+    const answer = await post(app, "write_library_cover", body);
+    assert.equal(answer.status, 400, body);
+    assert.match(JSON.parse(answer.text), /^invalid args `/);
+  }
+  const traversal = await app.invoke("read_library_file", { fileName: "../reader.db" });
+  assert.deepEqual(traversal.error, "Caminho inválido para a biblioteca local.");
+  assert.equal(fs.existsSync(path.join(app.dataDir, "library", "covers")), false);
+
+  // Still answering after all of it.
+  assert.deepEqual(await app.invoke("plugin:sql|select", { db: "sqlite:reader.db", query: "SELECT 1 AS one", values: [] }), {
+    ok: true,
+    value: [{ one: 1 }],
+  });
+});
+
+test("a file picked in the open dialog is readable at once, its neighbour is not", async (t) => {
+  // The answers file is read at each dialog, so it can be filled once the paths are known.
+  const app = await startApp({ dialogAnswers: [] });
+  t.after(() => app.quit());
+  const picked = path.join(app.tempDir("files"), "picked.epub");
+  fs.writeFileSync(picked, Buffer.from([1, 2, 3]));
+  const neighbour = path.join(path.dirname(picked), "neighbour.epub");
+  fs.writeFileSync(neighbour, Buffer.from([4]));
+  fs.writeFileSync(app.dialogAnswersFile, JSON.stringify(picked) + "\n" + JSON.stringify("Remover") + "\n");
+  await app.waitForPage();
+
+  assert.deepEqual(await app.invoke("plugin:fs|read_file", { path: picked }), {
+    ok: false,
+    status: 400,
+    error: `forbidden path: ${picked}`,
+  });
+  const options = { title: "Importar", multiple: false, directory: false, filters: [{ name: "EPUB", extensions: ["epub"] }] };
+  assert.deepEqual(await app.invoke("plugin:dialog|open", { options }), { ok: true, value: picked });
+  // read_file answers raw bytes; the harness reads them as text.
+  const read = await app.driver.executeAsyncScript(
+    `const [p, done] = arguments;
+     fetch("ipc://localhost/" + encodeURIComponent("plugin:fs|read_file"), {
+       method: "POST", headers: {"Content-Type": "application/json"}, body: JSON.stringify({path: p}),
+     }).then(async (r) => done({type: r.headers.get("Content-Type"), bytes: [...new Uint8Array(await r.arrayBuffer())]}));`,
+    picked,
+  );
+  assert.deepEqual(read, { type: "application/octet-stream", bytes: [1, 2, 3] });
+  assert.equal((await app.invoke("plugin:fs|read_file", { path: neighbour })).error, `forbidden path: ${neighbour}`);
+  assert.deepEqual(
+    await app.invoke("plugin:dialog|message", {
+      message: "Remover o livro?",
+      title: "LUMENPAGE",
+      kind: "warning",
+      buttons: { OkCancelCustom: ["Remover", "Cancelar"] },
+    }),
+    { ok: true, value: "Remover" },
+  );
+});
