@@ -1,5 +1,6 @@
 // Lazy access to foliate-js: the view element, the highlight drawer and the EPUB book.
 import type { OverlayRect } from "foliate-js/overlayer.js";
+import { sanitizeSectionData } from "./book-content";
 
 export interface BookSection {
   size?: unknown;
@@ -13,6 +14,7 @@ export interface FoliateBook {
   rendition?: { layout?: unknown } | null;
   getCover?: () => Promise<Blob | null>;
   destroy?: () => void;
+  transformTarget?: EventTarget;
 }
 
 /** The renderer element: `foliate-paginator` (reflowable) or `foliate-fxl` (fixed layout). */
@@ -20,6 +22,7 @@ export interface BookRenderer extends HTMLElement {
   setStyles?: (styles: string) => void;
   next(distance?: number): Promise<void>;
   prev(distance?: number): Promise<void>;
+  getContents(): { doc?: Document; index?: number }[];
   readonly pages?: number;
   readonly page?: number;
   readonly start?: number;
@@ -108,5 +111,7 @@ export async function makeEpubBook(file: File): Promise<FoliateBook> {
     loadBlob: (name, type) => byName.get(name)?.getData<Blob>(new BlobWriter(type)) ?? null,
     getSize: (name) => byName.get(name)?.uncompressedSize ?? 0,
   }).init();
-  return book as unknown as FoliateBook;
+  const opened = book as unknown as FoliateBook;
+  opened.transformTarget?.addEventListener("data", sanitizeSectionData);
+  return opened;
 }

@@ -156,7 +156,7 @@ export class ReaderController {
 
   private showFirstPage(state: BookState, initialLocation: ReadingLocator | undefined): void {
     const { view } = state;
-    const first = initialLocation ? view.init({ lastLocation: initialLocation.value }) : view.renderer.next();
+    const first = initialLocation ? this.restorePosition(view, initialLocation.value) : view.renderer.next();
     first.catch((error: unknown) => {
       console.error("Não foi possível restaurar a posição do EPUB.", error);
       if (this.view !== view) return;
@@ -164,6 +164,14 @@ export class ReaderController {
         console.error("Falha ao renderizar a primeira seção do EPUB.", nextError);
       });
     });
+  }
+
+  private async restorePosition(view: BookView, cfi: string): Promise<void> {
+    await view.init({ lastLocation: cfi });
+    // A CFI naming a section the book does not have settles without showing anything.
+    if (this.view === view && view.renderer.getContents().length === 0) {
+      throw new Error(`Nenhuma seção exibida para ${cfi.slice(0, 200)}`);
+    }
   }
 
   private applyPreferences(state: BookState, preferences: ReaderPreferences): void {

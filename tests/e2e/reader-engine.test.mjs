@@ -1,0 +1,251 @@
+// The reader controller in the real web engine, on every fixture book: opening, contents,
+// page turns, scrolled layout, search, saved and unresolvable positions, page themes, and a book
+// whose scripts and forms must never run or submit.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { copyFile, mkdir, mkdtemp, readdir, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { setTimeout as delay } from "node:timers/promises";
+import { scriptedBook } from "../fixtures/make-scripted-book.mjs";
+import { buildProbePage, pagePolicy, probe, serve, startEngine, waitFor } from "./reader-engine-support.mjs";
+
+const FIXTURES = "/work/shared/fixtures/epub";
+const SEARCH_WORD = "vent"; // present in every fixture book
+const THEMES = {
+  ivory: { background: "rgb(251, 250, 247)", color: "rgb(41, 39, 34)" },
+  white: { background: "rgb(255, 255, 255)", color: "rgb(36, 35, 33)" },
+  sepia: { background: "rgb(243, 231, 206)", color: "rgb(68, 56, 42)" },
+  dark: { background: "rgb(36, 35, 33)", color: "rgb(232, 227, 218)" },
+};
+const preferences = (changes = {}) => ({
+  appTheme: "light",
+  layout: "paginated",
+  fontFamily: "literary",
+  fontScale: 100,
+  pageTheme: "ivory",
+  ...changes,
+});
+
+const fixtureNames = (await readdir(FIXTURES)).filter((name) => name.endsWith(".epub")).sort();
+let work;
+let server;
+let bareServer;
+let engine;
+let driver;
+
+const counts = () => probe(driver, "counts");
+const location = () => probe(driver, "lastLocation");
+/** Waits until a location newer than `seen` arrives and the position settles. */
+async function nextLocation(seen, what) {
+  await waitFor(async () => (await counts()).locations > seen, what);
+  await delay(400);
+  return location();
+}
+async function openBook(name, options = {}) {
+  const opened = await probe(driver, "open", `/books/${name}`, name, options);
+  await waitFor(async () => (await counts()).locations > 0, `first page of ${name}`);
+  await delay(400);
+  return opened;
+}
+
+before(async () => {
+  work = await mkdtemp(join(tmpdir(), "reader-e2e-"));
+  const books = {};
+  for (const name of fixtureNames) {
+    await copyFile(join(FIXTURES, name), join(work, name));
+    books[name] = join(work, name);
+  }
+  await writeFile(join(work, "scripted-book.epub"), scriptedBook());
+  books["scripted-book.epub"] = join(work, "scripted-book.epub");
+  await buildProbePage(join(work, "page"));
+  server = await serve(join(work, "page"), books, await pagePolicy());
+  // The same page without any policy: shows that the book's scripts would run if nothing stopped them.
+  bareServer = await serve(join(work, "page"), books, "");
+  engine = await startEngine();
+  driver = engine.driver;
+  await driver.manage().window().setRect({ width: 1100, height: 800 });
+  await driver.get(`${server.origin}/`);
+});
+
+after(async () => {
+  await engine?.stop();
+  await server?.close();
+  await bareServer?.close();
+  if (work) await rm(work, { recursive: true, force: true });
+});
+
+for (const name of fixtureNames) {
+  describe(name, () => {
+    let first;
+
+    it("opens with its title, authors, cover and contents", async () => {
+      const opened = await openBook(name);
+      assert.ok(opened.title.length > 0 && opened.title !== name, `title ${opened.title}`);
+      assert.ok(opened.toc.length > 0, "contents listed");
+      assert.match(opened.toc[0].id, /^toc-\d+$/);
+      if (opened.cover) assert.match(opened.cover.mediaType, /^image\/(avif|gif|jpeg|png|webp)$/);
+      first = await location();
+      assert.match(first.value, /^epubcfi\(/);
+      assert.equal(
+        await probe(driver, "lastLocationJson"),
+        JSON.stringify({ version: 1, type: "epub-cfi", value: first.value, progress: first.progress }),
+      );
+    });
+
+    it("moves forward and back with the page operations", async () => {
+      const before = (await counts()).locations;
+      assert.deepEqual(await probe(driver, "call", "goForward"), { ok: true });
+      const forward = await nextLocation(before, "next page");
+      assert.notEqual(forward.value, first.value);
+      assert.ok(forward.progress >= first.progress);
+      const turned = (await counts()).locations;
+      assert.deepEqual(await probe(driver, "call", "goBackward"), { ok: true });
+      const back = await nextLocation(turned, "previous page");
+      assert.equal(back.value, first.value);
+    });
+
+    it("reports the contents item of a jump and keeps a history", async () => {
+      const opened = await openBook(name);
+      const navigable = opened.toc
+        .flatMap(function flat(item) {
+          return [item, ...item.children.flatMap(flat)];
+        })
+        .filter((item) => item.navigable);
+      const target = navigable[Math.floor(navigable.length / 2)];
+      const seen = (await counts()).locations;
+      assert.deepEqual(await probe(driver, "call", "goToTocItem", target.id), { ok: true });
+      await nextLocation(seen, "contents jump");
+      const after = await counts();
+      assert.equal(typeof after.lastTocItem, "string");
+      assert.equal(after.history[0], false);
+      assert.deepEqual(await probe(driver, "call", "goToTocItem", "toc-99999"), {
+        ok: false,
+        name: "Error",
+        message: "Este item do sumário não possui um destino válido.",
+      });
+    });
+
+    it("scrolls in the scrolled layout", async () => {
+      await openBook(name, { preferences: preferences({ layout: "scrolled" }) });
+      const renderer = await probe(driver, "renderer");
+      const before = await location();
+      const seen = (await counts()).locations;
+      assert.deepEqual(await probe(driver, "call", "goForward"), { ok: true });
+      const moved = await nextLocation(seen, "scroll");
+      if (renderer.tag === "foliate-fxl") {
+        // Fixed-layout pages have no scrolled flow: the layout keeps turning whole pages.
+        assert.notEqual(moved.value, before.value);
+      } else {
+        assert.equal(renderer.flow, "scrolled");
+        const scrolled = await probe(driver, "renderer");
+        assert.ok(scrolled.start > renderer.start, `scrolled from ${renderer.start} to ${scrolled.start}`);
+      }
+    });
+
+    it("finds a word known to be in the book", async () => {
+      await openBook(name);
+      const { summary, results } = await probe(driver, "search", SEARCH_WORD);
+      assert.ok(summary.resultCount > 0, "matches found");
+      assert.match(results[0].id, /^search-\d+-0$/);
+      assert.match(results[0].excerpt.match, new RegExp(SEARCH_WORD, "i"));
+      const seen = (await counts()).locations;
+      assert.deepEqual(await probe(driver, "call", "goToSearchResult", results[0].id), { ok: true });
+      await nextLocation(seen, "search result");
+    });
+
+    it("reopens a saved position at the same place", async () => {
+      await openBook(name);
+      const seen = (await counts()).locations;
+      assert.deepEqual(await probe(driver, "call", "goToProgress", 0.5), { ok: true });
+      const saved = await nextLocation(seen, "middle of the book");
+      assert.ok(saved.progress > 0.2, `progress ${saved.progress}`);
+      await probe(driver, "close");
+      assert.deepEqual(await probe(driver, "surfaceChildren"), []);
+      await openBook(name, { initialLocation: saved });
+      const reopened = await location();
+      assert.equal(reopened.value, saved.value);
+      assert.ok(Math.abs(reopened.progress - saved.progress) < 1e-9);
+    });
+
+    it("opens at the beginning when the saved position no longer resolves", async () => {
+      const stale = { version: 1, type: "epub-cfi", value: "epubcfi(/6/9998!/4/2/1:0)", progress: 0.7 };
+      await openBook(name, { initialLocation: stale });
+      const start = await location();
+      assert.equal(start.value, first.value);
+      assert.ok(start.progress < 0.2);
+    });
+  });
+}
+
+describe("loading of the rendering library", () => {
+  it("fetches only the EPUB modules, and the search module only for a search", () => {
+    const scripts = server.requests.filter((path) => path.startsWith("/assets/")).map((path) => path.split("/").pop());
+    for (const other of ["mobi", "fb2", "comic-book", "fflate", "pdf", "tts"]) {
+      assert.ok(!scripts.some((file) => file.startsWith(`${other}-`)), `${other} was fetched`);
+    }
+    for (const needed of ["view-", "paginator-", "fixed-layout-", "epub-", "zip-", "search-", "overlayer-"]) {
+      assert.ok(scripts.some((file) => file.startsWith(needed)), `${needed} was not fetched`);
+    }
+  });
+});
+
+describe("page themes", () => {
+  for (const [pageTheme, colors] of Object.entries(THEMES)) {
+    it(`shows the text in the ${pageTheme} theme's colours and the chosen font`, async () => {
+      await openBook("moby-dick.epub", { preferences: preferences({ pageTheme, fontFamily: "clean", fontScale: 120 }) });
+      const seen = (await counts()).locations;
+      await probe(driver, "call", "goToProgress", 0.1);
+      await nextLocation(seen, "a page of text");
+      await delay(700); // colour transitions end
+      const [section] = await probe(driver, "sections");
+      assert.equal(section.background, colors.background);
+      assert.equal(section.color, colors.color);
+      assert.equal(section.fontFamily, "Arial, Helvetica, sans-serif");
+      const shots = process.env.READER_SCREENSHOT_DIR;
+      if (shots) {
+        await mkdir(shots, { recursive: true });
+        await writeFile(join(shots, `page-theme-${pageTheme}.png`), await driver.takeScreenshot(), "base64");
+      }
+    });
+  }
+});
+
+describe("a book with scripts and forms", () => {
+  const scriptMarks = async () => ({
+    page: await probe(driver, "pageMarks"),
+    messages: await probe(driver, "bookMessages"),
+    sections: (await probe(driver, "sections")).map((section) => section.marks),
+  });
+
+  it("would run its scripts on a page without the policy", async () => {
+    await driver.get(`${bareServer.origin}/`);
+    await openBook("scripted-book.epub");
+    await waitFor(async () => Object.keys(await probe(driver, "pageMarks")).length > 0, "a script of the book");
+    await driver.get(`${server.origin}/`);
+  });
+
+  it("never runs a script, follows a refresh or submits a form", async () => {
+    const opened = await openBook("scripted-book.epub");
+    assert.equal(opened.title, "Livro com scripts");
+    await delay(1000);
+    let marks = await scriptMarks();
+    assert.deepEqual(marks, { page: {}, messages: [], sections: [{}] });
+    const [chapter] = await probe(driver, "sections");
+    assert.equal(chapter.scheme, "blob");
+    assert.match(chapter.text, /O farol acendeu/);
+
+    assert.ok(await probe(driver, "clickInBook", "clickable"));
+    const seen = (await counts()).locations;
+    assert.deepEqual(await probe(driver, "call", "goToTocItem", "toc-1"), { ok: true });
+    await nextLocation(seen, "the chapter with forms");
+    assert.ok(await probe(driver, "clickInBook", "book-submit"));
+    assert.ok(await probe(driver, "clickInBook", "data-submit"));
+    await delay(1000);
+    marks = await scriptMarks();
+    assert.deepEqual(marks, { page: {}, messages: [], sections: [{}] });
+    const [forms] = await probe(driver, "sections");
+    assert.equal(forms.scheme, "blob");
+    assert.match(forms.text, /nunca deve ser enviado/);
+  });
+});

@@ -1,0 +1,143 @@
+// A page that only runs the reader controller, so that the end-to-end test can call every
+// session operation in the real web engine. It is built by the test; the shipped page never has it.
+import { ReaderController } from "../../../web/reader/reader-controller";
+import type { ReaderOpenOptions, ReaderSession, SearchResult } from "../../../web/reader/reader-types";
+import type { ReaderPreferences, ReadingLocator } from "../../../web/shared/types";
+
+const controller = new ReaderController();
+const surface = document.getElementById("surface") as HTMLElement;
+let session: ReaderSession | null = null;
+const events = {
+  locations: [] as ReadingLocator[],
+  tocItems: [] as (string | null)[],
+  paginations: [] as unknown[],
+  history: [] as boolean[],
+  interactions: 0,
+};
+
+// Section documents as the view loads them (its shadow roots are closed).
+const loadedDocs: { index: number; doc: Document }[] = [];
+new MutationObserver(() => {
+  const view = surface.querySelector("foliate-view");
+  if (!view || (view as HTMLElement).dataset.probed) return;
+  (view as HTMLElement).dataset.probed = "1";
+  view.addEventListener("load", (event) => loadedDocs.push((event as CustomEvent).detail));
+}).observe(surface, { childList: true });
+
+const describeDoc = ({ index, doc }: { index: number; doc: Document }) => {
+  const frame = doc.defaultView?.frameElement ?? null;
+  const body = doc.body;
+  return {
+    index,
+    connected: frame?.isConnected ?? false,
+    hasWindow: doc.defaultView !== null,
+    sandbox: frame?.getAttribute("sandbox") ?? null,
+    scheme: doc.URL.split(":")[0],
+    text: body?.textContent?.replace(/\s+/g, " ").trim().slice(0, 200) ?? null,
+    marks: { ...(body?.dataset ?? {}), ...(doc.documentElement.dataset ?? {}) },
+    fontFamily: body ? getComputedStyle(body).fontFamily : null,
+    color: body ? getComputedStyle(body).color : null,
+    background: body ? getComputedStyle(body).backgroundColor : null,
+  };
+};
+
+// A script of the book in a frame of another origin could still post to the page.
+const bookMessages: string[] = [];
+window.addEventListener("message", (event) => {
+  if (typeof event.data === "string" && event.data.startsWith("book-script:")) bookMessages.push(event.data);
+});
+
+const probe = {
+  events,
+  async open(url: string, name: string, options: Pick<ReaderOpenOptions, "initialLocation" | "preferences"> = {}) {
+    const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
+    events.locations.length = 0;
+    events.tocItems.length = 0;
+    events.paginations.length = 0;
+    events.history.length = 0;
+    loadedDocs.length = 0;
+    const started = performance.now();
+    session = await controller.open({ name, bytes }, surface, {
+      ...options,
+      onLocationChange: (locator) => events.locations.push(locator),
+      onTocItemChange: (id) => events.tocItems.push(id),
+      onPaginationChange: (pagination) => events.paginations.push(pagination),
+      onNavigationHistoryChange: (canGoBack) => events.history.push(canGoBack),
+      onReaderInteraction: () => (events.interactions += 1),
+    });
+    const { title, author, cover } = session.metadata;
+    return {
+      title,
+      author: author ?? null,
+      cover: cover ? { mediaType: cover.mediaType, size: cover.bytes.byteLength } : null,
+      toc: session.toc,
+      openMs: performance.now() - started,
+    };
+  },
+  lastLocation: () => events.locations.at(-1) ?? null,
+  lastLocationJson: () => JSON.stringify(events.locations.at(-1) ?? null),
+  counts: () => ({
+    locations: events.locations.length,
+    paginations: events.paginations.length,
+    lastPagination: events.paginations.at(-1) ?? null,
+    lastTocItem: events.tocItems.at(-1) ?? null,
+    history: events.history.slice(),
+  }),
+  async call(operation: keyof ReaderSession, ...args: unknown[]) {
+    if (!session) throw new Error("no book");
+    const run = session[operation] as (...values: unknown[]) => unknown;
+    try {
+      await run(...args);
+      return { ok: true };
+    } catch (error) {
+      return { ok: false, message: (error as Error).message, name: (error as Error).name };
+    }
+  },
+  async search(query: string) {
+    if (!session) throw new Error("no book");
+    const results: SearchResult[] = [];
+    const summary = await session.search(query, { onResult: (result) => results.push(result) });
+    return { summary, results: results.slice(0, 5) };
+  },
+  applyPreferences(preferences: ReaderPreferences) {
+    session?.applyPreferences(preferences);
+  },
+  close() {
+    session?.close();
+    session = null;
+  },
+  /** The section documents still on screen, looked at from outside the book. */
+  sections: () => loadedDocs.filter(({ doc }) => doc.defaultView?.frameElement?.isConnected).map(describeDoc),
+  /** Marks that a script of the book would leave on the page itself. */
+  pageMarks: () => ({ ...document.documentElement.dataset, ...document.body.dataset }),
+  bookMessages: () => bookMessages,
+  /** Activates an element of a displayed section, as a press on it would. */
+  clickInBook(id: string) {
+    const doc = loadedDocs.find(({ doc }) => doc.defaultView && doc.getElementById(id))?.doc;
+    (doc?.getElementById(id) as HTMLElement | null)?.click();
+    return Boolean(doc);
+  },
+  renderer() {
+    const view = surface.querySelector("foliate-view") as (HTMLElement & { renderer?: Record<string, unknown> }) | null;
+    const renderer = view?.renderer;
+    if (!renderer) return null;
+    return {
+      tag: (renderer as unknown as HTMLElement).tagName.toLowerCase(),
+      flow: (renderer as unknown as HTMLElement).getAttribute("flow"),
+      animated: (renderer as unknown as HTMLElement).hasAttribute("animated"),
+      start: renderer.start,
+      page: renderer.page,
+    };
+  },
+  /** Counts the wheel events that reach the renderer element. */
+  countRendererWheel() {
+    const view = surface.querySelector("foliate-view") as (HTMLElement & { renderer?: HTMLElement }) | null;
+    const counter = { count: 0 };
+    view?.renderer?.addEventListener("wheel", () => (counter.count += 1), { capture: true });
+    Object.assign(probe, { rendererWheelCount: () => counter.count });
+    return Boolean(view?.renderer);
+  },
+  surfaceChildren: () => Array.from(surface.children, (child) => child.tagName.toLowerCase()),
+};
+
+Object.assign(window, { readerProbe: probe });
