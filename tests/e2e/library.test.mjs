@@ -6,6 +6,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import Database from "better-sqlite3";
+import { Key } from "selenium-webdriver";
 import { startApp, By, until } from "./harness.mjs";
 
 const FIXTURES = path.resolve(import.meta.dirname, "../../../shared/fixtures/epub");
@@ -33,10 +34,21 @@ async function waitForScreen(app, screen, timeout = 20000) {
 const buttonNamed = (name) =>
   By.xpath(`//button[@aria-label=${JSON.stringify(name)} or normalize-space(.)=${JSON.stringify(name)}]`);
 
-async function click(app, name) {
+async function enabledButton(app, name) {
   const element = await app.driver.wait(until.elementLocated(buttonNamed(name)), 20000, `no button ${name}`);
   await app.driver.wait(until.elementIsEnabled(element), 20000, `${name} stays disabled`);
-  await element.click();
+  return element;
+}
+
+async function click(app, name) {
+  await (await enabledButton(app, name)).click();
+}
+
+/** Presses a button from the keyboard: focus on it, then Enter. */
+async function pressKey(app, name) {
+  const element = await enabledButton(app, name);
+  await app.driver.executeScript("arguments[0].focus()", element);
+  await app.driver.actions().sendKeys(Key.ENTER).perform();
 }
 
 /** Imports the next answered file from the library, waits for the reader, and goes back. */
@@ -114,8 +126,8 @@ test("a book is stored once, however often it is imported, and leaves with its f
 
   // the first question is answered "Cancelar": had it removed the book, the second press
   // would find no button
-  await click(app, `Remover ${second.title} da biblioteca`);
-  await click(app, `Remover ${second.title} da biblioteca`);
+  await pressKey(app, `Remover ${second.title} da biblioteca`);
+  await pressKey(app, `Remover ${second.title} da biblioteca`);
   await waitForCards(app, 1);
   assert.deepEqual(rows(app).map((row) => row.id), [first.id]);
   assert.deepEqual(libraryFiles(app), afterFirst);
@@ -153,6 +165,7 @@ test("a picked file that is no EPUB, an empty one or a folder is refused and not
     );
     if (text !== null) assert.equal(shown, text, name);
     else assert.ok(shown.trim().length > 0, `${name}: ${shown}`);
+    t.diagnostic(`${name}: ${shown}`);
     assert.equal(await screenOf(app), "library");
     assert.equal(await cardCount(app), 0);
     assert.deepEqual(rows(app), []);
