@@ -70,11 +70,11 @@ TEST_F(SqlServiceTest, ExecuteAnswersRowsAffectedAndLastInsertId) {
   EXPECT_EQ(ok(call(service_, "execute",
                     body("INSERT INTO items (name) VALUES ('a'), ('b'), ('c')"))),
             json::array({3, 3}));
+  // The last inserted id is the connection's own, and the pool may use another one.
   EXPECT_EQ(ok(call(service_, "execute", body("UPDATE items SET price = 1 WHERE id > $1",
-                                              json::array({1})))),
-            json::array({2, 3}));
-  EXPECT_EQ(ok(call(service_, "execute", body("CREATE TABLE IF NOT EXISTS other (x)"))),
-            json::array({0, 3}));
+                                              json::array({1}))))[0],
+            2);
+  EXPECT_EQ(ok(call(service_, "execute", body("CREATE TABLE IF NOT EXISTS other (x)")))[0], 0);
 }
 
 TEST_F(SqlServiceTest, FailingStatementRejectsWithTheDatabaseText) {
