@@ -67,14 +67,41 @@ async function clickWhenEnabled(app, xpath) {
 const screenIs = (app, screen) =>
   app.driver.executeScript(`return document.querySelector('.app-shell')?.dataset.screen === ${JSON.stringify(screen)}`);
 
+/** The import's steps one by one, run by the page against the same host: read, hash, write. */
+function measureSteps(app) {
+  return app.driver.executeAsyncScript(`const done = arguments[0];
+    const call = (name, body, headers = {"Content-Type": "application/json"}) =>
+      fetch("ipc://localhost/" + encodeURIComponent(name), {method: "POST", headers, body});
+    (async () => {
+      const steps = [];
+      const path = await (await call("plugin:dialog|open", JSON.stringify({options: {multiple: false}}))).json();
+      let start = performance.now();
+      const bytes = new Uint8Array(await (await call("plugin:fs|read_file", JSON.stringify({path}))).arrayBuffer());
+      steps.push(["read through the bridge", performance.now() - start]);
+      start = performance.now();
+      await crypto.subtle.digest("SHA-256", bytes.slice());
+      steps.push(["copy and SHA-256", performance.now() - start]);
+      start = performance.now();
+      await call("plugin:fs|write_file", bytes, {
+        "Content-Type": "application/octet-stream",
+        "Lumenpage-Path": encodeURIComponent("library/bench-write.epub"),
+        "Lumenpage-Options": encodeURIComponent(JSON.stringify({baseDir: "AppLocalData"})),
+      });
+      steps.push(["write through the bridge", performance.now() - start]);
+      done(steps);
+    })().catch((error) => done([["failed: " + String(error), 0]]));`);
+}
+
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), "lumenpage-bench-import-"));
 try {
   const books = Array.from({ length: RUNS }, (_, index) => makeLargeEpub(dir, `grande-${index}.epub`));
   const size = fs.statSync(books[0]).size;
   const reference = baseline(books[0], dir);
 
-  const app = await startApp({ dialogAnswers: books });
+  // one more answer for the breakdown below, which picks the first file again
+  const app = await startApp({ dialogAnswers: [...books, books[0]] });
   const imports = [];
+  let steps = null;
   try {
     await app.waitForPage();
     for (const [index] of books.entries()) {
@@ -88,6 +115,7 @@ try {
       await (await clickWhenEnabled(app, "//button[normalize-space(.)='Biblioteca']")).click();
       await app.driver.wait(async () => screenIs(app, "library"), 30000);
     }
+    steps = await measureSteps(app);
   } finally {
     await app.quit();
   }
@@ -97,6 +125,7 @@ try {
   console.log(`sha256sum + cp: ${reference.toFixed(1)} ms (median of ${RUNS})`);
   console.log(`pick to stored row: ${importTime.toFixed(1)} ms (median of ${RUNS}: ${imports.map((t) => t.toFixed(0)).join(", ")})`);
   console.log(`ratio: ${(importTime / reference).toFixed(2)} (aim: at most 3)`);
+  console.log(`where the time goes (ms): ${steps.map(([step, ms]) => `${step} ${ms.toFixed(0)}`).join(", ")}`);
 } finally {
   fs.rmSync(dir, { recursive: true, force: true });
 }
