@@ -56,3 +56,13 @@ test("the shipped program opens a 1120x760 window in an empty home and exits 0 w
   const [code] = await once(child, "exit");
   assert.equal(code, 0, stderr);
 });
+
+test("local storage of the page survives a restart", async (t) => {
+  const app = await startApp();
+  t.after(() => app.quit());
+  await app.waitForPage();
+  await app.driver.executeScript("localStorage.setItem('lumenpage.e2e-probe', 'kept');");
+  await app.restart();
+  await app.waitForPage();
+  assert.equal(await app.driver.executeScript("return localStorage.getItem('lumenpage.e2e-probe');"), "kept");
+});

@@ -1,0 +1,157 @@
+// Time from process start to the first render of the page, as a ratio against a minimal
+// WebKitGTK window that loads a static page from a custom scheme. Needs a display:
+//   xvfb-run -a build/bench/bench_startup
+// Each program runs once to warm the system's caches, then once measured, in a fresh HOME.
+#include <gtk/gtk.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/startup.h"
+
+extern char** environ;
+
+namespace {
+
+// Posts "rendered" once div#root has content and a frame has been drawn.
+constexpr const char* kRenderProbe = R"(
+new MutationObserver((_, observer) => {
+  const root = document.getElementById("root");
+  if (!root || root.childElementCount === 0) return;
+  observer.disconnect();
+  requestAnimationFrame(() => setTimeout(() => webkit.messageHandlers.rendered.postMessage(0)));
+}).observe(document, { childList: true, subtree: true });
+)";
+
+constexpr const char* kStaticPage =
+    "<!doctype html><html><head><title>LUMENPAGE</title></head>"
+    "<body><div id=\"root\"><p>LUMENPAGE</p></div></body></html>";
+
+void on_rendered(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer view) {
+  std::puts("rendered");
+  std::fflush(stdout);
+  gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+}
+
+void add_render_probe(WebKitWebView* view) {
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  WebKitUserScript* script = webkit_user_script_new(
+      kRenderProbe, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  g_signal_connect(content, "script-message-received::rendered", G_CALLBACK(on_rendered), view);
+  webkit_user_content_manager_register_script_message_handler(content, "rendered");
+}
+
+int run_app() {
+  lumenpage::app::StartupSeams seams;
+  seams.web_view_hooks.main_view_created = [](_WebKitWebView* view) { add_render_probe(view); };
+  return lumenpage::app::run(std::move(seams));
+}
+
+int run_minimal() {
+  gtk_init(nullptr, nullptr);
+  WebKitWebContext* context = webkit_web_context_new();
+  webkit_web_context_register_uri_scheme(
+      context, "bench",
+      [](WebKitURISchemeRequest* request, gpointer) {
+        GInputStream* stream = g_memory_input_stream_new_from_data(kStaticPage, -1, nullptr);
+        webkit_uri_scheme_request_finish(request, stream, -1, "text/html");
+        g_object_unref(stream);
+      },
+      nullptr, nullptr);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1120, 760);
+  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
+  add_render_probe(view);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  webkit_web_view_load_uri(view, "bench://localhost/index.html");
+  gtk_widget_show_all(window);
+  gtk_main();
+  return 0;
+}
+
+// Starts this program in `mode` with a fresh HOME; milliseconds until it reports the render.
+std::filesystem::path bench_root() {
+  return std::filesystem::temp_directory_path() / ("lumenpage-bench-" + std::to_string(getpid()));
+}
+
+double measure(const char* self, const char* mode) {
+  static int run = 0;
+  const auto home = bench_root() / (std::to_string(run++) + mode);
+  std::filesystem::create_directories(home / "cache");
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e; ++e) {
+    std::string_view entry(*e);
+    if (!entry.starts_with("HOME=") && !entry.starts_with("XDG_") && !entry.starts_with("MESA_"))
+      env_text.emplace_back(entry);
+  }
+  env_text.push_back("HOME=" + home.string());
+  env_text.push_back("XDG_DATA_HOME=" + (home / "data").string());
+  env_text.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
+  // Shared by all runs and kept, as a user's warm shader cache would be.
+  env_text.push_back("MESA_SHADER_CACHE_DIR=" +
+                     (std::filesystem::temp_directory_path() / "lumenpage-bench-mesa").string());
+  std::vector<char*> env;
+  for (auto& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
+
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  char* argv[] = {const_cast<char*>(self), const_cast<char*>(mode), nullptr};
+  pid_t pid = 0;
+  const auto start = std::chrono::steady_clock::now();
+  const int spawned = posix_spawn(&pid, self, &actions, nullptr, argv, env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  double elapsed = -1;
+  if (spawned == 0) {
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    if (line == "rendered")
+      elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+  close(out[0]);
+  return elapsed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string_view mode = argc > 1 ? argv[1] : "";
+  if (mode == "--app") return run_app();
+  if (mode == "--minimal") return run_minimal();
+
+  measure(argv[0], "--minimal");
+  measure(argv[0], "--app");
+  const double minimal = measure(argv[0], "--minimal");
+  const double app = measure(argv[0], "--app");
+  // WebKit's helper processes outlive the programs for a moment; let them go before cleaning up.
+  sleep(2);
+  std::filesystem::remove_all(bench_root());
+  if (minimal <= 0 || app <= 0) {
+    std::fprintf(stderr, "a program did not report its first render\n");
+    return 1;
+  }
+  std::printf("minimal WebKitGTK window: %.1f ms\nlumenpage: %.1f ms\nratio: %.2f\n", minimal, app,
+              app / minimal);
+  return 0;
+}
