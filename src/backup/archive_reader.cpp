@@ -151,9 +151,16 @@ Result<std::string> read_backup_archive(
   if (manifest_length.value() < 1 || manifest_length.value() > kMaxManifestBytes) {
     return Error{kBadManifestLength};
   }
-  std::string manifest(manifest_length.value(), '\0');
-  if (in.read_exact(reinterpret_cast<std::uint8_t*>(manifest.data()), manifest.size())) {
-    return Error{kManifestIncomplete};
+  // Grown as the bytes arrive, so a short file cannot make us reserve 16 MiB.
+  std::string manifest;
+  while (manifest.size() < manifest_length.value()) {
+    const std::size_t done = manifest.size();
+    const auto piece = static_cast<std::size_t>(
+        std::min<std::uint64_t>(manifest_length.value() - done, kChunkBytes));
+    manifest.resize(done + piece);
+    if (in.read_exact(reinterpret_cast<std::uint8_t*>(manifest.data() + done), piece)) {
+      return Error{kManifestIncomplete};
+    }
   }
   if (!is_valid_utf8({reinterpret_cast<const std::uint8_t*>(manifest.data()), manifest.size()})) {
     return Error{kManifestNotUtf8};
