@@ -3,21 +3,19 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "platform/asset_scheme.h"
-#include "platform/bridge_scheme.h"
 #include "platform/main_window.h"
+#include "platform/page_schemes.h"
+#include "platform/services/data_paths.h"
 #include "platform/services/router.h"
 
 namespace lumenpage::platform {
 namespace {
 
-// The per-user data folder of the identifier; the web view keeps its storage below it.
-std::string data_folder(const AppIdentity& identity) {
-  return std::string(g_get_user_data_dir()) + "/" + identity.identifier;
-}
-
-WebKitWebContext* make_web_context(const ApplicationContext& context) {
-  const std::string data = data_folder(context.identity) + "/webview";
+// The web view keeps its storage (local storage included) in the data folder, so it survives
+// restarts and belongs to the page's fixed origin.
+WebKitWebContext* make_web_context(const ApplicationContext& context,
+                                   const std::filesystem::path& data_folder) {
+  const std::string data = (data_folder / "webview").string();
   const std::string cache = std::string(g_get_user_cache_dir()) + "/" + context.identity.identifier;
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
@@ -50,7 +48,9 @@ std::optional<std::string> ApplicationBuilder::run(ApplicationContext context) {
   if (!gtk_init_check(nullptr, nullptr)) return "cannot open a display for the window";
   if (auto error = initialize_services(services_, context)) return error;
 
-  WebKitWebContext* web_context = make_web_context(context);
+  auto data_folder = local_data_folder();
+  if (!data_folder) return data_folder.error();
+  WebKitWebContext* web_context = make_web_context(context, data_folder.value());
   AssetScheme assets(context.assets, context.security.csp);
   CommandRoutes routes{handler_, &services_, &context.permissions};
   BridgeScheme bridge(routes);

@@ -21,8 +21,4 @@ class BridgeScheme {
   WebKitWebView* main_view_ = nullptr;
 };
 
-// Registers both schemes on the web context, before any web view is made.
-class AssetScheme;
-void register_page_schemes(WebKitWebContext* web_context, AssetScheme& assets, BridgeScheme& bridge);
-
 }  // namespace lumenpage::platform
