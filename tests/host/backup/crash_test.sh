@@ -6,6 +6,7 @@
 set -euo pipefail
 driver=$1
 fixtures=$2
+[ -f "$fixtures/wasteland.epub" ] || { echo "fixtures missing in $fixtures: skipped"; exit 77; }
 command -v strace >/dev/null || { echo "strace missing: skipped"; exit 77; }
 strace -f -o /dev/null true 2>/dev/null || { echo "ptrace not permitted: skipped"; exit 77; }
 
