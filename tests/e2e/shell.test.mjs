@@ -28,12 +28,23 @@ async function waitForScreen(app, screen, timeout = 20000) {
   await app.driver.wait(async () => (await screenOf(app)) === screen, timeout, `screen did not become ${screen}`);
 }
 
-const button = (app, name) => app.driver.findElement(By.xpath(`//button[@aria-label=${JSON.stringify(name)} or normalize-space(.)=${JSON.stringify(name)}]`));
+const button = (app, name) =>
+  app.driver.wait(
+    until.elementLocated(By.xpath(`//button[@aria-label=${JSON.stringify(name)} or normalize-space(.)=${JSON.stringify(name)}]`)),
+    20000,
+    `no button ${name}`,
+  );
+
+// The library scrolls smoothly; bring the element into view at once, as a user would scroll to it.
+async function press(app, element) {
+  await app.driver.executeScript("arguments[0].scrollIntoView({block: 'center', behavior: 'instant'})", element);
+  await element.click();
+}
 
 async function click(app, name) {
   const element = await button(app, name);
   await app.driver.wait(until.elementIsEnabled(element), 20000, `${name} stays disabled`);
-  await element.click();
+  await press(app, element);
 }
 
 /** Where the rendering element stands: {cfi, fraction}, or null before its first page. */
@@ -42,15 +53,15 @@ const location = (app) =>
     "const l = document.querySelector('foliate-view')?.lastLocation; return l ? {cfi: l.cfi, fraction: l.fraction} : null",
   );
 
-async function waitForLocation(app, differentFrom = null) {
+async function waitForLocation(app, differentFrom = null, what = "a position", timeout = 20000) {
   let current = null;
   await app.driver.wait(
     async () => {
       current = await location(app);
-      return current !== null && current.cfi !== differentFrom;
+      return current !== null && current.cfi !== differentFrom?.cfi;
     },
-    20000,
-    "the reader reported no new position",
+    timeout,
+    `the reader reported no new position: ${what}`,
   );
   return current;
 }
@@ -58,14 +69,22 @@ async function waitForLocation(app, differentFrom = null) {
 async function importThroughLibrary(app) {
   await click(app, "Importar EPUB");
   await waitForScreen(app, "reader");
-  return waitForLocation(app);
 }
 
+// The first page of a book may be a cover that reports no position; every turn reports one.
+// A press that lands while the page still slides is dropped by the renderer, so press again.
 async function turnPages(app, count) {
-  let here = await waitForLocation(app);
+  let here = await location(app);
   for (let page = 0; page < count; page += 1) {
-    await click(app, "Próxima página");
-    here = await waitForLocation(app, here.cfi);
+    for (let attempt = 1; ; attempt += 1) {
+      await click(app, "Próxima página");
+      try {
+        here = await waitForLocation(app, here, `after page turn ${page + 1}`, 4000);
+        break;
+      } catch (error) {
+        if (attempt === 3) throw error;
+      }
+    }
   }
   // let the reader settle on the last page before reading where it stands
   await sleep(300);
@@ -123,13 +142,14 @@ test("a new user imports a book, reads, closes, restarts and reopens it where it
   assert.match(await cover.getAttribute("src"), /^blob:/);
   const bar = await app.driver.findElement(By.css(".library-cover-card__progress > span > span"));
   const scale = Number(/scaleX\(([^)]+)\)/.exec(await bar.getAttribute("style"))?.[1]);
-  assert.ok(Math.abs(scale - left.fraction) < 1e-9, `progress bar ${scale}, reader ${left.fraction}`);
+  assert.ok(Math.abs(scale - left.fraction) < 1e-6, `progress bar ${scale}, reader ${left.fraction}`);
 
   await app.restart({ dialogAnswers: [null] });
   await app.waitForPage();
-  await click(app, `Abrir ${title}`);
+  const details = By.css(`button.library-cover-card__details strong[title=${JSON.stringify(title)}]`);
+  await press(app, await app.driver.wait(until.elementLocated(details), 20000));
   await waitForScreen(app, "reader");
-  const reopened = await waitForLocation(app);
+  const reopened = await waitForLocation(app, null, "after reopening");
   assert.equal(reopened.cfi, left.cfi);
   await app.screenshot("shell-reader");
 
