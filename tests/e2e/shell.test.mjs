@@ -190,7 +190,10 @@ test("a library of three books", async (t) => {
     await waitForScreen(app, "library");
   }
   await app.driver.wait(async () => (await app.driver.findElements(By.css("article.library-cover-card"))).length === 3, 20000);
-  // let the covers load and the grid's entrance settle
+  // let the covers load and the grid's entrance settle, then show the grid
   await sleep(1200);
+  await app.driver.executeScript(
+    "document.querySelector('.library-grid').scrollIntoView({block: 'start', behavior: 'instant'})",
+  );
   await app.screenshot("shell-library-three-books");
 });
