@@ -8,7 +8,7 @@ import { EpubPicker } from "../library/EpubPicker";
 import { LibraryService } from "../library/LibraryService";
 import { LibraryRepository } from "../persistence";
 import type { ReaderOpenOptions, ReaderSession } from "../reader/reader-types";
-import type { BookId, PickedFile, ReadingLocator } from "../shared/types";
+import type { BookId, CoverImage, PickedFile, ReadingLocator } from "../shared/types";
 import { createSqlTestBridge, type SqlTestBridge } from "../test-support/sqlTestBridge";
 import { App } from "./App";
 import { PreferencesService } from "./preferences";
@@ -39,7 +39,17 @@ function installHost(bridge: SqlTestBridge, dataDir: string) {
     if (!existsSync(inData(args.path))) throw "No such file or directory (os error 2)";
     rmSync(inData(args.path));
   });
-  bridge.handle("read_library_file", (args) => Array.from(readFileSync(join(dataDir, "library", String(args.fileName)))));
+  bridge.handle("read_library_file", (args) => {
+    const name = String(args.fileName);
+    const folder = name.endsWith(".epub") ? "library" : "library/covers";
+    return Array.from(readFileSync(join(dataDir, folder, name)));
+  });
+  bridge.handle("write_library_cover", (args) => {
+    const stored = `library/covers/${String(args.bookId)}.${String(args.extension)}`;
+    mkdirSync(join(dataDir, "library/covers"), { recursive: true });
+    writeFileSync(inData(stored), Uint8Array.from(args.bytes as number[]));
+    return stored;
+  });
   return { pickedPaths, messageAnswers };
 }
 
@@ -54,6 +64,7 @@ class FakeReaderController {
   closeCount = 0;
   failNextOpen: Error | null = null;
   lastSession: ReaderSession | null = null;
+  cover: CoverImage | undefined = undefined;
 
   async open(file: PickedFile, _surface: HTMLElement, options: ReaderOpenOptions = {}): Promise<ReaderSession> {
     this.opens.push({ file, options });
@@ -62,7 +73,7 @@ class FakeReaderController {
       this.failNextOpen = null;
       throw error;
     }
-    this.lastSession = strictSession(file.name.replace(/\.epub$/i, "").toUpperCase());
+    this.lastSession = strictSession(file.name.replace(/\.epub$/i, "").toUpperCase(), this.cover);
     return this.lastSession;
   }
 
@@ -71,9 +82,9 @@ class FakeReaderController {
   }
 }
 
-function strictSession(title: string): ReaderSession {
+function strictSession(title: string, cover?: CoverImage): ReaderSession {
   const session: Partial<ReaderSession> = {
-    metadata: { title },
+    metadata: cover ? { title, cover } : { title },
     toc: [],
     close: () => undefined,
     applyPreferences: () => undefined,
@@ -261,6 +272,17 @@ describe("saving the reading position", () => {
     expect((shell.querySelector(".reader-progress span") as HTMLElement).style.transform).toBe("scaleX(0)");
   });
 
+  it("writes the pending position when the shell goes away", async () => {
+    const { shell } = renderApp();
+    const { options, bookId } = await importAndOpen(shell, "wasteland.epub");
+    act(() => options.onLocationChange?.(locator(5)));
+
+    cleanup();
+
+    await until(() => expect(storedLocator(bookId)).toEqual(locator(5)));
+    expect(reader.closeCount).toBeGreaterThan(0);
+  });
+
   it("opens a library book at its saved position", async () => {
     const { shell } = renderApp();
     const { options, title } = await importAndOpen(shell, "childrens-literature.epub");
@@ -403,5 +425,46 @@ describe("application theme", () => {
       appTheme: "dark",
     });
     expect(applied).toEqual([expect.objectContaining({ appTheme: "dark" })]);
+  });
+});
+
+describe("cover object URLs", () => {
+  // jsdom has no object URLs; these stand in for the web view's and record what the shell keeps
+  const issued = new Set<string>();
+  const revoked = new Set<string>();
+  beforeEach(() => {
+    issued.clear();
+    revoked.clear();
+    URL.createObjectURL = () => {
+      const url = `blob:lumenpage/${issued.size + 1}`;
+      issued.add(url);
+      return url;
+    };
+    URL.revokeObjectURL = (url: string) => void revoked.add(url);
+  });
+
+  const live = () => [...issued].filter((url) => !revoked.has(url)).sort();
+  const shown = (shell: HTMLElement) =>
+    [...shell.querySelectorAll<HTMLImageElement>(".library-cover-card__open img")].map((img) => img.getAttribute("src")).sort();
+
+  it("keeps alive exactly the covers on screen across reloads and removal, and none after unmount", async () => {
+    reader.cover = { bytes: new Uint8Array([0x89, 0x50, 0x4e, 0x47]), mediaType: "image/png" };
+    const view = renderApp();
+    const { shell } = view;
+    const first = await importAndOpen(shell, "wasteland.epub");
+    await closeBook(shell);
+    await importAndOpen(shell, "childrens-literature.epub");
+    await closeBook(shell);
+    await until(() => expect(shown(shell)).toHaveLength(2));
+    expect(live()).toEqual(shown(shell));
+    expect(revoked.size).toBeGreaterThan(0);
+
+    host.messageAnswers.push("Remover");
+    fireEvent.click(screen.getByRole("button", { name: `Remover ${first.title} da biblioteca` }));
+    await until(() => expect(shown(shell)).toHaveLength(1));
+    expect(live()).toEqual(shown(shell));
+
+    cleanup();
+    expect(live()).toEqual([]);
   });
 });
