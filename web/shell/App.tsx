@@ -396,8 +396,7 @@ export function App({ services = appServices }: AppProps) {
       latestLocator.current = null;
       revokeIssuedCoverUrls();
     };
-    // The start flow and its cleanup run once per mount; the handlers read refs.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // once per mount: the handlers of the first render read only refs and stable setters
   }, []);
 
   return (
