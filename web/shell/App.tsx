@@ -12,7 +12,7 @@ import type {
 import type { ImportResult } from "../library/LibraryService";
 import type { BackupAction } from "../library/BackupMenu";
 import { LibraryView } from "../library/LibraryView";
-import type { PaginationInfo, ReaderSession, TocItem } from "../reader/reader-types";
+import type { PageRect, PaginationInfo, ReaderSession, TocItem } from "../reader/reader-types";
 import { AppHeader } from "./AppHeader";
 import { appServices } from "./appServices";
 import { composeBanner, getErrorMessage } from "./errorMessage";
@@ -39,7 +39,7 @@ interface PendingPosition {
 
 interface AnnotationPopoverState {
   annotation: Annotation;
-  anchor: unknown;
+  anchor: PageRect;
 }
 
 export interface AppProps {
