@@ -39,7 +39,10 @@ Status write_all(int fd, std::span<const std::uint8_t> bytes) {
 // Writes under a temporary sibling name and renames it over `target`, so a failed write keeps
 // the earlier cover and leaves no partial file.
 Status replace_file(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
-  std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX"));
+  std::string temporary = target.parent_path().string();
+  temporary += "/.";
+  temporary += target.filename().string();
+  temporary += ".XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return os_error_text(errno);
   Status failure = write_all(fd, bytes);

@@ -75,7 +75,10 @@ Status write_all(int fd, std::string_view bytes) {
 
 // Writes under a temporary sibling and renames it into place: no partial file on failure.
 Status replace_file(const std::filesystem::path& target, std::string_view bytes) {
-  std::string temporary = target.parent_path() / ("." + target.filename().string() + ".XXXXXX");
+  std::string temporary = target.parent_path().string();
+  temporary += "/.";
+  temporary += target.filename().string();
+  temporary += ".XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return os_error_text(errno);
   Status failure = write_all(fd, bytes);
