@@ -189,3 +189,33 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace lumenpage::platform
+
+namespace lumenpage::platform {
+namespace {
+
+TEST(PageFile, LoadsItsFilesFromAssetsAndCarriesTheConfiguredPolicy) {
+  const std::string html = answer("lumenpage://localhost/").body;
+  const std::string main_script = embedded("/assets/index-", ".js");
+  const std::string preload = embedded("/assets/preload-helper-", ".js");
+  const std::string stylesheet = embedded("/assets/index-", ".css");
+  EXPECT_NE(html.find("<script type=\"module\" crossorigin src=\"" + main_script + "\"></script>"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("<link rel=\"modulepreload\" crossorigin href=\"" + preload + "\">"),
+            std::string::npos);
+  EXPECT_NE(html.find("<link rel=\"stylesheet\" crossorigin href=\"" + stylesheet + "\">"),
+            std::string::npos);
+  EXPECT_NE(html.find("<div id=\"root\"></div>"), std::string::npos);
+  EXPECT_NE(html.find("<html lang=\"pt-BR\">"), std::string::npos);
+
+  std::string policy;
+  for (const auto& directive : context().security.csp) {
+    if (!policy.empty()) policy += "; ";
+    policy += directive.name;
+    for (const auto& source : directive.sources) policy += " " + source;
+  }
+  EXPECT_NE(html.find("content=\"" + policy + "\""), std::string::npos) << policy;
+}
+
+}  // namespace
+}  // namespace lumenpage::platform
