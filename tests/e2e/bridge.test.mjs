@@ -2,6 +2,7 @@
 // grant table and the file-access scope refuse what they do not admit.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { startApp } from "./harness.mjs";
@@ -150,4 +151,56 @@ test("a file picked in the open dialog is readable at once, its neighbour is not
     }),
     { ok: true, value: "Remover" },
   );
+});
+
+// Real GTK dialogs (no scripted answers), answered with keys as a person would.
+async function windowNamed(title) {
+  for (let i = 0; i < 200; i++) {
+    try {
+      const ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", title], { encoding: "utf8" }).trim();
+      if (ids) return ids.split("\n")[0];
+    } catch {
+      // not shown yet
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`no window named ${title}`);
+}
+
+function keys(id, ...sequence) {
+  execFileSync("xdotool", ["windowfocus", "--sync", id]);
+  for (const key of sequence) {
+    if (key.startsWith("type:")) execFileSync("xdotool", ["type", "--delay", "20", key.slice(5)]);
+    else execFileSync("xdotool", ["key", key]);
+  }
+}
+
+test("the real dialogs answer the pressed label and the typed path, which joins the scope", async (t) => {
+  const app = await startApp();
+  t.after(() => app.quit());
+  await app.waitForPage();
+  const buttons = { OkCancelCustom: ["Remover", "Cancelar"] };
+
+  let answer = app.invoke("plugin:dialog|message", { message: "Remover?", title: "Confirmar remocao", buttons });
+  keys(await windowNamed("^Confirmar remocao$"), "Return");
+  assert.deepEqual(await answer, { ok: true, value: "Remover" });
+
+  answer = app.invoke("plugin:dialog|message", { message: "Remover?", title: "Confirmar remocao", buttons });
+  keys(await windowNamed("^Confirmar remocao$"), "Escape");
+  assert.deepEqual(await answer, { ok: true, value: "Cancelar" });
+
+  const picked = path.join(app.tempDir("files"), "typed.epub");
+  fs.writeFileSync(picked, Buffer.from([9, 8, 7]));
+  const options = { title: "Escolher livro", multiple: false, directory: false, filters: [{ name: "EPUB", extensions: ["epub"] }] };
+  answer = app.invoke("plugin:dialog|open", { options });
+  keys(await windowNamed("^Escolher livro$"), "ctrl+l", `type:${picked}`, "Return");
+  assert.deepEqual(await answer, { ok: true, value: picked });
+  const again = await app.driver.executeAsyncScript(
+    `const [p, done] = arguments;
+     fetch("ipc://localhost/" + encodeURIComponent("plugin:fs|read_file"), {
+       method: "POST", headers: {"Content-Type": "application/json"}, body: JSON.stringify({path: p}),
+     }).then(async (r) => done([...new Uint8Array(await r.arrayBuffer())]));`,
+    picked,
+  );
+  assert.deepEqual(again, [9, 8, 7]);
 });
