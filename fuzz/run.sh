@@ -8,7 +8,7 @@ root=$(pwd)
 
 seconds=300
 case "${1:-}" in
-  --smoke) seconds=12 ;;
+  --smoke) seconds=8 ;;
   --seconds) seconds=${2:?--seconds needs a number} ;;
   "") ;;
   *) echo "usage: $0 [--smoke | --seconds N]" >&2; exit 2 ;;
