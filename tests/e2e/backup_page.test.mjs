@@ -1,0 +1,276 @@
+// Backup and restore in the real window, as a user does it: through the library's data menu,
+// the native save and open dialogs and the confirmation.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { createHash } from "node:crypto";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import Database from "better-sqlite3";
+import { Key } from "selenium-webdriver";
+import { startApp, By, until } from "./harness.mjs";
+
+const FIXTURES = path.resolve(import.meta.dirname, "../../../shared/fixtures/epub");
+const PREFERENCES_KEY = "lumenpage.reader-preferences.v1";
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function tempFolder(t) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "lumenpage-backup-e2e-"));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  return dir;
+}
+
+function copyFixtures(dir, ...names) {
+  return names.map((name) => {
+    const target = path.join(dir, name);
+    fs.copyFileSync(path.join(FIXTURES, name), target);
+    return target;
+  });
+}
+
+const screenOf = (app) =>
+  app.driver.executeScript("return document.querySelector('.app-shell')?.dataset.screen ?? null");
+const themeOf = (app) => app.driver.executeScript("return document.querySelector('.app-shell')?.dataset.theme ?? null");
+const storedPreferences = (app) =>
+  app.driver.executeScript(`return JSON.parse(localStorage.getItem(${JSON.stringify(PREFERENCES_KEY)}) ?? "null")`);
+
+async function waitForScreen(app, screen) {
+  await app.driver.wait(async () => (await screenOf(app)) === screen, 20000, `screen did not become ${screen}`);
+}
+
+async function clickElement(app, locator, what) {
+  const element = await app.driver.wait(until.elementLocated(locator), 20000, `no ${what}`);
+  await app.driver.wait(until.elementIsEnabled(element), 20000, `${what} stays disabled`);
+  // a card that has just moved in the grid may not be laid out yet
+  await app.driver.wait(
+    async () => app.driver.executeScript("const r = arguments[0].getBoundingClientRect(); return r.width > 0 && r.height > 0", element),
+    20000,
+    `${what} has no size`,
+  );
+  await app.driver.executeScript("arguments[0].scrollIntoView({block: 'center'})", element);
+  await element.click();
+}
+
+const click = (app, name) =>
+  clickElement(
+    app,
+    By.xpath(`//button[@aria-label=${JSON.stringify(name)} or normalize-space(.)=${JSON.stringify(name)}]`),
+    `button ${name}`,
+  );
+
+/** Focuses a button and presses Enter, as a keyboard user does (whatever the layout of the moment). */
+async function pressWithKeyboard(app, locator, what) {
+  const element = await app.driver.wait(until.elementLocated(locator), 20000, `no ${what}`);
+  await app.driver.wait(until.elementIsEnabled(element), 20000, `${what} stays disabled`);
+  await app.driver.executeScript("arguments[0].focus()", element);
+  await app.driver.actions().sendKeys(Key.ENTER).perform();
+}
+
+const namedButton = (name) => By.xpath(`//button[@aria-label=${JSON.stringify(name)}]`);
+
+/** Opens the data menu and picks one of its two actions. */
+async function dataMenu(app, action) {
+  await pressWithKeyboard(app, namedButton("Backup e restauração"), "data menu");
+  await pressWithKeyboard(app, By.xpath(`//button[.//strong[.=${JSON.stringify(action)}]]`), action);
+}
+
+const textOf = (app, selector) =>
+  app.driver.executeScript(`return document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null`);
+const notice = (app) => textOf(app, "p.library-backup-notice[role=status]");
+const banner = (app) => textOf(app, "p.library-error[role=alert]");
+
+async function waitForText(app, read, expected, what) {
+  let last = null;
+  await app.driver
+    .wait(async () => (last = await read(app)) === expected, 60000)
+    .catch(() => assert.fail(`${what}: expected ${JSON.stringify(expected)}, shown ${JSON.stringify(last)}`));
+}
+
+const cardCount = async (app) => (await app.driver.findElements(By.css("article.library-cover-card"))).length;
+
+async function waitForCards(app, count) {
+  await app.driver.wait(async () => (await cardCount(app)) === count, 20000, `the grid did not show ${count} books`);
+}
+
+const location = (app) =>
+  app.driver.executeScript(
+    "const l = document.querySelector('foliate-view')?.lastLocation; return l ? {cfi: l.cfi, fraction: l.fraction} : null",
+  );
+
+async function waitForLocation(app, differentFrom = null, timeout = 20000) {
+  let current = null;
+  await app.driver.wait(
+    async () => {
+      current = await location(app);
+      return current !== null && current.cfi !== differentFrom;
+    },
+    timeout,
+    "the reader reported no new position",
+  );
+  return current;
+}
+
+/** Presses "next page" until the reader reports a new position (a press during the opening may be lost). */
+async function turnPage(app, here) {
+  for (let attempt = 0; attempt < 4; attempt += 1) {
+    await click(app, "Próxima página");
+    const moved = await waitForLocation(app, here.cfi, 5000).catch(() => null);
+    if (moved) return moved;
+  }
+  assert.fail("the reader did not turn the page");
+}
+
+async function importBook(app, { pages = 0 } = {}) {
+  await click(app, "Importar EPUB");
+  await waitForScreen(app, "reader");
+  let here = await waitForLocation(app);
+  for (let page = 0; page < pages; page += 1) here = await turnPage(app, here);
+  await sleep(300);
+  await click(app, "Biblioteca");
+  await waitForScreen(app, "library");
+}
+
+/** Every row of the five tables, each ordered by its key. */
+function tableRows(app) {
+  const db = new Database(path.join(app.dataDir, "reader.db"), { readonly: true, fileMustExist: true });
+  try {
+    const keys = { books: "id", reading_positions: "book_id", annotations: "id", bookmarks: "id", settings: "key" };
+    return Object.fromEntries(
+      Object.entries(keys).map(([table, key]) => [table, db.prepare(`SELECT * FROM ${table} ORDER BY ${key}`).all()]),
+    );
+  } finally {
+    db.close();
+  }
+}
+
+/** Relative path and SHA-256 of every file under library/, sorted. */
+function libraryFiles(app) {
+  const root = path.join(app.dataDir, "library");
+  if (!fs.existsSync(root)) return [];
+  return fs
+    .readdirSync(root, { recursive: true, withFileTypes: true })
+    .filter((entry) => entry.isFile())
+    .map((entry) => {
+      const full = path.join(entry.parentPath, entry.name);
+      return `${path.relative(root, full)} ${createHash("sha256").update(fs.readFileSync(full)).digest("hex")}`;
+    })
+    .sort();
+}
+
+const coverSources = (app) =>
+  app.driver.executeScript(
+    "return [...document.querySelectorAll('article.library-cover-card img')].map((img) => img.getAttribute('src'))",
+  );
+
+test("a library is backed up, removed and restored with its covers, position and theme", async (t) => {
+  const dir = tempFolder(t);
+  const [moby, children] = copyFixtures(dir, "moby-dick.epub", "childrens-literature.epub");
+  const chosen = path.join(dir, "minha-biblioteca");
+  const backupFile = `${chosen}.lumenpage-backup`;
+  const flipped = path.join(dir, "alterado.lumenpage-backup");
+  const app = await startApp({
+    dialogAnswers: [moby, children, chosen, "Remover", "Remover", backupFile, "Restaurar", flipped],
+  });
+  t.after(() => app.quit());
+  await app.waitForPage();
+
+  await importBook(app, { pages: 4 });
+  await importBook(app);
+  await waitForCards(app, 2);
+  await click(app, "Usar tema escuro");
+  assert.equal(await themeOf(app), "dark");
+
+  const rowsBefore = tableRows(app);
+  const filesBefore = libraryFiles(app);
+  assert.equal(rowsBefore.books.length, 2);
+  assert.equal(rowsBefore.reading_positions.length, 2);
+  assert.ok(rowsBefore.books.every((book) => book.cover_path), "both books have a cover");
+  assert.equal(filesBefore.length, 4, filesBefore.join("\n"));
+  const mobyRow = rowsBefore.books.find((book) => book.file_name === "moby-dick.epub");
+  const mobyPosition = JSON.parse(rowsBefore.reading_positions.find((row) => row.book_id === mobyRow.id).locator_json);
+  assert.ok(mobyPosition.progress > 0, "moved into the book");
+
+  await dataMenu(app, "Criar backup");
+  await waitForText(app, notice, "Backup criado com 2 livros.", "notice after the backup");
+  assert.ok(fs.statSync(backupFile).isFile(), "the chosen destination got the extension");
+
+  for (const [index, book] of rowsBefore.books.entries()) {
+    const name = `Remover ${book.title} da biblioteca`;
+    await pressWithKeyboard(app, namedButton(name), name);
+    await waitForCards(app, rowsBefore.books.length - index - 1);
+  }
+  await click(app, "Usar tema claro");
+  assert.equal(await themeOf(app), "light");
+  assert.deepEqual(tableRows(app).books, []);
+
+  await dataMenu(app, "Restaurar backup");
+  await waitForText(app, notice, "Backup restaurado: 2 livros recuperados.", "notice after the restore");
+  assert.equal(await banner(app), null);
+  assert.equal(await themeOf(app), "dark");
+  assert.equal((await storedPreferences(app)).appTheme, "dark");
+  await waitForCards(app, 2);
+  assert.deepEqual(tableRows(app), rowsBefore);
+  assert.deepEqual(libraryFiles(app), filesBefore);
+  await app.driver.wait(
+    async () => (await coverSources(app)).filter((src) => src?.startsWith("blob:")).length === 2,
+    20000,
+    "both covers show",
+  );
+
+  // one flipped byte inside the archive: the host refuses it, and the page shows the host's text
+  const bytes = fs.readFileSync(backupFile);
+  bytes[Math.floor(bytes.length / 2)] ^= 0x01;
+  fs.writeFileSync(flipped, bytes);
+  const inspected = await app.invoke("inspect_local_backup", { sourcePath: flipped });
+  assert.equal(inspected.ok, false);
+  await dataMenu(app, "Restaurar backup");
+  await waitForText(app, banner, `Não foi possível restaurar o backup. ${inspected.error}`, "banner for a damaged file");
+  assert.equal(await notice(app), null);
+  assert.deepEqual(tableRows(app), rowsBefore);
+  assert.deepEqual(libraryFiles(app), filesBefore);
+  assert.equal(await themeOf(app), "dark");
+  await waitForCards(app, 2);
+
+  // the restored book opens where it was left
+  await pressWithKeyboard(app, namedButton(`Abrir ${mobyRow.title}`), "the book's cover");
+  await waitForScreen(app, "reader");
+  assert.equal((await waitForLocation(app)).cfi, mobyPosition.value);
+});
+
+test("a restore whose file step fails keeps the rows and preferences as they were", async (t) => {
+  const dir = tempFolder(t);
+  const [children, wasteland] = copyFixtures(dir, "childrens-literature.epub", "wasteland.epub");
+  const backupFile = path.join(dir, "um-livro.lumenpage-backup");
+  const app = await startApp({ dialogAnswers: [children, backupFile, wasteland, backupFile, "Restaurar"] });
+  t.after(() => app.quit());
+  await app.waitForPage();
+
+  await importBook(app);
+  await dataMenu(app, "Criar backup");
+  await waitForText(app, notice, "Backup criado com 1 livro.", "notice after the backup");
+
+  await importBook(app);
+  await waitForCards(app, 2);
+  await click(app, "Usar tema escuro");
+  const rowsBefore = tableRows(app);
+  const preferencesBefore = await storedPreferences(app);
+
+  // the library folder is no longer a folder: the host refuses to replace it after the rows were
+  const library = path.join(app.dataDir, "library");
+  fs.renameSync(library, `${library}-aside`);
+  fs.writeFileSync(library, "");
+  t.after(() => fs.rmSync(library, { force: true }));
+
+  await dataMenu(app, "Restaurar backup");
+  await waitForText(
+    app,
+    banner,
+    "Não foi possível restaurar o backup. A biblioteca atual não é um diretório seguro.",
+    "banner for the failed file step",
+  );
+  assert.equal(await notice(app), null);
+  assert.deepEqual(tableRows(app), rowsBefore);
+  assert.deepEqual(await storedPreferences(app), preferencesBefore);
+  assert.equal(await themeOf(app), "dark");
+  assert.ok(fs.statSync(library).isFile(), "the host left the library entry alone");
+});
