@@ -167,9 +167,13 @@ async function windowNamed(title) {
   throw new Error(`no window named ${title}`);
 }
 
-function keys(id, ...sequence) {
+// A dialog takes keys only once it has been drawn and focused; give it that moment.
+async function keys(id, ...sequence) {
+  const settle = () => new Promise((r) => setTimeout(r, 400));
+  await settle();
   execFileSync("xdotool", ["windowfocus", "--sync", id]);
   for (const key of sequence) {
+    await settle();
     if (key.startsWith("type:")) execFileSync("xdotool", ["type", "--delay", "20", key.slice(5)]);
     else execFileSync("xdotool", ["key", key]);
   }
@@ -182,18 +186,18 @@ test("the real dialogs answer the pressed label and the typed path, which joins 
   const buttons = { OkCancelCustom: ["Remover", "Cancelar"] };
 
   let answer = app.invoke("plugin:dialog|message", { message: "Remover?", title: "Confirmar remocao", buttons });
-  keys(await windowNamed("^Confirmar remocao$"), "Return");
+  await keys(await windowNamed("^Confirmar remocao$"), "Return");
   assert.deepEqual(await answer, { ok: true, value: "Remover" });
 
   answer = app.invoke("plugin:dialog|message", { message: "Remover?", title: "Confirmar remocao", buttons });
-  keys(await windowNamed("^Confirmar remocao$"), "Escape");
+  await keys(await windowNamed("^Confirmar remocao$"), "Escape");
   assert.deepEqual(await answer, { ok: true, value: "Cancelar" });
 
   const picked = path.join(app.tempDir("files"), "typed.epub");
   fs.writeFileSync(picked, Buffer.from([9, 8, 7]));
   const options = { title: "Escolher livro", multiple: false, directory: false, filters: [{ name: "EPUB", extensions: ["epub"] }] };
   answer = app.invoke("plugin:dialog|open", { options });
-  keys(await windowNamed("^Escolher livro$"), "ctrl+l", `type:${picked}`, "Return");
+  await keys(await windowNamed("^Escolher livro$"), "ctrl+l", `type:${picked}`, "Return");
   assert.deepEqual(await answer, { ok: true, value: picked });
   const again = await app.driver.executeAsyncScript(
     `const [p, done] = arguments;
