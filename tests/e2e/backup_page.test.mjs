@@ -274,3 +274,40 @@ test("a restore whose file step fails keeps the rows and preferences as they wer
   assert.equal(await themeOf(app), "dark");
   assert.ok(fs.statSync(library).isFile(), "the host left the library entry alone");
 });
+
+test("a transaction's statements stay on its connection while other statements arrive", async (t) => {
+  const app = await startApp();
+  t.after(() => app.quit());
+  await app.waitForPage();
+
+  // The requests of replaceData, one after another, with reads of the same database sent meanwhile.
+  const outcome = await app.driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    const call = (name, args) =>
+      fetch("ipc://localhost/" + encodeURIComponent(name), {
+        method: "POST", headers: {"Content-Type": "application/json"}, body: JSON.stringify(args),
+      }).then(async (r) => ({ok: r.ok, value: JSON.parse(await r.text())}));
+    (async () => {
+      const db = (await call("plugin:sql|load", {db: "sqlite:reader.db"})).value;
+      const execute = (query, values = []) => call("plugin:sql|execute", {db, query, values});
+      const select = (query) => call("plugin:sql|select", {db, query, values: []});
+      const sequence = [await execute("BEGIN IMMEDIATE"), await execute("DELETE FROM settings")];
+      const meanwhile = [];
+      for (let i = 0; i < 20; i += 1) {
+        meanwhile.push(select("SELECT COUNT(*) AS n FROM settings"));
+        sequence.push(await execute("INSERT INTO settings (key, value_json, updated_at) VALUES ($1, $2, $3)",
+          ["k" + i, "null", "2025-01-01T00:00:00.000Z"]));
+      }
+      sequence.push(await execute("ROLLBACK"));
+      const reads = await Promise.all(meanwhile);
+      const after = await select("SELECT COUNT(*) AS n FROM settings");
+      done({sequence, reads, after});
+    })().catch((error) => done({error: String(error)}));
+  `);
+
+  assert.equal(outcome.error, undefined);
+  assert.deepEqual(outcome.sequence.filter((answer) => !answer.ok), []);
+  assert.deepEqual(outcome.reads.filter((answer) => !answer.ok), []);
+  // every insert joined the transaction, so the ROLLBACK took all of them away
+  assert.deepEqual(outcome.after, { ok: true, value: [{ n: 0 }] });
+});
