@@ -9,9 +9,12 @@
 namespace lumenpage::platform {
 namespace {
 
+// Holds its own copy of the (small) tables: a request still being answered when the window
+// closes must not reach into the context that the application is tearing down. The file
+// bytes themselves are static.
 struct AssetJob {
-  const EmbeddedAssetSet* assets = nullptr;
-  const std::vector<CspDirective>* policy = nullptr;
+  EmbeddedAssetSet assets;
+  std::vector<CspDirective> policy;
   WebKitURISchemeRequest* request = nullptr;  // owned reference
   std::string uri;
   AssetAnswer answer;
@@ -25,7 +28,7 @@ void free_job(gpointer data) {
 
 void answer_off_main_thread(GTask* task, gpointer, gpointer data, GCancellable*) {
   auto* job = static_cast<AssetJob*>(data);
-  job->answer = answer_asset_request(*job->assets, *job->policy, url_path_of(job->uri));
+  job->answer = answer_asset_request(job->assets, job->policy, url_path_of(job->uri));
   g_task_return_boolean(task, TRUE);
 }
 
@@ -52,7 +55,7 @@ void finish_on_main_loop(GObject*, GAsyncResult* result, gpointer) {
 }  // namespace
 
 void AssetScheme::handle(WebKitURISchemeRequest* request) const {
-  auto* job = new AssetJob{&assets_, &policy_, WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
+  auto* job = new AssetJob{assets_, policy_, WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
                            webkit_uri_scheme_request_get_uri(request), {}};
   GTask* task = g_task_new(nullptr, nullptr, finish_on_main_loop, nullptr);
   g_task_set_task_data(task, job, free_job);
