@@ -1,5 +1,6 @@
 // End-to-end harness: the real test build (build/lumenpage-test) in a real window, driven
-// through WebKitWebDriver. Run the suites with tests/e2e/run.sh (it provides a display).
+// through WebKitWebDriver. Run the suites with tests/e2e/run.sh (it provides a display);
+// LUMENPAGE_BUILD_DIR=build-x runs them against another build folder.
 //
 //   import { test } from "node:test";
 //   import { startApp } from "./harness.mjs";
