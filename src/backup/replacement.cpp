@@ -45,9 +45,18 @@ library::Status move_into_empty_place(const std::filesystem::path& fresh,
   return std::nullopt;
 }
 
-// Without an atomic exchange: a file is renamed over the old one, which the rename drops; a
-// folder needs the old one moved aside first, and moved back if the new one cannot follow.
-library::Status replace_without_exchange(const std::filesystem::path& fresh,
+}  // namespace
+
+void remove_quietly(const std::filesystem::path& path, EntryKind kind) {
+  std::error_code ignored;
+  if (kind == EntryKind::folder) {
+    std::filesystem::remove_all(path, ignored);
+  } else {
+    ::unlink(path.c_str());
+  }
+}
+
+library::Status replace_entry_without_exchange(const std::filesystem::path& fresh,
                                          const std::filesystem::path& target,
                                          const std::filesystem::path& folder,
                                          const std::filesystem::path& aside, EntryKind kind) {
@@ -63,17 +72,6 @@ library::Status replace_without_exchange(const std::filesystem::path& fresh,
   }
   remove_quietly(aside, kind);
   return std::nullopt;
-}
-
-}  // namespace
-
-void remove_quietly(const std::filesystem::path& path, EntryKind kind) {
-  std::error_code ignored;
-  if (kind == EntryKind::folder) {
-    std::filesystem::remove_all(path, ignored);
-  } else {
-    ::unlink(path.c_str());
-  }
 }
 
 library::Status replace_entry(const std::filesystem::path& fresh,
@@ -92,7 +90,7 @@ library::Status replace_entry(const std::filesystem::path& fresh,
   if (!exchange_entries(fresh, target)) {
     const int error = errno;
     if (exchange_unsupported(error)) {
-      return replace_without_exchange(fresh, target, folder, aside.value(), kind);
+      return replace_entry_without_exchange(fresh, target, folder, aside.value(), kind);
     }
     remove_quietly(fresh, kind);
     return library::os_error_text(error);

@@ -24,4 +24,13 @@ library::Status replace_entry(const std::filesystem::path& fresh,
                               const std::filesystem::path& folder, std::string_view aside_prefix,
                               EntryKind kind, WallClock clock);
 
+// The fallback of replace_entry on file systems without an atomic exchange, for a `target` that
+// exists: a file is renamed over the old one, which the rename drops; a folder needs the old one
+// moved to `aside` first, and moved back if the new one cannot follow.
+library::Status replace_entry_without_exchange(const std::filesystem::path& fresh,
+                                               const std::filesystem::path& target,
+                                               const std::filesystem::path& folder,
+                                               const std::filesystem::path& aside,
+                                               EntryKind kind);
+
 }  // namespace lumenpage::backup
