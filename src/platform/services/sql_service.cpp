@@ -96,9 +96,10 @@ std::optional<std::string> SqlService::open_database(const std::string& db,
     }
   }
 
+  // A pool already held under the name stays: closing it could cut off a page transaction
+  // that another of the page's connections has open on it.
   auto& slot = pools_[db];
-  if (slot) slot->close();
-  slot = std::make_unique<SqlPool>(path);
+  if (!slot) slot = std::make_unique<SqlPool>(path);
   return std::nullopt;
 }
 

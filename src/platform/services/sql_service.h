@@ -35,7 +35,7 @@ class SqlService : public Service {
 
  private:
   // Creates the folder and the file (a new file in write-ahead-log mode), runs the pending
-  // migrations of `db` and puts a fresh pool under the name.
+  // migrations of `db` and puts a pool under the name unless one is held there.
   std::optional<std::string> open_database(const std::string& db,
                                            const std::filesystem::path& folder);
   void run_statement(const std::string& db, std::string query, nlohmann::json values,

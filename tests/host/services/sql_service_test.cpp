@@ -120,8 +120,15 @@ TEST_F(SqlServiceTest, ForeignKeysAreOnForEveryConnection) {
             json::parse(R"([{"n":0}])"));
 }
 
-TEST_F(SqlServiceTest, LoadOpensAFreshPoolWithoutMigratingAgainAndCloseEndsIt) {
+TEST_F(SqlServiceTest, LoadKeepsAnOpenTransactionAndCloseEndsThePool) {
+  // Another of the page's connections loads the name while a transaction is open.
+  ok(call(service_, "execute", body("BEGIN IMMEDIATE")));
+  ok(call(service_, "execute", body("INSERT INTO items (name) VALUES ('a')")));
   EXPECT_EQ(ok(call(service_, "load", json{{"db", kDb}}.dump())), kDb);
+  ok(call(service_, "execute", body("COMMIT")));
+  EXPECT_EQ(ok(call(service_, "select", body("SELECT count(*) AS n FROM items"))),
+            json::parse(R"([{"n":1}])"));
+  ok(call(service_, "execute", body("DELETE FROM items")));
   EXPECT_EQ(ok(call(service_, "select", body("SELECT count(*) AS n FROM items"))),
             json::parse(R"([{"n":0}])"));
   EXPECT_EQ(ok(call(service_, "close", json{{"db", kDb}}.dump())), true);
