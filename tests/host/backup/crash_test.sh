@@ -66,7 +66,9 @@ run_killed() {
 }
 
 points=0
+summary=""
 for syscall in $syscalls; do
+  before=$points
   # create: the destination holds the old backup until the new one replaces it whole.
   for ((n = 1; ; n++)); do
     cp "$work/old.lumenpage-backup" "$work/out/backup.lumenpage-backup"
@@ -98,5 +100,6 @@ for syscall in $syscalls; do
       exit 1
     fi
   done
+  summary+=" $syscall:$((points - before - 2))"
 done
-echo "crash test: $points runs, $((points - 2 * $(wc -w <<<"$syscalls"))) crash points, all old or new"
+echo "crash test: $((points - 2 * $(wc -w <<<"$syscalls"))) crash points (create and restore;$summary), all old or new"
