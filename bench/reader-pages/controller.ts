@@ -1,0 +1,19 @@
+// Opens a book through the reader controller and times the first rendered page from the open call.
+import { ReaderController } from "../../web/reader/reader-controller";
+
+const controller = new ReaderController();
+const surface = document.getElementById("surface") as HTMLElement;
+
+Object.assign(window, {
+  async benchOpen(url: string): Promise<number> {
+    const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
+    return new Promise<number>((resolve, reject) => {
+      const started = performance.now();
+      controller
+        .open({ name: url.split("/").pop() ?? "book.epub", bytes }, surface, {
+          onLocationChange: () => resolve(performance.now() - started),
+        })
+        .catch(reject);
+    });
+  },
+});
