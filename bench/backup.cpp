@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
   std::string rows;
   std::uint64_t written = 0;
   for (int n = 0; written < total; ++n) {
-    const std::uint64_t size = std::min<std::uint64_t>(
-        total - written + 4, std::uint64_t{65'536} << (random() % 12));
+    const std::uint64_t size =
+        std::min<std::uint64_t>(total - written + 4, std::uint64_t{65'536} << (random() % 12));
     std::string bytes = fixture_bytes[n % fixture_bytes.size()];
     bytes.resize(std::max<std::uint64_t>(size, 4));
     for (std::size_t i = fixture_bytes[n % fixture_bytes.size()].size(); i < bytes.size(); i += 8) {
@@ -124,7 +124,8 @@ int main(int argc, char** argv) {
     char id[37];
     std::snprintf(id, sizeof id, "%08x-0000-4000-8000-%012x", n, n);
     const fs::path book = data / "library" / (std::string(id) + ".epub");
-    std::ofstream(book, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(book, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     files.push_back(book);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned length = 0;
@@ -133,15 +134,16 @@ int main(int argc, char** argv) {
     if (n % 2 == 0) {
       const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(30'000, 'c');
       const fs::path cover_file = data / "library" / "covers" / (std::string(id) + ".png");
-      std::ofstream(cover_file, std::ios::binary).write(png.data(), static_cast<std::streamsize>(png.size()));
+      std::ofstream(cover_file, std::ios::binary)
+          .write(png.data(), static_cast<std::streamsize>(png.size()));
       files.push_back(cover_file);
       written += png.size();
       cover = "\"library/covers/" + std::string(id) + ".png\"";
     }
     if (!rows.empty()) rows += ",";
     rows += "{\"id\":\"" + std::string(id) + "\",\"storedPath\":\"library/" + id +
-            ".epub\",\"fileHash\":\"" + hex(digest, length) + "\",\"fileSize\":" +
-            std::to_string(bytes.size()) + ",\"coverPath\":" + cover + "}";
+            ".epub\",\"fileHash\":\"" + hex(digest, length) +
+            "\",\"fileSize\":" + std::to_string(bytes.size()) + ",\"coverPath\":" + cover + "}";
     written += bytes.size();
   }
   const std::string manifest =
@@ -150,22 +152,24 @@ int main(int argc, char** argv) {
   ::sync();
 
   const fs::path archive = work / "library.lumenpage-backup";
-  const Measured reference = in_child([&] { return hash_and_write(files, work / "reference.bin"); });
-  const Measured create = in_child([&] {
-    return !lumenpage::backup::create_local_backup(data, archive.string(), manifest);
-  });
+  const Measured reference =
+      in_child([&] { return hash_and_write(files, work / "reference.bin"); });
+  const Measured create = in_child(
+      [&] { return !lumenpage::backup::create_local_backup(data, archive.string(), manifest); });
   const Measured inspect =
       in_child([&] { return lumenpage::backup::inspect_local_backup(archive.string()).ok(); });
   const Measured restore = in_child([&] {
     return !lumenpage::backup::restore_local_backup_files(work / "restored", archive.string(),
-                                                         manifest);
+                                                          manifest);
   });
 
-  std::printf("library: %zu files, %.1f MiB\n", files.size(), static_cast<double>(written) / (1 << 20));
+  std::printf("library: %zu files, %.1f MiB\n", files.size(),
+              static_cast<double>(written) / (1 << 20));
   std::printf("reference (hash + 64 KiB writes + fsync): %.2f s, peak RSS %ld KiB\n",
               reference.seconds, reference.peak_rss_kib);
   const std::pair<const char*, const Measured*> rows_out[] = {
-      {"create_local_backup", &create}, {"inspect_local_backup", &inspect},
+      {"create_local_backup", &create},
+      {"inspect_local_backup", &inspect},
       {"restore_local_backup_files", &restore}};
   bool all_ok = reference.ok;
   for (const auto& [name, measured] : rows_out) {

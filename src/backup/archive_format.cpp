@@ -38,7 +38,8 @@ Status check_entry_content(std::string_view entry_path, bool is_cover,
     return std::nullopt;
   }
   static constexpr std::uint8_t kZipSignature[4] = {0x50, 0x4B, 0x03, 0x04};
-  if (first_bytes.size() < 4 || !std::equal(kZipSignature, kZipSignature + 4, first_bytes.begin())) {
+  if (first_bytes.size() < 4 ||
+      !std::equal(kZipSignature, kZipSignature + 4, first_bytes.begin())) {
     return "O backup contém um arquivo EPUB inválido.";
   }
   return std::nullopt;

@@ -50,7 +50,7 @@ struct Target {
 };
 
 Result<std::unique_ptr<Target>> open_target(const std::filesystem::path& extraction_folder,
-                           std::string_view entry_path) {
+                                            std::string_view entry_path) {
   constexpr std::string_view kPrefix = "library/";
   if (entry_path.size() < kPrefix.size() || !entry_path.starts_with(kPrefix)) {
     return Error{kUnmanagedPath};
@@ -71,12 +71,12 @@ Status read_entry(BufferedReader& in, ExpectedEntries& expected_entries,
   if (!path_length) return path_length.error();
   if (path_length.value() == 0 || path_length.value() > kMaxEntryPathBytes) return kBadPathLength;
   std::string entry_path(path_length.value(), '\0');
-  if (Status failure = in.read_exact(reinterpret_cast<std::uint8_t*>(entry_path.data()),
-                                     entry_path.size())) {
+  if (Status failure =
+          in.read_exact(reinterpret_cast<std::uint8_t*>(entry_path.data()), entry_path.size())) {
     return failure;
   }
-  if (!is_valid_utf8({reinterpret_cast<const std::uint8_t*>(entry_path.data()),
-                      entry_path.size()})) {
+  if (!is_valid_utf8(
+          {reinterpret_cast<const std::uint8_t*>(entry_path.data()), entry_path.size()})) {
     return kPathNotUtf8;
   }
   const auto found = expected_entries.find(entry_path);

@@ -127,8 +127,8 @@ Status write_entry(BufferedWriter& out, const std::string& entry_path,
 
 }  // namespace
 
-Result<std::filesystem::path> library_file_of_entry(std::string_view entry_path,
-                                                    const std::filesystem::path& local_data_folder) {
+Result<std::filesystem::path> library_file_of_entry(
+    std::string_view entry_path, const std::filesystem::path& local_data_folder) {
   const auto parts = split_path(entry_path);
   if (parts.size() == 3 && parts[0] == "library" && parts[1] == "covers" &&
       library::is_safe_file_name(parts[2])) {

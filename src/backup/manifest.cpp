@@ -85,11 +85,16 @@ bool read_book(JsonCursor& json, BackupBookSummary& book) {
   return read_record(json, {"id", "storedPath", "fileHash", "fileSize", "coverPath"}, 4,
                      [&](std::size_t field) {
                        switch (field) {
-                         case 0: return read_text(json, book.id);
-                         case 1: return read_text(json, book.stored_path);
-                         case 2: return read_text(json, book.file_hash);
-                         case 3: return read_number(json, book.file_size);
-                         default: return read_optional_text(json, book.cover_path);
+                         case 0:
+                           return read_text(json, book.id);
+                         case 1:
+                           return read_text(json, book.stored_path);
+                         case 2:
+                           return read_text(json, book.file_hash);
+                         case 3:
+                           return read_number(json, book.file_size);
+                         default:
+                           return read_optional_text(json, book.cover_path);
                        }
                      });
 }
@@ -106,16 +111,18 @@ bool read_books(JsonCursor& json, std::vector<BackupBookSummary>& books) {
 }
 
 bool read_data(JsonCursor& json, BackupDataSummary& data) {
-  return read_record(json, {"books"}, 1,
-                     [&](std::size_t) { return read_books(json, data.books); });
+  return read_record(json, {"books"}, 1, [&](std::size_t) { return read_books(json, data.books); });
 }
 
 bool read_manifest(JsonCursor& json, BackupManifestSummary& manifest) {
   return read_record(json, {"format", "version", "data"}, 3, [&](std::size_t field) {
     switch (field) {
-      case 0: return read_text(json, manifest.format);
-      case 1: return read_number(json, manifest.version);
-      default: return read_data(json, manifest.data);
+      case 0:
+        return read_text(json, manifest.format);
+      case 1:
+        return read_number(json, manifest.version);
+      default:
+        return read_data(json, manifest.data);
     }
   });
 }

@@ -57,9 +57,9 @@ void remove_quietly(const std::filesystem::path& path, EntryKind kind) {
 }
 
 library::Status replace_entry_without_exchange(const std::filesystem::path& fresh,
-                                         const std::filesystem::path& target,
-                                         const std::filesystem::path& folder,
-                                         const std::filesystem::path& aside, EntryKind kind) {
+                                               const std::filesystem::path& target,
+                                               const std::filesystem::path& folder,
+                                               const std::filesystem::path& aside, EntryKind kind) {
   if (kind == EntryKind::file) return move_into_empty_place(fresh, target, folder, kind);
   if (library::Status failure = rename_entry(target, aside)) {
     remove_quietly(fresh, kind);

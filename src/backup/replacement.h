@@ -30,7 +30,6 @@ library::Status replace_entry(const std::filesystem::path& fresh,
 library::Status replace_entry_without_exchange(const std::filesystem::path& fresh,
                                                const std::filesystem::path& target,
                                                const std::filesystem::path& folder,
-                                               const std::filesystem::path& aside,
-                                               EntryKind kind);
+                                               const std::filesystem::path& aside, EntryKind kind);
 
 }  // namespace lumenpage::backup

@@ -82,16 +82,15 @@ TEST_P(ArchiveRoundTrip, WritesTheFormatByteForByteAndReadsItBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArchiveRoundTrip,
-    ::testing::Values(
-        RoundTripCase{"empty_library", {}},
-        RoundTripCase{"small_books_and_covers",
-                      {{kA, epub_bytes(40), "png", png_bytes(16)},
-                       {kB, epub_bytes(4), "jpeg", jpeg_bytes(3)},
-                       {kC, epub_bytes(9), std::nullopt, ""}}},
-        RoundTripCase{"books_across_chunks_and_buffers", sample_books()},
-        RoundTripCase{"upper_case_id",
-                      {{"ABCDEF00-0000-4000-8000-00000000000A", epub_bytes(8'192), "webp",
-                        std::string("RIFF\x10\0\0\0WEBPVP8 ", 16)}}}),
+    ::testing::Values(RoundTripCase{"empty_library", {}},
+                      RoundTripCase{"small_books_and_covers",
+                                    {{kA, epub_bytes(40), "png", png_bytes(16)},
+                                     {kB, epub_bytes(4), "jpeg", jpeg_bytes(3)},
+                                     {kC, epub_bytes(9), std::nullopt, ""}}},
+                      RoundTripCase{"books_across_chunks_and_buffers", sample_books()},
+                      RoundTripCase{"upper_case_id",
+                                    {{"ABCDEF00-0000-4000-8000-00000000000A", epub_bytes(8'192),
+                                      "webp", std::string("RIFF\x10\0\0\0WEBPVP8 ", 16)}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ArchiveLayout, EmptyArchiveHoldsHeaderManifestAndCountZero) {
@@ -217,8 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ArchiveTampering,
     ::testing::Values(
         TamperCase{"untouched", sample_archive, "accepted"},
-        TamperCase{"one_byte_appended",
-                   [](auto& b, auto& m) { return sample_archive(b, m) + "x"; },
+        TamperCase{"one_byte_appended", [](auto& b, auto& m) { return sample_archive(b, m) + "x"; },
                    "O backup contém dados inesperados após o último arquivo."},
         TamperCase{"entries_swapped",
                    [](auto& b, auto& m) {
@@ -324,8 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return with_byte(with_byte(sample_archive(b, m), 16, 1), 17, 0);
                    },
                    "Este arquivo não é um backup do LUMENPAGE."},
-        TamperCase{"manifest_length_zero",
-                   [](auto&, auto&) { return raw_archive("", {}); },
+        TamperCase{"manifest_length_zero", [](auto&, auto&) { return raw_archive("", {}); },
                    "O manifesto do backup possui tamanho inválido."},
         TamperCase{"manifest_length_over_limit",
                    [](auto& b, auto& m) {
@@ -334,11 +331,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "O manifesto do backup possui tamanho inválido."},
         TamperCase{"manifest_not_utf8",
                    [](auto&, auto&) {
-                     return raw_archive(R"(["lumenpage-backup",1,[[]],")" "\xFF" R"("])", {});
+                     return raw_archive(R"(["lumenpage-backup",1,[[]],")"
+                                        "\xFF"
+                                        R"("])",
+                                        {});
                    },
                    "O manifesto do backup não está em UTF-8 válido."},
-        TamperCase{"manifest_not_a_manifest",
-                   [](auto&, auto&) { return raw_archive("{}", {}); },
+        TamperCase{"manifest_not_a_manifest", [](auto&, auto&) { return raw_archive("{}", {}); },
                    "O manifesto do backup não é válido."},
         TamperCase{"book_not_a_zip",
                    [](auto&, auto&) {
@@ -396,7 +395,8 @@ TEST(ArchiveReader, RefusesLinksFoldersAndOtherExtensions) {
   fs::create_symlink(made->archive, folder / "link.lumenpage-backup");
   fs::create_directory(folder / "folder.lumenpage-backup");
   fs::copy_file(made->archive, folder / "copy.backup");
-  const std::string not_regular = "O backup referencia um item que não é um arquivo regular seguro.";
+  const std::string not_regular =
+      "O backup referencia um item que não é um arquivo regular seguro.";
   EXPECT_EQ(read_backup_archive(folder / "link.lumenpage-backup", std::nullopt).error(),
             not_regular);
   EXPECT_EQ(read_backup_archive(folder / "folder.lumenpage-backup", std::nullopt).error(),
@@ -450,17 +450,15 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::create_directory(cover);
                    },
                    "O backup referencia um item que não é um arquivo regular seguro."},
-        WriterCase{"book_missing",
-                   [](const fs::path& d, auto&) { fs::remove(book_file(d, kB)); },
+        WriterCase{"book_missing", [](const fs::path& d, auto&) { fs::remove(book_file(d, kB)); },
                    "No such file or directory (os error 2)"},
         WriterCase{"book_size_differs_from_manifest",
                    [](const fs::path& d, auto&) { write_file(book_file(d, kB), epub_bytes(301)); },
                    "Um livro mudou enquanto o backup era criado."},
-        WriterCase{"book_content_differs_same_size",
-                   [](const fs::path& d, auto&) {
-                     write_file(book_file(d, kB), epub_bytes(300, 'z'));
-                   },
-                   "Um arquivo da biblioteca não corresponde aos metadados salvos."},
+        WriterCase{
+            "book_content_differs_same_size",
+            [](const fs::path& d, auto&) { write_file(book_file(d, kB), epub_bytes(300, 'z')); },
+            "Um arquivo da biblioteca não corresponde aos metadados salvos."},
         WriterCase{"cover_empty",
                    [](const fs::path& d, auto&) {
                      write_file(d / "library" / "covers" / (kA + ".png"), "");

@@ -10,7 +10,8 @@
 
 int main(int argc, char** argv) {
   if (argc != 5) {
-    std::fprintf(stderr, "usage: %s create|restore <data-folder> <path> <manifest-file>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s create|restore <data-folder> <path> <manifest-file>\n",
+                 argv[0]);
     return 2;
   }
   const std::string command = argv[1];

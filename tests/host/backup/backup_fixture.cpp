@@ -60,7 +60,8 @@ std::string epub_bytes(std::size_t size, char fill) {
 }
 
 std::string png_bytes(std::size_t size, char fill) {
-  std::string bytes = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(size > 8 ? size - 8 : 0, fill);
+  std::string bytes =
+      std::string("\x89PNG\r\n\x1a\n", 8) + std::string(size > 8 ? size - 8 : 0, fill);
   bytes.resize(size);
   return bytes;
 }
@@ -92,7 +93,8 @@ std::string manifest_for(const std::vector<Book>& books) {
                 : std::string("null");
     rows += ",\"isFavorite\":false,\"addedAt\":\"2025-03-09T10:00:00.000Z\",\"lastOpenedAt\":null}";
   }
-  return "{\"format\":\"lumenpage-backup\",\"version\":1,\"createdAt\":\"2025-03-09T10:00:00.000Z\","
+  return "{\"format\":\"lumenpage-backup\",\"version\":1,\"createdAt\":\"2025-03-09T10:00:00."
+         "000Z\","
          "\"preferences\":{\"appTheme\":\"light\"},\"data\":{\"books\":[" +
          rows + "],\"readingPositions\":[],\"annotations\":[],\"bookmarks\":[],\"settings\":[]}}";
 }

@@ -54,8 +54,8 @@ void write_library(const fs::path& data_folder, const std::vector<Book>& books);
 struct RawEntry {
   std::string path;
   std::string content;
-  std::optional<std::uint64_t> size;    // default: content size
-  std::optional<std::string> digest;    // default: SHA-256 of content (32 raw bytes)
+  std::optional<std::uint64_t> size;  // default: content size
+  std::optional<std::string> digest;  // default: SHA-256 of content (32 raw bytes)
 };
 
 std::string raw_archive(const std::string& manifest, const std::vector<RawEntry>& entries,

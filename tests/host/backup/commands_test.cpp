@@ -1,10 +1,11 @@
+#include "backup/commands.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "backup/commands.h"
 #include "backup/sibling_paths.h"
 #include "backup_fixture.h"
 
@@ -23,7 +24,8 @@ std::timespec fixed_clock() { return {1'700'000'000, 42}; }
 std::timespec clock_before_1970() { return {-5, 0}; }
 
 std::vector<Book> old_books() {
-  return {{kOld1, epub_bytes(500, 'o'), "gif", "GIF89a-old"}, {kOld2, epub_bytes(700, 'p'), {}, ""}};
+  return {{kOld1, epub_bytes(500, 'o'), "gif", "GIF89a-old"},
+          {kOld2, epub_bytes(700, 'p'), {}, ""}};
 }
 
 std::vector<Book> new_books() {
@@ -140,8 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::create_symlink(e.elsewhere / "book.epub", book);
                    },
                    "O backup referencia um item que não é um arquivo regular seguro."},
-        CreateCase{"bare_file_name",
-                   [](CreateEnv& e) { e.destination = "b.lumenpage-backup"; },
+        CreateCase{"bare_file_name", [](CreateEnv& e) { e.destination = "b.lumenpage-backup"; },
                    "O destino do backup é inválido."},
         CreateCase{"parent_folder_missing",
                    [](CreateEnv& e) {
@@ -264,8 +265,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RestoreLocalBackupFiles,
     ::testing::Values(
         RestoreCase{"replaces_the_current_library", [](RestoreEnv&) {}, ""},
-        RestoreCase{"no_current_library",
-                    [](RestoreEnv& e) { fs::remove_all(e.data / "library"); }, ""},
+        RestoreCase{"no_current_library", [](RestoreEnv& e) { fs::remove_all(e.data / "library"); },
+                    ""},
         RestoreCase{"no_local_data_folder", [](RestoreEnv& e) { fs::remove_all(e.data); }, ""},
         RestoreCase{"backup_without_books",
                     [](RestoreEnv& e) {

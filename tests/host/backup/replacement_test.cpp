@@ -1,9 +1,10 @@
+#include "backup/replacement.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "backup/replacement.h"
 #include "backup_fixture.h"
 
 namespace lumenpage::backup {
@@ -22,8 +23,8 @@ struct ReplaceCase {
       replace;
 };
 
-library::Status with_exchange(const fs::path& fresh, const fs::path& target,
-                              const fs::path& folder, EntryKind kind) {
+library::Status with_exchange(const fs::path& fresh, const fs::path& target, const fs::path& folder,
+                              EntryKind kind) {
   return replace_entry(fresh, target, folder, ".previous", kind, system_wall_clock);
 }
 
@@ -68,8 +69,7 @@ TEST_P(ReplaceEntry, LeavesTheNewOneOrTheOldOneAndNoOtherName) {
   EXPECT_EQ(names, std::vector<std::string>{"target"});
 }
 
-template <library::Status (*replace)(const fs::path&, const fs::path&, const fs::path&,
-                                     EntryKind)>
+template <library::Status (*replace)(const fs::path&, const fs::path&, const fs::path&, EntryKind)>
 ReplaceCase replace_case(const char* name, EntryKind kind, bool old_exists, bool fresh_exists) {
   return {name, kind, old_exists, fresh_exists,
           [kind](const fs::path& f, const fs::path& t, const fs::path& d) {
