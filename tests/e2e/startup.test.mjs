@@ -5,7 +5,7 @@ import { spawn, execFileSync } from "node:child_process";
 import { once } from "node:events";
 import fs from "node:fs";
 import path from "node:path";
-import { startApp, makeHome, appEnv, shippedBinary, APP_ID } from "./harness.mjs";
+import { startApp, makeHome, appEnv, shippedBinary, APP_ID, PAGE_URL } from "./harness.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -65,4 +65,21 @@ test("local storage of the page survives a restart", async (t) => {
   await app.restart();
   await app.waitForPage();
   assert.equal(await app.driver.executeScript("return localStorage.getItem('lumenpage.e2e-probe');"), "kept");
+});
+
+test("a command from a page of another origin is not run", async (t) => {
+  const app = await startApp();
+  t.after(() => app.quit());
+  await app.waitForPage();
+  const mkdir = { path: "library", options: { baseDir: "AppLocalData", recursive: true } };
+
+  await app.driver.get("data:text/html,<title>other</title><div id=root><p>x</p></div>");
+  const refused = await app.invoke("plugin:fs|mkdir", mkdir);
+  assert.equal(refused.ok, false);
+  assert.equal(fs.existsSync(path.join(app.dataDir, "library")), false);
+
+  await app.driver.get(PAGE_URL);
+  await app.waitForPage();
+  assert.deepEqual(await app.invoke("plugin:fs|mkdir", mkdir), { ok: true, value: null });
+  assert.ok(fs.statSync(path.join(app.dataDir, "library")).isDirectory());
 });
