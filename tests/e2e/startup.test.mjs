@@ -83,3 +83,29 @@ test("a command from a page of another origin is not run", async (t) => {
   assert.deepEqual(await app.invoke("plugin:fs|mkdir", mkdir), { ok: true, value: null });
   assert.ok(fs.statSync(path.join(app.dataDir, "library")).isDirectory());
 });
+
+test("a database that cannot be opened ends start-up with 101, one stderr line and no window", async (t) => {
+  const home = makeHome();
+  t.after(() => fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }));
+  // A folder where the database file belongs.
+  fs.mkdirSync(path.join(home, ".local/share", APP_ID, "reader.db"), { recursive: true });
+  const child = spawn(shippedBinary, [], { env: appEnv(home), stdio: ["ignore", "ignore", "pipe"] });
+  let stderr = "";
+  child.stderr.on("data", (d) => (stderr += d));
+  const exited = once(child, "exit");
+  let windowSeen = false;
+  while (child.exitCode === null) {
+    try {
+      execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^LUMENPAGE$"], { stdio: "ignore" });
+      windowSeen = true;
+    } catch {
+      // no such window
+    }
+    await Promise.race([exited, sleep(20)]);
+  }
+  const [code] = await exited;
+  assert.equal(code, 101);
+  assert.equal(stderr.split("\n").length, 2, stderr);
+  assert.ok(stderr.endsWith("\n"));
+  assert.equal(windowSeen, false);
+});
