@@ -231,48 +231,24 @@ bool JsonCursor::scan_string(std::string* out) {
     ++position_;
     if (at_end()) return false;
     const char escape = text_[position_++];
-    char decoded = 0;
-    switch (escape) {
-      case '"':
-        decoded = '"';
-        break;
-      case '\\':
-        decoded = '\\';
-        break;
-      case '/':
-        decoded = '/';
-        break;
-      case 'b':
-        decoded = '\b';
-        break;
-      case 'f':
-        decoded = '\f';
-        break;
-      case 'n':
-        decoded = '\n';
-        break;
-      case 'r':
-        decoded = '\r';
-        break;
-      case 't':
-        decoded = '\t';
-        break;
-      case 'u': {
-        std::uint32_t unit = 0;
-        if (!scan_hex4(unit)) return false;
-        if (out == nullptr) continue;
-        if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-          std::uint32_t low = 0;
-          if (!scan_literal("\\u") || !scan_hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
-          unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-        }
-        append_utf8(*out, unit);
-        continue;
+    if (escape == 'u') {
+      std::uint32_t unit = 0;
+      if (!scan_hex4(unit)) return false;
+      if (out == nullptr) continue;
+      if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
+      if (unit >= 0xD800 && unit <= 0xDBFF) {
+        std::uint32_t low = 0;
+        if (!scan_literal("\\u") || !scan_hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
       }
-      default:
-        return false;
+      append_utf8(*out, unit);
+      continue;
     }
+    constexpr std::string_view kEscapes = "\"\\/bfnrt";
+    constexpr std::string_view kDecoded = "\"\\/\b\f\n\r\t";
+    const auto which = kEscapes.find(escape);
+    if (which == std::string_view::npos) return false;
+    const char decoded = kDecoded[which];
     if (out != nullptr) out->push_back(decoded);
   }
 }
