@@ -73,7 +73,8 @@ int main() {
 
   std::printf("read_library_file, %zu bytes -> %zu bytes of JSON\n", kSize, encoded_size);
   std::printf("  memcpy (new block) %7.2f ms\n", memcpy_ms);
-  std::printf("  number array      %8.2f ms   ratio to memcpy: %.1f\n", encode_ms, encode_ms / memcpy_ms);
+  std::printf("  number array      %8.2f ms   ratio to memcpy: %.1f\n", encode_ms,
+              encode_ms / memcpy_ms);
   std::printf("  fill of a fresh block of the JSON's size %7.2f ms   ratio of the encoding: %.1f\n",
               fill_ms, encode_ms / fill_ms);
   std::printf("  read file         %8.2f ms\n", read_ms);

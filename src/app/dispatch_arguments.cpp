@@ -115,7 +115,8 @@ class Scanner {
     return p_ > start;
   }
   bool skip_word(std::string_view word) {
-    if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) {
+    if (static_cast<std::size_t>(end_ - p_) < word.size() ||
+        std::string_view(p_, word.size()) != word) {
       return false;
     }
     p_ += word.size();
@@ -228,7 +229,9 @@ library::Result<std::vector<std::uint8_t>> CommandArguments::bytes(std::string_v
   bytes.reserve(text.size() / 2);
   std::size_t i = 1;
   const auto blank = [&] {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\n' || text[i] == '\r' || text[i] == '\t')) ++i;
+    while (i < text.size() &&
+           (text[i] == ' ' || text[i] == '\n' || text[i] == '\r' || text[i] == '\t'))
+      ++i;
   };
   blank();
   if (i < text.size() && text[i] == ']') return bytes;

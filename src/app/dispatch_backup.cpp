@@ -25,7 +25,8 @@ void create_local_backup_command(const platform::CommandRequest& request,
   if (!destination) return respond(platform::error_response(destination.error()));
   auto manifest = arguments.text(kName, "manifestJson");
   if (!manifest) return respond(platform::error_response(manifest.error()));
-  answer(respond, backup::create_local_backup(folder.value(), destination.value(), manifest.value()));
+  answer(respond,
+         backup::create_local_backup(folder.value(), destination.value(), manifest.value()));
 }
 
 void inspect_local_backup_command(const platform::CommandRequest& request,
@@ -36,8 +37,9 @@ void inspect_local_backup_command(const platform::CommandRequest& request,
   if (!source) return respond(platform::error_response(source.error()));
   auto manifest = backup::inspect_local_backup(source.value());
   if (!manifest) return respond(platform::error_response(manifest.error()));
-  respond(platform::json_response(nlohmann::json(manifest.value())
-                                      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+  respond(
+      platform::json_response(nlohmann::json(manifest.value())
+                                  .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
 }
 
 void restore_local_backup_files_command(const platform::CommandRequest& request,
@@ -50,7 +52,8 @@ void restore_local_backup_files_command(const platform::CommandRequest& request,
   if (!source) return respond(platform::error_response(source.error()));
   auto expected = arguments.text(kName, "expectedManifestJson");
   if (!expected) return respond(platform::error_response(expected.error()));
-  answer(respond, backup::restore_local_backup_files(folder.value(), source.value(), expected.value()));
+  answer(respond,
+         backup::restore_local_backup_files(folder.value(), source.value(), expected.value()));
 }
 
 }  // namespace lumenpage::app

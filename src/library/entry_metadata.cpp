@@ -23,8 +23,8 @@ bool is_regular_file_no_follow(const std::filesystem::path& path) {
 }
 
 std::string os_error_text(int error_number) {
-  return std::string(std::strerror(error_number)) + " (os error " +
-         std::to_string(error_number) + ")";
+  return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) +
+         ")";
 }
 
 }  // namespace lumenpage::library

@@ -15,8 +15,8 @@ struct Error {
 template <typename T>
 class Result {
  public:
-  Result(T value) : state_(std::move(value)) {}                // NOLINT: implicit by design
-  Result(Error error) : state_(std::move(error)) {}            // NOLINT
+  Result(T value) : state_(std::move(value)) {}      // NOLINT: implicit by design
+  Result(Error error) : state_(std::move(error)) {}  // NOLINT
   static Result failure(std::string message) { return Error{std::move(message)}; }
 
   bool ok() const { return std::holds_alternative<T>(state_); }

@@ -1,6 +1,6 @@
-#include <nlohmann/json.hpp>
-
 #include "platform/command.h"
+
+#include <nlohmann/json.hpp>
 
 namespace lumenpage::platform {
 

@@ -11,8 +11,7 @@
 namespace lumenpage::platform {
 
 // "invalid args `<key>` for command `<command>`: <reason>"
-std::string argument_error(std::string_view command, std::string_view key,
-                           std::string_view reason);
+std::string argument_error(std::string_view command, std::string_view key, std::string_view reason);
 // "command <command> missing required key <key>"
 std::string missing_key_reason(std::string_view command, std::string_view key);
 // For a raw-bytes body where a JSON object was expected.

@@ -66,7 +66,8 @@ std::string case_insensitive_pattern(const std::string& extension) {
 }
 
 void add_filters(GtkFileChooser* chooser, const json& options) {
-  if (!options.is_object() || !options.contains("filters") || !options["filters"].is_array()) return;
+  if (!options.is_object() || !options.contains("filters") || !options["filters"].is_array())
+    return;
   for (const auto& filter : options["filters"]) {
     if (!filter.is_object()) continue;
     GtkFileFilter* gtk_filter = gtk_file_filter_new();
@@ -75,7 +76,8 @@ void add_filters(GtkFileChooser* chooser, const json& options) {
       for (const auto& extension : filter["extensions"]) {
         if (!extension.is_string()) continue;
         const auto text = extension.get<std::string>();
-        gtk_file_filter_add_pattern(gtk_filter, text == "*" ? "*" : case_insensitive_pattern(text).c_str());
+        gtk_file_filter_add_pattern(gtk_filter,
+                                    text == "*" ? "*" : case_insensitive_pattern(text).c_str());
       }
     }
     gtk_file_chooser_add_filter(chooser, gtk_filter);
@@ -161,7 +163,8 @@ void DialogService::handle(std::string_view command, const CommandRequest& reque
   if (const auto& source = answer_source()) {
     if (auto scripted = source(name)) {
       if (name == "message") {
-        if (!scripted->is_string()) return respond(error_response("scripted answer is not a label"));
+        if (!scripted->is_string())
+          return respond(error_response("scripted answer is not a label"));
         return respond(json_response(scripted->dump()));
       }
       if (scripted->is_string()) {
@@ -196,32 +199,32 @@ void DialogService::open_file_chooser(bool save, const json& options, const Resp
   apply_default_path(chooser, save, string_option(options, "defaultPath"));
 
   auto* run = new ChooserRun{dialog, scope_, respond, multiple};
-  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog*, gint response, gpointer data) {
-                     auto* run = static_cast<ChooserRun*>(data);
-                     json answer = nullptr;
-                     if (response == GTK_RESPONSE_ACCEPT) {
-                       GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(run->dialog));
-                       json paths = json::array();
-                       const bool folders = gtk_file_chooser_get_action(GTK_FILE_CHOOSER(run->dialog)) ==
-                                            GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
-                       for (GSList* item = files; item != nullptr; item = item->next) {
-                         const std::string path = static_cast<char*>(item->data);
-                         folders ? run->scope->allow_directory(path) : run->scope->allow_file(path);
-                         paths.push_back(path);
-                       }
-                       g_slist_free_full(files, g_free);
-                       if (run->multiple) {
-                         answer = paths;
-                       } else if (!paths.empty()) {
-                         answer = paths[0];
-                       }
-                     }
-                     run->respond(json_response(
-                         answer.dump(-1, ' ', false, json::error_handler_t::replace)));
-                     g_object_unref(run->dialog);
-                     delete run;
-                   }),
-                   run);
+  g_signal_connect(
+      dialog, "response", G_CALLBACK(+[](GtkNativeDialog*, gint response, gpointer data) {
+        auto* run = static_cast<ChooserRun*>(data);
+        json answer = nullptr;
+        if (response == GTK_RESPONSE_ACCEPT) {
+          GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(run->dialog));
+          json paths = json::array();
+          const bool folders = gtk_file_chooser_get_action(GTK_FILE_CHOOSER(run->dialog)) ==
+                               GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
+          for (GSList* item = files; item != nullptr; item = item->next) {
+            const std::string path = static_cast<char*>(item->data);
+            folders ? run->scope->allow_directory(path) : run->scope->allow_file(path);
+            paths.push_back(path);
+          }
+          g_slist_free_full(files, g_free);
+          if (run->multiple) {
+            answer = paths;
+          } else if (!paths.empty()) {
+            answer = paths[0];
+          }
+        }
+        run->respond(json_response(answer.dump(-1, ' ', false, json::error_handler_t::replace)));
+        g_object_unref(run->dialog);
+        delete run;
+      }),
+      run);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
@@ -231,8 +234,9 @@ void DialogService::show_message(const json& arguments, const Responder& respond
                               : kind == "error" ? GTK_MESSAGE_ERROR
                                                 : GTK_MESSAGE_INFO;
   auto* run = new MessageRun{button_labels(arguments.value("buttons", json())), respond};
-  GtkWidget* dialog = gtk_message_dialog_new(parent_window(), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE,
-                                             "%s", string_option(arguments, "message").c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent_window(), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
+                             string_option(arguments, "message").c_str());
   const std::string title = string_option(arguments, "title");
   if (!title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
   // Confirming button last, as GTK lays out dialogs; the response id is the label's index.
@@ -240,19 +244,20 @@ void DialogService::show_message(const json& arguments, const Responder& respond
     gtk_dialog_add_button(GTK_DIALOG(dialog), run->labels[i].c_str(), static_cast<gint>(i));
   }
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
-  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer data) {
-                     auto* run = static_cast<MessageRun*>(data);
-                     // Closing the dialog counts as the last (declining) button.
-                     const std::size_t index =
-                         response >= 0 && static_cast<std::size_t>(response) < run->labels.size()
-                             ? static_cast<std::size_t>(response)
-                             : run->labels.size() - 1;
-                     run->respond(json_response(json(run->labels[index]).dump(
-                         -1, ' ', false, json::error_handler_t::replace)));
-                     gtk_widget_destroy(GTK_WIDGET(dialog));
-                     delete run;
-                   }),
-                   run);
+  g_signal_connect(
+      dialog, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer data) {
+        auto* run = static_cast<MessageRun*>(data);
+        // Closing the dialog counts as the last (declining) button.
+        const std::size_t index =
+            response >= 0 && static_cast<std::size_t>(response) < run->labels.size()
+                ? static_cast<std::size_t>(response)
+                : run->labels.size() - 1;
+        run->respond(json_response(
+            json(run->labels[index]).dump(-1, ' ', false, json::error_handler_t::replace)));
+        gtk_widget_destroy(GTK_WIDGET(dialog));
+        delete run;
+      }),
+      run);
   gtk_widget_show_all(dialog);
 }
 

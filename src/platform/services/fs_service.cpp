@@ -48,7 +48,8 @@ library::Result<std::string> percent_decode(std::string_view text) {
 Result<std::string> read_all(int fd) {
   std::string bytes;
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
+  if (::fstat(fd, &info) == 0 && info.st_size > 0)
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
@@ -248,7 +249,8 @@ void FsService::handle(std::string_view command_view, const CommandRequest& requ
     } else if (::mkdir(resolved.c_str(), 0777) != 0) {
       error = std::error_code(errno, std::generic_category());
     }
-    if (error) return fail(operation_error("create directory", shown, os_error_text(error.value())));
+    if (error)
+      return fail(operation_error("create directory", shown, os_error_text(error.value())));
     return respond(json_response("null"));
   }
   if (command == "remove") {
@@ -266,8 +268,8 @@ void FsService::handle(std::string_view command_view, const CommandRequest& requ
   }
   if (command == "open") {
     int flags = O_CLOEXEC;
-    const bool write = flag("write") || flag("append") || flag("create") || flag("createNew") ||
-                       flag("truncate");
+    const bool write =
+        flag("write") || flag("append") || flag("create") || flag("createNew") || flag("truncate");
     flags |= write ? (flag("read") ? O_RDWR : O_WRONLY) : O_RDONLY;
     if (flag("append")) flags |= O_APPEND;
     if (flag("truncate")) flags |= O_TRUNC;

@@ -27,8 +27,8 @@ Permissions default_permissions() {
   const auto data = nlohmann::json::parse(kPermissionsJson);
   Permissions permissions;
   for (const auto& grant : data.at("grants")) {
-    permissions.grants.push_back(
-        {grant.at("command").get<std::string>(), grant.at("windows").get<std::vector<std::string>>()});
+    permissions.grants.push_back({grant.at("command").get<std::string>(),
+                                  grant.at("windows").get<std::vector<std::string>>()});
   }
   permissions.fs_scope.allow = data.at("fs_scope").at("allow").get<std::vector<std::string>>();
   permissions.fs_scope.deny = data.at("fs_scope").at("deny").get<std::vector<std::string>>();

@@ -12,7 +12,7 @@
 namespace lumenpage::platform {
 
 struct CommandRoutes {
-  CommandHandler handler;                          // the application's own commands
+  CommandHandler handler;  // the application's own commands
   const std::vector<std::unique_ptr<Service>>* services = nullptr;
   const Permissions* permissions = nullptr;
 };

@@ -65,7 +65,8 @@ library::Status bind_values(sqlite3* db, sqlite3_stmt* statement, const nlohmann
   const int count = sqlite3_bind_parameter_count(statement);
   for (int index = 1; index <= count; ++index) {
     const char* name = sqlite3_bind_parameter_name(statement, index);
-    std::size_t number = name == nullptr ? static_cast<std::size_t>(index) : numbered_parameter(name);
+    std::size_t number =
+        name == nullptr ? static_cast<std::size_t>(index) : numbered_parameter(name);
     if (number == 0) return "unsupported parameter " + std::string(name) + ": use $1 to $n";
     if (!values.is_array() || number > values.size()) {
       return "missing value for parameter $" + std::to_string(number);

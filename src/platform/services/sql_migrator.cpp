@@ -38,11 +38,12 @@ library::Status apply_one(SqlConnection& connection, const SchemaMigration& migr
   library::Status failure = connection.run_script(migration.sql);
   if (!failure) {
     // The checksum is our own digest, so it may stand in the text as a blob literal.
-    auto recorded = connection.execute(
-        std::string("INSERT INTO ") + kMigrationTable +
-            " (version, description, success, checksum, execution_time)"
-            " VALUES ($1, $2, TRUE, X'" + hex(sha384(migration.sql)) + "', -1)",
-        json::array({migration.version, migration.description}));
+    auto recorded =
+        connection.execute(std::string("INSERT INTO ") + kMigrationTable +
+                               " (version, description, success, checksum, execution_time)"
+                               " VALUES ($1, $2, TRUE, X'" +
+                               hex(sha384(migration.sql)) + "', -1)",
+                           json::array({migration.version, migration.description}));
     if (!recorded) failure = recorded.error();
   }
   if (!failure) failure = connection.run_script("COMMIT");

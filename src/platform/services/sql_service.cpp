@@ -141,7 +141,8 @@ void SqlService::handle(std::string_view command, const CommandRequest& request,
       auto db = take_string(args, name, "db");
       if (!db) return respond(error_response(db.error()));
       const auto pool = pools_.find(db.value());
-      if (pool == pools_.end()) return respond(error_response("database " + db.value() + " not loaded"));
+      if (pool == pools_.end())
+        return respond(error_response("database " + db.value() + " not loaded"));
       pool->second->close();
       pools_.erase(pool);
     } else {
@@ -169,8 +170,8 @@ void SqlService::handle(std::string_view command, const CommandRequest& request,
     json values = json::array();
     if (const auto found = args.find("values"); found != args.end() && !found->is_null()) {
       if (!found->is_array()) {
-        return respond(
-            error_response(argument_error(name, "values", type_error_reason(*found, "a sequence"))));
+        return respond(error_response(
+            argument_error(name, "values", type_error_reason(*found, "a sequence"))));
       }
       values = *found;
     }

@@ -14,9 +14,9 @@ namespace lumenpage::app {
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 using lumenpage::testing::read_bytes;
 using lumenpage::testing::write_bytes;
+using nlohmann::json;
 
 constexpr const char* kId = "0d6f3c1e-9a2b-4c5d-8e7f-0123456789ab";
 
@@ -115,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                      std::string(R"({"bookId":")") + kId + R"(","extension":"png"})", false,
                      "invalid args `bytes` for command `write_library_cover`: command "
                      "write_library_cover missing required key bytes"},
-        ArgumentCase{"byte_of_256", "write_library_cover", kCover + "[" + kPngStart + ",256]}", false,
+        ArgumentCase{"byte_of_256", "write_library_cover", kCover + "[" + kPngStart + ",256]}",
+                     false,
                      "invalid args `bytes` for command `write_library_cover`: invalid value: "
                      "integer `256`, expected u8"},
         ArgumentCase{"byte_of_1000", "write_library_cover", kCover + "[" + kPngStart + ",1000]}",
@@ -146,16 +147,17 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      "invalid args `manifestJson` for command `create_local_backup`: command "
                      "create_local_backup missing required key manifestJson"},
-        ArgumentCase{"missing_expected_manifest", "restore_local_backup_files",
-                     R"({"sourcePath":"/tmp/x"})", false,
-                     "invalid args `expectedManifestJson` for command `restore_local_backup_files`: "
-                     "command restore_local_backup_files missing required key expectedManifestJson"}),
+        ArgumentCase{
+            "missing_expected_manifest", "restore_local_backup_files", R"({"sourcePath":"/tmp/x"})",
+            false,
+            "invalid args `expectedManifestJson` for command `restore_local_backup_files`: "
+            "command restore_local_backup_files missing required key expectedManifestJson"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Dispatch, LeavesEveryOtherNameToTheFramework) {
-  for (const char* name : {"Read_library_file", "read_library_files", "read_library_fil",
-                           "write_library_covers", "inspect_local_backupx", "plugin:fs|read_file",
-                           "", "restore_local_backup_filez", "x"}) {
+  for (const char* name :
+       {"Read_library_file", "read_library_files", "read_library_fil", "write_library_covers",
+        "inspect_local_backupx", "plugin:fs|read_file", "", "restore_local_backup_filez", "x"}) {
     EXPECT_FALSE(dispatch(name, "{}").handled) << name;
   }
 }
@@ -186,9 +188,10 @@ TEST_F(Dispatch, PassesTheLibraryRefusalsOnAsText) {
 }
 
 TEST_F(Dispatch, StoresACoverAndAnswersItsPath) {
-  const auto answer = dispatch("write_library_cover",
-                               std::string(R"({"bookId":")") + kId +
-                                   R"(","extension":"PNG","bytes":[ 137 , 80,78,71,13,10,26,10,0 ]})");
+  const auto answer =
+      dispatch("write_library_cover",
+               std::string(R"({"bookId":")") + kId +
+                   R"(","extension":"PNG","bytes":[ 137 , 80,78,71,13,10,26,10,0 ]})");
   ASSERT_EQ(answer.status, 200) << answer.body;
   EXPECT_EQ(json::parse(answer.body), std::string("library/covers/") + kId + ".png");
   EXPECT_EQ(read_bytes(folder_ / "library" / "covers" / (std::string(kId) + ".png")),

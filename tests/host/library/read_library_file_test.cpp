@@ -48,8 +48,7 @@ TEST_P(ReadLibraryFile, AnswersBytesOrTheFixedText) {
   const auto result = read_library_file(folder_.path(), GetParam().file_name);
   if (GetParam().expected_error.empty()) {
     ASSERT_TRUE(result.ok()) << result.error();
-    EXPECT_EQ(std::string(result.value().begin(), result.value().end()),
-              GetParam().expected_bytes);
+    EXPECT_EQ(std::string(result.value().begin(), result.value().end()), GetParam().expected_bytes);
   } else {
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), GetParam().expected_error);
@@ -80,8 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"blank", "a b.epub", "", kBadPath},
         ReadCase{"slash", "../outside.epub", "", kBadPath},
         ReadCase{"backslash", "a\\b.epub", "", kBadPath},
-        ReadCase{"colon", "a:b.epub", "", kBadPath},
-        ReadCase{"no_dot", "book", "", kBadType},
+        ReadCase{"colon", "a:b.epub", "", kBadPath}, ReadCase{"no_dot", "book", "", kBadType},
         ReadCase{"ends_with_its_only_dot", "book.", "", kBadType},
         ReadCase{"dot_dot", "..", "", kBadType},
         ReadCase{"other_extension", "notes.txt", "", kBadType}),

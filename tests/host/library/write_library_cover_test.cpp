@@ -50,8 +50,8 @@ class WriteLibraryCover : public ::testing::TestWithParam<CoverCase> {
 TEST_P(WriteLibraryCover, StoresOrRefuses) {
   const auto& row = GetParam();
   if (row.prepare) row.prepare(folder_.path());
-  const auto result = write_library_cover(folder_.path(), row.book_id, row.extension,
-                                          as_bytes(row.bytes));
+  const auto result =
+      write_library_cover(folder_.path(), row.book_id, row.extension, as_bytes(row.bytes));
   if (row.ok) {
     ASSERT_TRUE(result.ok()) << result.error();
     EXPECT_EQ(result.value(), row.expected);

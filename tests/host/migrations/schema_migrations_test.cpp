@@ -15,11 +15,11 @@ namespace lumenpage::app {
 namespace {
 
 namespace fs = std::filesystem;
+using lumenpage::testing::TempFolder;
 using nlohmann::json;
 using platform::SchemaMigration;
 using platform::SqlConnection;
 using platform::SqlService;
-using lumenpage::testing::TempFolder;
 
 const char* kDb = "sqlite:reader.db";
 
@@ -72,13 +72,17 @@ TEST_F(SchemaMigrationsTest, NewFileGetsFolderWalFiveTablesFourIndexesAndFourRec
                   "ESCAPE '\\' AND name NOT LIKE 'sqlite%' ORDER BY name"),
             json::parse(R"([{"name":"annotations"},{"name":"bookmarks"},{"name":"books"},
                             {"name":"reading_positions"},{"name":"settings"}])"));
-  EXPECT_EQ(query(*db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE '%idx' "
-                       "ORDER BY name"),
-            json::parse(R"([{"name":"annotations_book_section_idx"},{"name":"bookmarks_book_progress_idx"},
+  EXPECT_EQ(query(*db,
+                  "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE '%idx' "
+                  "ORDER BY name"),
+            json::parse(
+                R"([{"name":"annotations_book_section_idx"},{"name":"bookmarks_book_progress_idx"},
                             {"name":"books_favorite_idx"},{"name":"books_last_opened_idx"}])"));
-  const auto records = query(*db, std::string("SELECT version, description, success, "
-                                              "length(checksum) AS size, execution_time >= 0 AS timed "
-                                              "FROM ") + platform::kMigrationTable + " ORDER BY version");
+  const auto records =
+      query(*db, std::string("SELECT version, description, success, "
+                             "length(checksum) AS size, execution_time >= 0 AS timed "
+                             "FROM ") +
+                     platform::kMigrationTable + " ORDER BY version");
   ASSERT_EQ(records.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(records[i]["version"], i + 1);
@@ -108,7 +112,8 @@ TEST_F(SchemaMigrationsTest, VersionTwoDatabaseGetsThreeAndFourAndFavoritesZero)
   auto db = connect(folder_);
   EXPECT_EQ(query(*db, "SELECT id, is_favorite FROM books"),
             json::parse(R"([{"id":"b1","is_favorite":0}])"));
-  EXPECT_EQ(query(*db, std::string("SELECT count(*) AS n FROM ") + platform::kMigrationTable)[0]["n"], 4);
+  EXPECT_EQ(
+      query(*db, std::string("SELECT count(*) AS n FROM ") + platform::kMigrationTable)[0]["n"], 4);
   EXPECT_EQ(query(*db, "SELECT count(*) AS n FROM bookmarks")[0]["n"], 0);
 }
 
@@ -146,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   " (version, description, success, checksum, execution_time) "
                                   "VALUES (5, 'future', TRUE, X'00', 1)");
                     },
-                    all, "migration 5 was previously applied but is missing in the resolved migrations"},
+                    all,
+                    "migration 5 was previously applied but is missing in the resolved migrations"},
         RefusalCase{"unsuccessful_record",
                     [](SqlConnection& db) {
                       run(db, std::string("UPDATE ") + platform::kMigrationTable +
@@ -167,11 +173,17 @@ TEST_F(SchemaMigrationsTest, FailedMigrationLeavesNoRecordAndNoPartialSchema) {
   ASSERT_TRUE(error.has_value());
   EXPECT_TRUE(error->starts_with("while executing migration 3: ")) << *error;
   auto db = connect(folder_);
-  EXPECT_EQ(query(*db, std::string("SELECT max(version) AS v FROM ") + platform::kMigrationTable)[0]["v"], 2);
-  EXPECT_EQ(query(*db, "SELECT count(*) AS n FROM sqlite_master WHERE name IN "
-                       "('early_idx', 'books_favorite_idx', 'bookmarks')")[0]["n"], 0);
-  EXPECT_EQ(query(*db, "SELECT count(*) AS n FROM pragma_table_info('books') "
-                       "WHERE name = 'is_favorite'")[0]["n"], 0);
+  EXPECT_EQ(
+      query(*db, std::string("SELECT max(version) AS v FROM ") + platform::kMigrationTable)[0]["v"],
+      2);
+  EXPECT_EQ(query(*db,
+                  "SELECT count(*) AS n FROM sqlite_master WHERE name IN "
+                  "('early_idx', 'books_favorite_idx', 'bookmarks')")[0]["n"],
+            0);
+  EXPECT_EQ(query(*db,
+                  "SELECT count(*) AS n FROM pragma_table_info('books') "
+                  "WHERE name = 'is_favorite'")[0]["n"],
+            0);
   // The next start tries it again.
   EXPECT_EQ(start(folder_, schema_migrations()), std::nullopt);
 }
@@ -194,10 +206,11 @@ TEST_F(SchemaMigrationsTest, DeletingABookCascadesToItsRows) {
               json::parse(R"([{"book_id":"b2"}])"))
         << table;
   }
-  auto orphan = db->execute("INSERT INTO bookmarks VALUES ('x', 'missing', 'c', 0.1, 'l', 't', 't')",
-                            json::array());
+  auto orphan = db->execute(
+      "INSERT INTO bookmarks VALUES ('x', 'missing', 'c', 0.1, 'l', 't', 't')", json::array());
   ASSERT_FALSE(orphan.ok());
-  EXPECT_EQ(orphan.error(), "error returned from database: (code: 787) FOREIGN KEY constraint failed");
+  EXPECT_EQ(orphan.error(),
+            "error returned from database: (code: 787) FOREIGN KEY constraint failed");
 }
 
 // Start-up's own path: the preload list of the context and the roaming folder of XDG_DATA_HOME.

@@ -68,10 +68,12 @@ std::string error_of(const ServiceAnswer& answer) {
 }
 
 TEST_F(FsServiceTest, WritesReadsMakesFoldersAndRemovesInsideTheLibrary) {
-  ASSERT_EQ(with_path("mkdir", "library/sub/deeper", {{"baseDir", "AppLocalData"}, {"recursive", true}})
-                .response.status,
+  ASSERT_EQ(
+      with_path("mkdir", "library/sub/deeper", {{"baseDir", "AppLocalData"}, {"recursive", true}})
+          .response.status,
+      200);
+  ASSERT_EQ(write_file("library/sub/deeper/b 1.epub", std::string("\0\xFFok", 4)).response.status,
             200);
-  ASSERT_EQ(write_file("library/sub/deeper/b 1.epub", std::string("\0\xFFok", 4)).response.status, 200);
   const auto read = with_path("read_file", "library/sub/deeper/b 1.epub");
   EXPECT_EQ(read.response.content_type, "application/octet-stream");
   EXPECT_EQ(read.response.body, std::string("\0\xFFok", 4));
@@ -101,7 +103,8 @@ TEST_P(ScopeRefusal, IsForbiddenAndTouchesNothing) {
   const auto answer = GetParam().command == "write_file"
                           ? write_file(GetParam().path, "new")
                           : with_path(GetParam().command, GetParam().path);
-  EXPECT_TRUE(error_of(answer).starts_with("forbidden path: " + data_.string())) << error_of(answer);
+  EXPECT_TRUE(error_of(answer).starts_with("forbidden path: " + data_.string()))
+      << error_of(answer);
   EXPECT_EQ(read_bytes(data_ / "reader.db"), "db");
   EXPECT_EQ(read_bytes(temp_.path() / "outside.txt"), "outside");
 }
@@ -125,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScopeCase{"link_to_outside_write", "write_file", "library/link.epub", link_outside},
         ScopeCase{"dangling_link_to_outside", "write_file", "library/dangling.epub",
                   [](const fs::path& data) {
-                    fs::create_symlink(data.parent_path() / "new.txt", data / "library" / "dangling.epub");
+                    fs::create_symlink(data.parent_path() / "new.txt",
+                                       data / "library" / "dangling.epub");
                   }},
         ScopeCase{"linked_covers_folder", "write_file", "library/covers2/x.png",
                   [](const fs::path& data) {
@@ -153,11 +157,13 @@ TEST_F(FsServiceTest, PickedFileIsReadableAndItsNeighbourIsNot) {
   write_bytes(picked, "EPUB");
   write_bytes(temp_.path() / "Downloads" / "other.epub", "OTHER");
   const json none = json::object();
-  EXPECT_EQ(error_of(with_path("read_file", picked.string(), none)), "forbidden path: " + picked.string());
+  EXPECT_EQ(error_of(with_path("read_file", picked.string(), none)),
+            "forbidden path: " + picked.string());
   scope_->allow_file(picked);
   EXPECT_EQ(with_path("read_file", picked.string(), none).response.body, "EPUB");
   const auto other = temp_.path() / "Downloads" / "other.epub";
-  EXPECT_EQ(error_of(with_path("read_file", other.string(), none)), "forbidden path: " + other.string());
+  EXPECT_EQ(error_of(with_path("read_file", other.string(), none)),
+            "forbidden path: " + other.string());
   // A fresh scope (the next run) has forgotten it.
   auto next_run = std::make_shared<PathScope>();
   FsService next(next_run);
@@ -166,28 +172,33 @@ TEST_F(FsServiceTest, PickedFileIsReadableAndItsNeighbourIsNot) {
 }
 
 TEST_F(FsServiceTest, BadWriteRequestsLeaveNoFile) {
-  EXPECT_NE(call(service_, "write_file", "x", {{"lumenpage-path", encode("library/a.epub")},
-                                               {"lumenpage-options", "%7Bnot-json"}},
-                 true)
-                .response.status,
-            200);
-  EXPECT_NE(call(service_, "write_file", "x", {{"lumenpage-path", "library%2"}}, true).response.status,
-            200);
+  EXPECT_NE(
+      call(service_, "write_file", "x",
+           {{"lumenpage-path", encode("library/a.epub")}, {"lumenpage-options", "%7Bnot-json"}},
+           true)
+          .response.status,
+      200);
+  EXPECT_NE(
+      call(service_, "write_file", "x", {{"lumenpage-path", "library%2"}}, true).response.status,
+      200);
   EXPECT_NE(call(service_, "write_file", "x", {}, true).response.status, 200);
   EXPECT_NE(write_file("library/missing-folder/a.epub", "x").response.status, 200);
   std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& entry : fs::recursive_directory_iterator(data_ / "library")) ++entries;
+  for ([[maybe_unused]] const auto& entry : fs::recursive_directory_iterator(data_ / "library"))
+    ++entries;
   EXPECT_EQ(entries, 1u);  // covers/
 }
 
 TEST_F(FsServiceTest, OpenAndWriteGoThroughAHandle) {
-  const auto opened = call(service_, "open",
-                           json{{"path", "library/h.epub"},
-                                {"options", {{"baseDir", "AppLocalData"}, {"write", true}, {"create", true}}}}
-                               .dump());
+  const auto opened =
+      call(service_, "open",
+           json{{"path", "library/h.epub"},
+                {"options", {{"baseDir", "AppLocalData"}, {"write", true}, {"create", true}}}}
+               .dump());
   ASSERT_EQ(opened.response.status, 200) << opened.response.body;
   const auto rid = json::parse(opened.response.body);
-  EXPECT_EQ(call(service_, "write", json{{"rid", rid}, {"data", {104, 105}}}.dump()).response.body, "2");
+  EXPECT_EQ(call(service_, "write", json{{"rid", rid}, {"data", {104, 105}}}.dump()).response.body,
+            "2");
   service_.shutdown();
   EXPECT_EQ(read_bytes(data_ / "library" / "h.epub"), "hi");
 }

@@ -31,9 +31,10 @@ class PendingCall {
     request.headers = std::move(headers);
     request.window_label = "main";
     const auto caller = std::this_thread::get_id();
-    service.handle(command, request, [answer = answer_, caller](platform::CommandResponse response) {
-      *answer = ServiceAnswer{std::move(response), std::this_thread::get_id() == caller};
-    });
+    service.handle(
+        command, request, [answer = answer_, caller](platform::CommandResponse response) {
+          *answer = ServiceAnswer{std::move(response), std::this_thread::get_id() == caller};
+        });
   }
 
   ServiceAnswer wait() {

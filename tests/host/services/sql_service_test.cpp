@@ -55,24 +55,26 @@ TEST_F(SqlServiceTest, SelectKeysRowsByColumnOrAliasWithJsonTypes) {
                json::array({"Livro ç", 12.5, nullptr}))));
   const auto rows = ok(call(service_, "select",
                             body("SELECT id, name AS title, price, note, 7 AS seven FROM items")));
-  EXPECT_EQ(rows, json::parse(R"([{"id":1,"title":"Livro ç","price":12.5,"note":null,"seven":7}])"));
+  EXPECT_EQ(rows,
+            json::parse(R"([{"id":1,"title":"Livro ç","price":12.5,"note":null,"seven":7}])"));
 }
 
 TEST_F(SqlServiceTest, BindsNumberedPlaceholdersByTheirNumber) {
-  const auto rows = ok(call(service_, "select",
-                            body("SELECT $2 AS b, $1 AS a, $2 || $1 AS ba", json::array({"x", "y"}))));
+  const auto rows =
+      ok(call(service_, "select",
+              body("SELECT $2 AS b, $1 AS a, $2 || $1 AS ba", json::array({"x", "y"}))));
   EXPECT_EQ(rows, json::parse(R"([{"b":"y","a":"x","ba":"yx"}])"));
   EXPECT_EQ(error(call(service_, "select", body("SELECT $2 AS b", json::array({"x"})))),
             "missing value for parameter $2");
 }
 
 TEST_F(SqlServiceTest, ExecuteAnswersRowsAffectedAndLastInsertId) {
-  EXPECT_EQ(ok(call(service_, "execute",
-                    body("INSERT INTO items (name) VALUES ('a'), ('b'), ('c')"))),
-            json::array({3, 3}));
+  EXPECT_EQ(
+      ok(call(service_, "execute", body("INSERT INTO items (name) VALUES ('a'), ('b'), ('c')"))),
+      json::array({3, 3}));
   // The last inserted id is the connection's own, and the pool may use another one.
-  EXPECT_EQ(ok(call(service_, "execute", body("UPDATE items SET price = 1 WHERE id > $1",
-                                              json::array({1}))))[0],
+  EXPECT_EQ(ok(call(service_, "execute",
+                    body("UPDATE items SET price = 1 WHERE id > $1", json::array({1}))))[0],
             2);
   EXPECT_EQ(ok(call(service_, "execute", body("CREATE TABLE IF NOT EXISTS other (x)")))[0], 0);
 }
@@ -92,8 +94,9 @@ TEST_F(SqlServiceTest, TransactionKeepsItsStatementsOnOneConnectionInOrder) {
   std::vector<PendingCall> calls;
   calls.emplace_back(service_, "execute", body("BEGIN IMMEDIATE"));
   for (int i = 0; i < 30; ++i) {
-    calls.emplace_back(service_, "execute",
-                       body("INSERT INTO items (name) VALUES ($1)", json::array({std::to_string(i)})));
+    calls.emplace_back(
+        service_, "execute",
+        body("INSERT INTO items (name) VALUES ($1)", json::array({std::to_string(i)})));
   }
   // Only the transaction's own connection sees its uncommitted rows.
   calls.emplace_back(service_, "select", body("SELECT count(*) AS n FROM items"));
@@ -132,7 +135,8 @@ TEST_F(SqlServiceTest, LoadKeepsAnOpenTransactionAndCloseEndsThePool) {
   EXPECT_EQ(ok(call(service_, "select", body("SELECT count(*) AS n FROM items"))),
             json::parse(R"([{"n":0}])"));
   EXPECT_EQ(ok(call(service_, "close", json{{"db", kDb}}.dump())), true);
-  EXPECT_EQ(error(call(service_, "select", body("SELECT 1"))), "database sqlite:reader.db not loaded");
+  EXPECT_EQ(error(call(service_, "select", body("SELECT 1"))),
+            "database sqlite:reader.db not loaded");
   EXPECT_EQ(error(call(service_, "load", json{{"db", "sqlite:../escape.db"}}.dump())),
             "invalid database name: sqlite:../escape.db");
 }
@@ -153,8 +157,9 @@ TEST_P(SqlArguments, AreCheckedBeforeAnyStatement) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, SqlArguments,
     ::testing::Values(
-        ArgumentCase{"missing_db", "select", R"({"query":"SELECT 1"})",
-                     "invalid args `db` for command `select`: command select missing required key db"},
+        ArgumentCase{
+            "missing_db", "select", R"({"query":"SELECT 1"})",
+            "invalid args `db` for command `select`: command select missing required key db"},
         ArgumentCase{"missing_query", "execute", R"({"db":"sqlite:reader.db"})",
                      "invalid args `query` for command `execute`: command execute missing required "
                      "key query"},
