@@ -135,8 +135,10 @@ class App {
     try {
       await app.#launch(options);
     } catch (error) {
+      const logs = app.logs();
       await app.#stop();
-      fs.rmSync(app.home, { recursive: true, force: true });
+      fs.rmSync(app.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      if (logs) error.message += `\n--- driver and program output ---\n${logs}`;
       throw error;
     }
     return app;
