@@ -2,6 +2,8 @@
 // WebKitGTK window that loads a static page from a custom scheme. Needs a display:
 //   xvfb-run -a build/bench/bench_startup
 // Each program runs once to warm the system's caches, then once measured, in a fresh HOME.
+#include "app/startup.h"
+
 #include <gtk/gtk.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,8 +17,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "app/startup.h"
 
 extern char** environ;
 
@@ -44,9 +44,9 @@ void on_rendered(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer vi
 
 void add_render_probe(WebKitWebView* view) {
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-  WebKitUserScript* script = webkit_user_script_new(
-      kRenderProbe, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      nullptr, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(kRenderProbe, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
   g_signal_connect(content, "script-message-received::rendered", G_CALLBACK(on_rendered), view);
@@ -125,7 +125,8 @@ double measure(const char* self, const char* mode) {
     char c;
     while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
     if (line == "rendered")
-      elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
     int status = 0;
     waitpid(pid, &status, 0);
   }

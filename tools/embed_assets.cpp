@@ -65,13 +65,15 @@ std::vector<std::string> inline_script_hashes(const std::string& html) {
     if (close == std::string::npos) break;
     if (tag.find(" src=") == std::string::npos && tag.find("\tsrc=") == std::string::npos &&
         tag.find("\nsrc=") == std::string::npos)
-      hashes.push_back(sha256_source(std::string_view(html).substr(tag_end + 1, close - tag_end - 1)));
+      hashes.push_back(
+          sha256_source(std::string_view(html).substr(tag_end + 1, close - tag_end - 1)));
   }
   return hashes;
 }
 
 bool ends_with(const std::string& s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+  return s.size() >= suffix.size() &&
+         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 std::optional<std::string> icon_rgba(const fs::path& png, std::string& error) {
@@ -131,9 +133,11 @@ int write_embedded_assets(const fs::path& dist, const fs::path& icon_png, const 
       return 1;
     }
     if (ends_with(paths[i], ".js")) script_hashes.push_back(sha256_source(*plain));
-    if (ends_with(paths[i], ".html")) inline_hashes.emplace_back(paths[i], inline_script_hashes(*plain));
+    if (ends_with(paths[i], ".html"))
+      inline_hashes.emplace_back(paths[i], inline_script_hashes(*plain));
     cpp << "// " << paths[i] << ": " << plain->size() << " bytes plain\n"
-        << "const unsigned char kFile" << i << "[] = {\n" << cpp_byte_list(*packed) << "};\n\n";
+        << "const unsigned char kFile" << i << "[] = {\n"
+        << cpp_byte_list(*packed) << "};\n\n";
   }
   cpp << "const EmbeddedFile kFiles[] = {\n";
   for (std::size_t i = 0; i < paths.size(); ++i)
@@ -149,7 +153,8 @@ int write_embedded_assets(const fs::path& dist, const fs::path& icon_png, const 
   cpp << "const unsigned char kIcon[] = {\n" << cpp_byte_list(*icon) << "};\n\n}  // namespace\n\n";
 
   cpp << "EmbeddedAssetSet generated_assets() {\n  EmbeddedAssetSet set;\n  set.files = kFiles;\n";
-  for (const auto& hash : script_hashes) cpp << "  set.script_hashes.push_back(" << cpp_string(hash) << ");\n";
+  for (const auto& hash : script_hashes)
+    cpp << "  set.script_hashes.push_back(" << cpp_string(hash) << ");\n";
   for (const auto& [path, hashes] : inline_hashes) {
     cpp << "  set.inline_hashes[" << cpp_string(path) << "] = {";
     for (const auto& hash : hashes) cpp << cpp_string(hash) << ", ";

@@ -90,7 +90,8 @@ int write_generated_context(const fs::path& config_json, const fs::path& out_cpp
     for (const auto& window : config.at("app").at("windows")) write_window(cpp, window);
     cpp << "  context.security.csp = {\n";
     for (const auto& [name, sources] : security.at("csp").items())
-      cpp << "      {" << cpp_string(name) << ", " << source_list(sources.get<std::string>()) << "},\n";
+      cpp << "      {" << cpp_string(name) << ", " << source_list(sources.get<std::string>())
+          << "},\n";
     cpp << "  };\n"
         << "  context.security.freeze_prototype = " << flag(security.at("freezePrototype")) << ";\n"
         << "  context.security.isolation = " << flag(security.at("isolation")) << ";\n"
@@ -105,8 +106,8 @@ int write_generated_context(const fs::path& config_json, const fs::path& out_cpp
         << "  context.services_config = nlohmann::json::parse("
         << cpp_string(config.at("plugins").dump()) << ");\n"
         << "  context.package = {" << str(package.at("name")) << ", " << str(package.at("version"))
-        << ", " << string_list(package.at("authors")) << ", " << str(package.at("description")) << ", "
-        << str(package.at("packageName")) << "};\n"
+        << ", " << string_list(package.at("authors")) << ", " << str(package.at("description"))
+        << ", " << str(package.at("packageName")) << "};\n"
         << "  context.permissions = default_permissions();\n"
            "  context.window_icon = icon;\n"
            "  context.assets = std::move(assets);\n"

@@ -18,7 +18,7 @@ using ContextBuilder = std::function<std::optional<platform::ApplicationContext>
 
 // What only tests and the automation-enabled test build change.
 struct StartupSeams {
-  ContextBuilder build_context;          // empty: the generated context
+  ContextBuilder build_context;           // empty: the generated context
   platform::WebViewHooks web_view_hooks;  // empty in the shipped program
 };
 

@@ -35,7 +35,7 @@ class ApplicationBuilder {
 };
 
 // Initialises every service in order; the first failure names its service.
-std::optional<std::string> initialize_services(const std::vector<std::unique_ptr<Service>>& services,
-                                               const ApplicationContext& context);
+std::optional<std::string> initialize_services(
+    const std::vector<std::unique_ptr<Service>>& services, const ApplicationContext& context);
 
 }  // namespace lumenpage::platform

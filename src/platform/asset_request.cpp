@@ -82,7 +82,9 @@ bool ends_with(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool starts_with(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
 
 struct Signature {
   std::size_t offset;
@@ -101,7 +103,11 @@ constexpr std::array<Signature, 10> kSignatures{{
     {0, std::string_view("\x00\x00\x01\x00", 4), "image/vnd.microsoft.icon"},
     {0, "wOFF", "font/woff"},
     {0, "wOF2", "font/woff2"},
-    {0, std::string_view("\x00" "asm", 4), "application/wasm"},
+    {0,
+     std::string_view("\x00"
+                      "asm",
+                      4),
+     "application/wasm"},
 }};
 
 }  // namespace
@@ -130,8 +136,8 @@ std::string normalize_request_path(std::string_view url_path) {
 
 std::string resolve_asset_path(const EmbeddedAssetSet& assets, std::string_view normalized) {
   const std::string base = "/" + std::string(normalized);
-  for (const std::string& candidate : {base, base + ".html", base + "/index.html",
-                                       std::string("/index.html")}) {
+  for (const std::string& candidate :
+       {base, base + ".html", base + "/index.html", std::string("/index.html")}) {
     if (find_embedded_file(assets, candidate) != nullptr) return candidate;
   }
   return {};
@@ -169,7 +175,8 @@ std::string csp_header_for(const std::vector<CspDirective>& policy,
 }
 
 AssetAnswer answer_asset_request(const EmbeddedAssetSet& assets,
-                                 const std::vector<CspDirective>& policy, std::string_view url_path) {
+                                 const std::vector<CspDirective>& policy,
+                                 std::string_view url_path) {
   AssetAnswer answer;
   answer.headers.emplace_back("Access-Control-Allow-Origin", std::string(kPageOrigin));
   const std::string path = resolve_asset_path(assets, normalize_request_path(url_path));

@@ -42,6 +42,7 @@ std::string csp_header_for(const std::vector<CspDirective>& policy,
 
 // The whole answer to a request for `url_path`; decompresses, so run it off the main thread.
 AssetAnswer answer_asset_request(const EmbeddedAssetSet& assets,
-                                 const std::vector<CspDirective>& policy, std::string_view url_path);
+                                 const std::vector<CspDirective>& policy,
+                                 std::string_view url_path);
 
 }  // namespace lumenpage::platform

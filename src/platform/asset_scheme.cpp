@@ -55,8 +55,11 @@ void finish_on_main_loop(GObject*, GAsyncResult* result, gpointer) {
 }  // namespace
 
 void AssetScheme::handle(WebKitURISchemeRequest* request) const {
-  auto* job = new AssetJob{assets_, policy_, WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
-                           webkit_uri_scheme_request_get_uri(request), {}};
+  auto* job = new AssetJob{assets_,
+                           policy_,
+                           WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
+                           webkit_uri_scheme_request_get_uri(request),
+                           {}};
   GTask* task = g_task_new(nullptr, nullptr, finish_on_main_loop, nullptr);
   g_task_set_task_data(task, job, free_job);
   g_task_run_in_thread(task, answer_off_main_thread);

@@ -24,7 +24,8 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 WebViewHooks automation_hooks(int argc, char** argv) {
   bool requested = false;
-  for (int i = 1; i < argc; ++i) requested = requested || std::string_view(argv[i]) == "--automation";
+  for (int i = 1; i < argc; ++i)
+    requested = requested || std::string_view(argv[i]) == "--automation";
   if (!requested) return {};
   WebViewHooks hooks;
   hooks.controlled_by_automation = true;

@@ -40,7 +40,8 @@ void finish(WebKitURISchemeRequest* request, const CommandResponse& answer) {
 // "ipc://localhost/plugin%3Asql%7Cselect" -> "plugin:sql|select"
 std::string command_name_of(const char* uri) {
   std::string_view path = url_path_of(uri ? uri : "");
-  if (auto cut = path.find_first_of("?#"); cut != std::string_view::npos) path = path.substr(0, cut);
+  if (auto cut = path.find_first_of("?#"); cut != std::string_view::npos)
+    path = path.substr(0, cut);
   if (!path.empty() && path.front() == '/') path.remove_prefix(1);
   return percent_decode_lossy(path);
 }
@@ -96,8 +97,8 @@ void BridgeScheme::handle(WebKitURISchemeRequest* request) {
         GError* error = nullptr;
         g_output_stream_splice_finish(read->sink, result, &error);
         if (error != nullptr) {
-          finish(read->request, error_response(std::string("cannot read the request body: ") +
-                                               error->message));
+          finish(read->request,
+                 error_response(std::string("cannot read the request body: ") + error->message));
           g_error_free(error);
         } else {
           auto* memory = G_MEMORY_OUTPUT_STREAM(read->sink);
@@ -130,15 +131,14 @@ void BridgeScheme::dispatch(WebKitURISchemeRequest* request, std::string body) {
     }
   }
   const auto type = command.headers.find("content-type");
-  command.raw_body = type != command.headers.end() &&
-                     type->second.rfind("application/octet-stream", 0) == 0;
+  command.raw_body =
+      type != command.headers.end() && type->second.rfind("application/octet-stream", 0) == 0;
 
   // The responder may outlive this call (services answer later); it keeps the request alive
   // and answers it exactly once.
-  auto pending = std::shared_ptr<WebKitURISchemeRequest>(
-      WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), [](WebKitURISchemeRequest* r) {
-        g_object_unref(r);
-      });
+  auto pending =
+      std::shared_ptr<WebKitURISchemeRequest>(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
+                                              [](WebKitURISchemeRequest* r) { g_object_unref(r); });
   auto answered = std::make_shared<bool>(false);
   Responder respond = [pending, answered](CommandResponse response) {
     if (*answered) return;

@@ -1,11 +1,10 @@
 // The compiled-in configuration that start-up builds once and hands to the application.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/embedded_assets.h"
 #include "platform/services/permissions.h"

@@ -7,8 +7,9 @@
 namespace lumenpage::platform {
 
 const EmbeddedFile* find_embedded_file(const EmbeddedAssetSet& assets, std::string_view path) {
-  auto it = std::lower_bound(assets.files.begin(), assets.files.end(), path,
-                             [](const EmbeddedFile& file, std::string_view p) { return file.path < p; });
+  auto it =
+      std::lower_bound(assets.files.begin(), assets.files.end(), path,
+                       [](const EmbeddedFile& file, std::string_view p) { return file.path < p; });
   if (it == assets.files.end() || it->path != path) return nullptr;
   return &*it;
 }

@@ -18,7 +18,7 @@ struct EmbeddedFile {
 };
 
 struct EmbeddedAssetSet {
-  std::span<const EmbeddedFile> files;      // ascending by path
+  std::span<const EmbeddedFile> files;     // ascending by path
   std::vector<std::string> script_hashes;  // "'sha256-<base64>'" of every ".js" file, by path
   std::map<std::string, std::vector<std::string>> inline_hashes;  // per HTML file
 };

@@ -55,8 +55,8 @@ MainWindow create_window(const WindowConfig& config, const WindowIcon& icon,
   set_icon(window, icon);
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                            "is-controlled-by-automation",
-                                            controlled_by_automation, nullptr));
+                                            "is-controlled-by-automation", controlled_by_automation,
+                                            nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_javascript(settings, !config.javascript_disabled);
   // The web view has no zoom keys of its own; the page's text size is the reader's setting.

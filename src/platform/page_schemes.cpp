@@ -2,7 +2,8 @@
 
 namespace lumenpage::platform {
 
-void register_page_schemes(WebKitWebContext* web_context, AssetScheme& assets, BridgeScheme& bridge) {
+void register_page_schemes(WebKitWebContext* web_context, AssetScheme& assets,
+                           BridgeScheme& bridge) {
   webkit_web_context_register_uri_scheme(
       web_context, "lumenpage",
       [](WebKitURISchemeRequest* request, gpointer data) {

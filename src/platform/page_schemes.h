@@ -10,6 +10,7 @@ namespace lumenpage::platform {
 
 // "lumenpage" serves the page, "ipc" carries its commands; both secure and CORS-enabled, so the
 // page's fetch to ipc://localhost is neither mixed content nor blocked. Call before any web view.
-void register_page_schemes(WebKitWebContext* web_context, AssetScheme& assets, BridgeScheme& bridge);
+void register_page_schemes(WebKitWebContext* web_context, AssetScheme& assets,
+                           BridgeScheme& bridge);
 
 }  // namespace lumenpage::platform

@@ -1,4 +1,6 @@
 // The page's scheme answered from the embedded set that the build generated from dist/.
+#include "platform/asset_request.h"
+
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
@@ -8,13 +10,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/asset_request.h"
-
 namespace lumenpage::platform {
 namespace {
 
 const ApplicationContext& context() {
-  static const ApplicationContext built = generated_context(generated_assets(), generated_window_icon());
+  static const ApplicationContext built =
+      generated_context(generated_assets(), generated_window_icon());
   return built;
 }
 
@@ -153,16 +154,18 @@ TEST_P(NormalizePathTest, Normalizes) {
   EXPECT_EQ(normalize_request_path(GetParam().url_path), GetParam().normalized);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, NormalizePathTest,
-    testing::Values(PathCase{"Empty", "", "index.html"}, PathCase{"Slash", "/", "index.html"},
-                    PathCase{"OneTrailingSlashOnly", "/a//", "a/"},
-                    PathCase{"QueryAndFragmentCut", "/a.css?x=/y#z", "a.css"},
-                    PathCase{"EscapeDecoded", "/view%2Dx.js", "view-x.js"},
-                    PathCase{"BrokenEscapeKept", "/a%2", "a%2"},
-                    PathCase{"InvalidUtf8Replaced", "/a%FFb", "a\xEF\xBF\xBD" "b"},
-                    PathCase{"ValidUtf8Kept", "/%C3%A7", "\xC3\xA7"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, NormalizePathTest,
+                         testing::Values(PathCase{"Empty", "", "index.html"},
+                                         PathCase{"Slash", "/", "index.html"},
+                                         PathCase{"OneTrailingSlashOnly", "/a//", "a/"},
+                                         PathCase{"QueryAndFragmentCut", "/a.css?x=/y#z", "a.css"},
+                                         PathCase{"EscapeDecoded", "/view%2Dx.js", "view-x.js"},
+                                         PathCase{"BrokenEscapeKept", "/a%2", "a%2"},
+                                         PathCase{"InvalidUtf8Replaced", "/a%FFb",
+                                                  "a\xEF\xBF\xBD"
+                                                  "b"},
+                                         PathCase{"ValidUtf8Kept", "/%C3%A7", "\xC3\xA7"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct TypeCase {
   const char* name;

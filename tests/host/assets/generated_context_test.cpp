@@ -25,10 +25,10 @@ TEST(GeneratedContext, CarriesTheFixedConfiguration) {
 
   std::vector<std::string> names;
   for (const auto& d : c.security.csp) names.push_back(d.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"default-src", "script-src", "style-src", "img-src",
-                                             "font-src", "media-src", "connect-src", "frame-src",
-                                             "worker-src", "object-src", "base-uri",
-                                             "form-action"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"default-src", "script-src", "style-src", "img-src",
+                                      "font-src", "media-src", "connect-src", "frame-src",
+                                      "worker-src", "object-src", "base-uri", "form-action"}));
   EXPECT_EQ(c.security.csp[1].sources, std::vector<std::string>{"'self'"});
 
   EXPECT_EQ(c.services_config.dump(), R"({"sql":{"preload":["sqlite:reader.db"]}})");

@@ -1,4 +1,6 @@
 // Start-up failures end with 101 and one stderr line before any window; the context thread.
+#include "app/startup.h"
+
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <pthread.h>
@@ -6,7 +8,6 @@
 #include <algorithm>
 
 #include "app/context_thread.h"
-#include "app/startup.h"
 #include "platform/application.h"
 
 namespace lumenpage::app {
