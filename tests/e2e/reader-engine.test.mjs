@@ -7,10 +7,11 @@ import { copyFile, mkdir, mkdtemp, readdir, rm, writeFile } from "node:fs/promis
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { setTimeout as delay } from "node:timers/promises";
-import { scriptedBook } from "../fixtures/make-scripted-book.mjs";
+import { coverBook, scriptedBook } from "../fixtures/make-scripted-book.mjs";
 import { buildProbePage, pagePolicy, probe, serve, startEngine, waitFor } from "./reader-engine-support.mjs";
 
 const FIXTURES = "/work/shared/fixtures/epub";
+const MAX_COVER_BYTES = 10_485_760;
 const SEARCH_WORD = "vent"; // present in every fixture book
 const THEMES = {
   ivory: { background: "rgb(251, 250, 247)", color: "rgb(41, 39, 34)" },
@@ -58,6 +59,10 @@ before(async () => {
   }
   await writeFile(join(work, "scripted-book.epub"), scriptedBook());
   books["scripted-book.epub"] = join(work, "scripted-book.epub");
+  for (const size of [MAX_COVER_BYTES, MAX_COVER_BYTES + 1]) {
+    await writeFile(join(work, `cover-${size}.epub`), coverBook(size));
+    books[`cover-${size}.epub`] = join(work, `cover-${size}.epub`);
+  }
   await buildProbePage(join(work, "page"));
   server = await serve(join(work, "page"), books, await pagePolicy());
   // The same page without any policy: shows that the book's scripts would run if nothing stopped them.
@@ -177,6 +182,16 @@ for (const name of fixtureNames) {
     });
   });
 }
+
+describe("covers", () => {
+  it("keeps a cover of 10 MiB and none larger", async () => {
+    const fits = await openBook(`cover-${MAX_COVER_BYTES}.epub`);
+    assert.deepEqual(fits.cover, { mediaType: "image/png", size: MAX_COVER_BYTES });
+    const tooLarge = await openBook(`cover-${MAX_COVER_BYTES + 1}.epub`);
+    assert.equal(tooLarge.cover, null);
+    assert.equal(tooLarge.title, `Capa de ${MAX_COVER_BYTES + 1} bytes`);
+  });
+});
 
 describe("loading of the rendering library", () => {
   it("fetches only the EPUB modules, and the search module only for a search", () => {

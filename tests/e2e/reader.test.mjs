@@ -65,24 +65,32 @@ const where = (app) =>
     const view = document.querySelector("foliate-view");
     const l = view?.lastLocation;
     const r = view?.renderer;
-    return l ? { cfi: l.cfi, fraction: l.fraction, flow: r?.getAttribute("flow") ?? null, start: r?.start ?? null,
-                 tag: r?.tagName.toLowerCase() } : null;`);
+    let start = null;
+    try { start = r?.start ?? null; } catch { /* nothing laid out yet */ }
+    return l ? { cfi: l.cfi, fraction: l.fraction, flow: r?.getAttribute("flow") ?? null, start,
+                 tag: r?.tagName.toLowerCase(), key: l.cfi + "@" + start } : null;`);
 
-/** Waits for a position other than `from` that then stays put: a page turn that has ended. */
+/**
+ * Waits for a position other than `from` (a position of `where`) that then stays put: a page turn
+ * that has ended. A scroll inside one element keeps its CFI, so the scroll offset counts too.
+ */
 async function waitForMove(app, from = null, what = "") {
   let here = null;
   let steady = 0;
   await app.driver.wait(
     async () => {
       const now = await where(app);
-      steady = now !== null && now.cfi !== from && now.cfi === here?.cfi ? steady + 1 : 0;
+      steady = now !== null && now.key !== from?.key && now.key === here?.key ? steady + 1 : 0;
       here = now;
       if (steady < 3) await sleep(200);
       return steady >= 3;
     },
     30000,
     `the reader reported no new position ${what}: ${JSON.stringify(here)}`,
-  );
+  ).catch(async (error) => {
+    const screenNow = await screen(app).catch(() => "?");
+    throw new Error(`${error.message}; screen ${screenNow}; program output:\n${app.logs().slice(-3000)}`);
+  });
   return here;
 }
 
@@ -159,15 +167,15 @@ describe("every fixture book in the real window", () => {
       assert.match(first.cfi, /^epubcfi\(/);
 
       await click(app, "Próxima página");
-      const second = await waitForMove(app, first.cfi);
+      const second = await waitForMove(app, first);
       await click(app, "Página anterior");
-      const back = await waitForMove(app, second.cfi);
+      const back = await waitForMove(app, second);
       assert.equal(back.cfi, first.cfi);
 
       await click(app, "Próxima página");
-      let here = await waitForMove(app, first.cfi);
+      let here = await waitForMove(app, first);
       await click(app, "Próxima página");
-      here = await waitForMove(app, here.cfi);
+      here = await waitForMove(app, here);
       await backToLibrary(app);
       const text = storedLocator(app, title);
       assert.equal(text, JSON.stringify({ version: 1, type: "epub-cfi", value: here.cfi, progress: JSON.parse(text).progress }));
@@ -199,7 +207,7 @@ describe("every fixture book in the real window", () => {
       await waitForScreen(app, "reader");
       const before = await waitForMove(app, null, `opening ${name}`);
       await click(app, "Próxima página");
-      const after = await waitForMove(app, before.cfi, `scrolling ${name}`);
+      const after = await waitForMove(app, before, `scrolling ${name}`);
       if (after.tag === "foliate-fxl") {
         assert.notEqual(after.cfi, before.cfi, name);
       } else {
@@ -225,7 +233,7 @@ describe("every fixture book in the real window", () => {
         );
       for (let turn = 0; turn < 8 && (await textOnPage()) < 2000; turn += 1) {
         await click(app, "Próxima página");
-        here = await waitForMove(app, here.cfi);
+        here = await waitForMove(app, here);
       }
       await sleep(800); // colour transitions end
       const look = await app.driver.executeScript(`
@@ -279,7 +287,7 @@ describe("a book with scripts and forms in the real window", () => {
     let here = await waitForMove(app);
     for (let turn = 0; turn < 4 && !/nunca deve ser enviado/.test((await look()).sections[0]?.text ?? ""); turn += 1) {
       await click(app, "Próxima página");
-      here = await waitForMove(app, here.cfi);
+      here = await waitForMove(app, here);
     }
     await app.driver.executeScript(`
       const doc = document.querySelector("foliate-view").renderer.getContents()[0].doc;

@@ -1,6 +1,7 @@
 // Lazy access to foliate-js: the view element, the highlight drawer and the EPUB book.
 import type { OverlayRect } from "foliate-js/overlayer.js";
 import { sanitizeSectionData } from "./book-content";
+import { MAX_COVER_BYTES } from "./book-metadata";
 
 export interface BookSection {
   size?: unknown;
@@ -111,7 +112,16 @@ export async function makeEpubBook(file: File): Promise<FoliateBook> {
     loadBlob: (name, type) => byName.get(name)?.getData<Blob>(new BlobWriter(type)) ?? null,
     getSize: (name) => byName.get(name)?.uncompressedSize ?? 0,
   }).init();
-  const opened = book as unknown as FoliateBook;
+  const opened = book as unknown as FoliateBook & { resources?: { cover?: { href?: unknown } } };
   opened.transformTarget?.addEventListener("data", sanitizeSectionData);
+  // A cover too large to keep is known from its zip entry; reading it whole would only be thrown away.
+  const getCover = opened.getCover?.bind(opened);
+  if (getCover) {
+    opened.getCover = async () => {
+      const href = opened.resources?.cover?.href;
+      const size = typeof href === "string" ? (byName.get(href)?.uncompressedSize ?? 0) : 0;
+      return size > MAX_COVER_BYTES ? null : getCover();
+    };
+  }
   return opened;
 }
