@@ -7,6 +7,7 @@ import { copyFile, mkdir, mkdtemp, readdir, rm, writeFile } from "node:fs/promis
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { setTimeout as delay } from "node:timers/promises";
+import { Key } from "selenium-webdriver";
 import { coverBook, scriptedBook } from "../fixtures/make-scripted-book.mjs";
 import { buildProbePage, pagePolicy, probe, serve, startEngine, waitFor } from "./reader-engine-support.mjs";
 
@@ -182,6 +183,35 @@ for (const name of fixtureNames) {
     });
   });
 }
+
+describe("keys and wheel", () => {
+  it("turns pages with the arrow keys", async () => {
+    await openBook("moby-dick.epub");
+    const start = await location();
+    const seen = (await counts()).locations;
+    await driver.actions().sendKeys(Key.ARROW_RIGHT).perform();
+    const forward = await nextLocation(seen, "a page turned by key");
+    assert.notEqual(forward.value, start.value);
+    assert.ok((await counts()).interactions > 0);
+    const turned = (await counts()).locations;
+    await driver.actions().sendKeys(Key.ARROW_LEFT).perform();
+    assert.equal((await nextLocation(turned, "a page turned back by key")).value, start.value);
+  });
+
+  it("steps a large wheel turn of the scrolled layout by 0.55 of the height", async () => {
+    await openBook("moby-dick.epub", { preferences: preferences({ layout: "scrolled" }) });
+    const seen = (await counts()).locations;
+    await probe(driver, "call", "goToProgress", 0.3);
+    await nextLocation(seen, "the middle of a chapter");
+    const before = await probe(driver, "renderer");
+    await driver.actions().scroll(0, 0, 0, 2000, await driver.findElement({ css: "#surface" })).perform();
+    await waitFor(async () => (await probe(driver, "renderer")).start !== before.start, "a wheel step");
+    await delay(800);
+    const after = await probe(driver, "renderer");
+    // The surface is 700 pixels high: one step of 385, the rest dropped.
+    assert.ok(Math.abs(after.start - before.start - 385) <= 1, `scrolled by ${after.start - before.start}`);
+  });
+});
 
 describe("covers", () => {
   it("keeps a cover of 10 MiB and none larger", async () => {

@@ -82,6 +82,7 @@ const probe = {
     lastPagination: events.paginations.at(-1) ?? null,
     lastTocItem: events.tocItems.at(-1) ?? null,
     history: events.history.slice(),
+    interactions: events.interactions,
   }),
   async call(operation: keyof ReaderSession, ...args: unknown[]) {
     if (!session) throw new Error("no book");
