@@ -200,6 +200,18 @@ describe("every fixture book in the real window", () => {
     });
   }
 
+  it("fetched the EPUB modules of the rendering library and no other format's", async () => {
+    const scripts = await app.driver.executeScript(
+      "return performance.getEntriesByType('resource').map((e) => e.name.split('/').pop()).filter((n) => n.endsWith('.js'))",
+    );
+    for (const needed of ["view-", "paginator-", "fixed-layout-", "epub-", "zip-", "overlayer-"]) {
+      assert.ok(scripts.some((file) => file.startsWith(needed)), `${needed} not fetched: ${scripts}`);
+    }
+    for (const other of ["mobi-", "fb2-", "comic-book-", "fflate-", "tts-", "search-"]) {
+      assert.ok(!scripts.some((file) => file.startsWith(other)), `${other} fetched`);
+    }
+  });
+
   it("scrolls in the scrolled layout", async () => {
     await setPreferences(app, { layout: "scrolled" });
     for (const name of fixtures) {
