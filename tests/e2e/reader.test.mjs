@@ -2,7 +2,8 @@
 // the page buttons move the position, the scrolled layout scrolls, a saved position reopens at the
 // same place and one that no longer resolves opens at the beginning; the page themes as shown;
 // a book's scripts and forms never run or submit. Contents and search have no controls in the
-// shell yet: reader-engine.test.mjs covers them in the same web engine.
+// shell yet, and the custom scheme leaves no resource timing to tell which modules were fetched:
+// reader-engine.test.mjs covers those in the same web engine.
 import { describe, it, before, after, afterEach } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -199,18 +200,6 @@ describe("every fixture book in the real window", () => {
       await backToLibrary(app);
     });
   }
-
-  it("fetched the EPUB modules of the rendering library and no other format's", async () => {
-    const scripts = await app.driver.executeScript(
-      "return performance.getEntriesByType('resource').map((e) => e.name.split('/').pop()).filter((n) => n.endsWith('.js'))",
-    );
-    for (const needed of ["view-", "paginator-", "fixed-layout-", "epub-", "zip-", "overlayer-"]) {
-      assert.ok(scripts.some((file) => file.startsWith(needed)), `${needed} not fetched: ${scripts}`);
-    }
-    for (const other of ["mobi-", "fb2-", "comic-book-", "fflate-", "tts-", "search-"]) {
-      assert.ok(!scripts.some((file) => file.startsWith(other)), `${other} fetched`);
-    }
-  });
 
   it("scrolls in the scrolled layout", async () => {
     await setPreferences(app, { layout: "scrolled" });
