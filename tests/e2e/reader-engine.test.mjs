@@ -60,6 +60,8 @@ before(async () => {
   }
   await writeFile(join(work, "scripted-book.epub"), scriptedBook());
   books["scripted-book.epub"] = join(work, "scripted-book.epub");
+  await writeFile(join(work, "not-a-book.epub"), "só texto, nenhum zip");
+  books["not-a-book.epub"] = join(work, "not-a-book.epub");
   for (const size of [MAX_COVER_BYTES, MAX_COVER_BYTES + 1]) {
     await writeFile(join(work, `cover-${size}.epub`), coverBook(size));
     books[`cover-${size}.epub`] = join(work, `cover-${size}.epub`);
@@ -210,6 +212,17 @@ describe("keys and wheel", () => {
     const after = await probe(driver, "renderer");
     // The surface is 700 pixels high: one step of 385, the rest dropped.
     assert.ok(Math.abs(after.start - before.start - 385) <= 1, `scrolled by ${after.start - before.start}`);
+  });
+});
+
+describe("a failed opening", () => {
+  it("rejects with the rendering library's error, leaves no book element and the next opening works", async () => {
+    await openBook("wasteland.epub");
+    await assert.rejects(probe(driver, "open", "/books/not-a-book.epub", "not-a-book.epub"), /File type not supported/);
+    assert.deepEqual(await probe(driver, "surfaceChildren"), []);
+    const opened = await openBook("wasteland.epub");
+    assert.equal(opened.title, "The Waste Land");
+    assert.deepEqual(await probe(driver, "surfaceChildren"), ["foliate-view"]);
   });
 });
 
