@@ -25,25 +25,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The page's build tools need Node.js 20.19 or newer; Debian 12's own nodejs is older, so a
-# missing or old one comes from NodeSource's Node 20 apt repository.
+# The page's build tools need Node.js 20.19 or newer, which Debian 12 does not package.
 node_ok() {
   command -v node >/dev/null 2>&1 &&
     node -e 'const [a, b] = process.versions.node.split(".").map(Number);
              process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)'
 }
 if ! node_ok; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "Installing Node.js 20 from deb.nodesource.com"
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends ca-certificates curl gnupg
-  $sudo install -d -m 0755 /etc/apt/keyrings
-  curl -fsSL https://deb.nodesource.com/gpgkey/nodesource-repo.gpg.key |
-    $sudo gpg --batch --yes --dearmor -o /etc/apt/keyrings/nodesource.gpg
-  echo "deb [signed-by=/etc/apt/keyrings/nodesource.gpg] https://deb.nodesource.com/node_20.x nodistro main" |
-    $sudo tee /etc/apt/sources.list.d/nodesource.list >/dev/null
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq nodejs
+  echo "Node.js 20.19 or newer (with npm) is needed to build the page; install it and run again." >&2
+  exit 1
 fi
 
 # npm ci only when the lock file changed since the last install.
