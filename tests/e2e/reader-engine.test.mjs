@@ -215,6 +215,33 @@ describe("keys and wheel", () => {
   });
 });
 
+describe("text selection", () => {
+  it("reports the selected text, its CFI and its rectangle in the page's own viewport", async () => {
+    await openBook("scripted-book.epub");
+    assert.ok(await probe(driver, "selectInBook", "#clickable"));
+    const [selection] = await waitFor(async () => {
+      const { selections } = await counts();
+      return selections.length ? selections : null;
+    }, "a reported selection");
+    assert.equal(selection.text, "Toque neste parágrafo.");
+    assert.equal(selection.sectionIndex, 0);
+    assert.match(selection.cfi, /^epubcfi\(/);
+    const surface = await probe(driver, "surfaceRect");
+    const { rect } = selection;
+    assert.ok(rect.width > 0 && rect.height > 0);
+    assert.equal(rect.right, rect.left + rect.width);
+    assert.ok(rect.left >= surface.left && rect.right <= surface.right, JSON.stringify({ rect, surface }));
+    assert.ok(rect.top >= surface.top && rect.bottom <= surface.bottom, JSON.stringify({ rect, surface }));
+  });
+
+  it("reports nothing for a selection of white space only", async () => {
+    await openBook("scripted-book.epub");
+    assert.ok(await probe(driver, "selectWhiteSpaceInBook"));
+    await delay(500); // the selection is read after a zero-delay timer
+    assert.deepEqual((await counts()).selections, []);
+  });
+});
+
 describe("a failed opening", () => {
   it("rejects with the rendering library's error, leaves no book element and the next opening works", async () => {
     await openBook("wasteland.epub");

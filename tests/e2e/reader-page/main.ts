@@ -13,6 +13,7 @@ const events = {
   paginations: [] as unknown[],
   history: [] as boolean[],
   interactions: 0,
+  selections: [] as unknown[],
 };
 
 // Section documents as the view loads them (its shadow roots are closed).
@@ -55,6 +56,7 @@ const probe = {
     events.tocItems.length = 0;
     events.paginations.length = 0;
     events.history.length = 0;
+    events.selections.length = 0;
     loadedDocs.length = 0;
     const started = performance.now();
     session = await controller.open({ name, bytes }, surface, {
@@ -64,6 +66,7 @@ const probe = {
       onPaginationChange: (pagination) => events.paginations.push(pagination),
       onNavigationHistoryChange: (canGoBack) => events.history.push(canGoBack),
       onReaderInteraction: () => (events.interactions += 1),
+      onTextSelection: (selection) => events.selections.push(selection),
     });
     const { title, author, cover } = session.metadata;
     return {
@@ -83,6 +86,7 @@ const probe = {
     lastTocItem: events.tocItems.at(-1) ?? null,
     history: events.history.slice(),
     interactions: events.interactions,
+    selections: events.selections.slice(),
   }),
   async call(operation: keyof ReaderSession, ...args: unknown[]) {
     if (!session) throw new Error("no book");
@@ -112,6 +116,31 @@ const probe = {
   /** Marks that a script of the book would leave on the page itself. */
   pageMarks: () => ({ ...document.documentElement.dataset, ...document.body.dataset }),
   bookMessages: () => bookMessages,
+  /** Selects the text of the first element matching `selector` in a displayed section and lets go of the pointer. */
+  selectInBook(selector: string) {
+    const found = loadedDocs.find(({ doc }) => doc.defaultView && doc.querySelector(selector));
+    if (!found) return false;
+    const { doc } = found;
+    doc.getSelection()?.selectAllChildren(doc.querySelector(selector) as Element);
+    doc.dispatchEvent(new PointerEvent("pointerup", { bubbles: true }));
+    return true;
+  },
+  /** Selects a run of white space between two elements of a displayed section and lets go. */
+  selectWhiteSpaceInBook() {
+    const doc = loadedDocs.find(({ doc }) => doc.defaultView)?.doc;
+    const walker = doc?.createTreeWalker(doc.body, NodeFilter.SHOW_TEXT);
+    for (let node = walker?.nextNode(); doc && node; node = walker?.nextNode()) {
+      if (!node.textContent || node.textContent.trim()) continue;
+      const range = doc.createRange();
+      range.selectNodeContents(node);
+      doc.getSelection()?.removeAllRanges();
+      doc.getSelection()?.addRange(range);
+      doc.dispatchEvent(new PointerEvent("pointerup", { bubbles: true }));
+      return true;
+    }
+    return false;
+  },
+  surfaceRect: () => surface.getBoundingClientRect().toJSON(),
   /** Activates an element of a displayed section, as a press on it would. */
   clickInBook(id: string) {
     const doc = loadedDocs.find(({ doc }) => doc.defaultView && doc.getElementById(id))?.doc;
