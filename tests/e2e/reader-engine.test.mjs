@@ -11,7 +11,7 @@ import { Key } from "selenium-webdriver";
 import { coverBook, scriptedBook } from "../fixtures/make-scripted-book.mjs";
 import { buildProbePage, pagePolicy, probe, serve, startEngine, waitFor } from "./reader-engine-support.mjs";
 
-const FIXTURES = "/work/shared/fixtures/epub";
+const FIXTURES = join(import.meta.dirname, "../../../shared/fixtures/epub");
 const MAX_COVER_BYTES = 10_485_760;
 const SEARCH_WORD = "vent"; // present in every fixture book
 const THEMES = {
