@@ -13,7 +13,7 @@ import Database from "better-sqlite3";
 import { scriptedBook } from "../fixtures/make-scripted-book.mjs";
 import { startApp, By, until } from "./harness.mjs";
 
-const FIXTURES = "/work/shared/fixtures/epub";
+const FIXTURES = path.join(import.meta.dirname, "../../../shared/fixtures/epub");
 const TITLES = {
   "accessible_epub_3.epub": "Accessible EPUB 3",
   "childrens-literature.epub": "Children's Literature",
