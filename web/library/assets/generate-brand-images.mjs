@@ -79,14 +79,17 @@ function drawWord(canvas, text, x, y, cell, color) {
   }
 }
 
+// The logo box shows only the middle of the image (about 42% of its width and a third of its
+// height, a little above the centre), so the wordmark is drawn small inside that window.
 function drawWordmark(canvas, color) {
-  const symbolSize = 300;
-  const cell = 26;
+  const symbolSize = 120;
+  const cell = 12;
   const wordWidth = "LUMENPAGE".length * cell * 6 - cell;
-  const gap = 70;
+  const gap = 32;
+  const centreY = HEIGHT * 0.444;
   const left = (WIDTH - (symbolSize + gap + wordWidth)) / 2;
-  drawSymbol(canvas, left, (HEIGHT - symbolSize) / 2, symbolSize);
-  drawWord(canvas, "LUMENPAGE", left + symbolSize + gap, (HEIGHT - cell * 7) / 2, cell, color);
+  drawSymbol(canvas, left, centreY - symbolSize / 2, symbolSize);
+  drawWord(canvas, "LUMENPAGE", left + symbolSize + gap, centreY - (cell * 7) / 2, cell, color);
 }
 
 function encodePng(canvas) {
