@@ -35,10 +35,14 @@ void answer_off_main_thread(GTask* task, gpointer, gpointer data, GCancellable*)
 void finish_on_main_loop(GObject*, GAsyncResult* result, gpointer) {
   auto* job = static_cast<AssetJob*>(g_task_get_task_data(G_TASK(result)));
   AssetAnswer& answer = job->answer;
-  GBytes* body = g_bytes_new(answer.body.data(), answer.body.size());
+  // The bytes move into the GBytes: no copy of the answer.
+  auto* owned = new std::string(std::move(answer.body));
+  GBytes* body = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
+      owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
   WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
   webkit_uri_scheme_response_set_status(response, answer.status,
                                         answer.status == 200 ? "OK" : "Internal Server Error");
   webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());

@@ -11,11 +11,19 @@
 namespace lumenpage::platform {
 namespace {
 
-void finish(WebKitURISchemeRequest* request, const CommandResponse& answer) {
-  GBytes* body = g_bytes_new(answer.body.data(), answer.body.size());
+// The answer's bytes, handed to GLib without a copy: the GBytes owns the moved string.
+GBytes* take_bytes(std::string&& text) {
+  auto* owned = new std::string(std::move(text));
+  return g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
+      owned);
+}
+
+void finish(WebKitURISchemeRequest* request, CommandResponse answer) {
+  const auto length = static_cast<gint64>(answer.body.size());
+  GBytes* body = take_bytes(std::move(answer.body));
   GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
   webkit_uri_scheme_response_set_status(response, answer.status,
                                         soup_status_get_phrase(answer.status));
   webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
@@ -52,11 +60,23 @@ std::string header(WebKitURISchemeRequest* request, const char* name) {
   return value ? value : "";
 }
 
+// Large steps: each read of the request body costs a main-loop turn (or a worker hop), so
+// small ones make big uploads crawl.
+constexpr gsize kBodyStep = gsize{1} << 20;
+
 struct BodyRead {
   BridgeScheme* bridge;
   WebKitURISchemeRequest* request;  // owned reference
-  GOutputStream* sink;              // owned
+  GInputStream* body;               // owned
+  std::string bytes;                // the first `filled` bytes are read
+  std::size_t filled = 0;
 };
+
+void read_body_step(BodyRead* read, GAsyncReadyCallback done) {
+  read->bytes.resize(read->filled + kBodyStep);
+  g_input_stream_read_all_async(read->body, read->bytes.data() + read->filled, kBodyStep,
+                                G_PRIORITY_DEFAULT, nullptr, done, read);
+}
 
 }  // namespace
 
@@ -85,32 +105,33 @@ void BridgeScheme::handle(WebKitURISchemeRequest* request) {
     dispatch(request, "");
     return;
   }
-  auto* read = new BodyRead{this, WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
-                            g_memory_output_stream_new_resizable()};
-  g_output_stream_splice_async(
-      read->sink, body,
-      GOutputStreamSpliceFlags(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE |
-                               G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
-      G_PRIORITY_DEFAULT, nullptr,
-      [](GObject*, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
-        GError* error = nullptr;
-        g_output_stream_splice_finish(read->sink, result, &error);
-        if (error != nullptr) {
-          finish(read->request,
-                 error_response(std::string("cannot read the request body: ") + error->message));
-          g_error_free(error);
-        } else {
-          auto* memory = G_MEMORY_OUTPUT_STREAM(read->sink);
-          std::string bytes(static_cast<const char*>(g_memory_output_stream_get_data(memory)),
-                            g_memory_output_stream_get_data_size(memory));
-          read->bridge->dispatch(read->request, std::move(bytes));
-        }
-        g_object_unref(read->sink);
-        g_object_unref(read->request);
-      },
-      read);
-  g_object_unref(body);
+  auto* read = new BodyRead{this, WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), body, {}, 0};
+  read_body_step(read, on_body_read);
+}
+
+void BridgeScheme::on_body_read(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* read = static_cast<BodyRead*>(data);
+  GError* error = nullptr;
+  gsize count = 0;
+  const bool ok = g_input_stream_read_all_finish(G_INPUT_STREAM(source), result, &count, &error);
+  read->filled += count;
+  // A full step may be followed by more; a short one is the end of the body.
+  if (ok && count == kBodyStep) {
+    read_body_step(read, on_body_read);
+    return;
+  }
+  std::unique_ptr<BodyRead> done(read);
+  g_input_stream_close(done->body, nullptr, nullptr);
+  g_object_unref(done->body);
+  if (!ok) {
+    finish(done->request,
+           error_response(std::string("cannot read the request body: ") + error->message));
+    g_error_free(error);
+  } else {
+    done->bytes.resize(done->filled);
+    done->bridge->dispatch(done->request, std::move(done->bytes));
+  }
+  g_object_unref(done->request);
 }
 
 void BridgeScheme::dispatch(WebKitURISchemeRequest* request, std::string body) {
@@ -143,7 +164,7 @@ void BridgeScheme::dispatch(WebKitURISchemeRequest* request, std::string body) {
   Responder respond = [pending, answered](CommandResponse response) {
     if (*answered) return;
     *answered = true;
-    finish(pending.get(), response);
+    finish(pending.get(), std::move(response));
   };
   route_command(routes_, command, respond);
 }
