@@ -1,5 +1,5 @@
 import type { CoverImage } from "../shared/types";
-import { invokeCommand } from "../platform";
+import { invokeBytesCommand } from "../platform";
 
 /** The library folder, relative to the application's local data folder. */
 export const LIBRARY_FOLDER = "library";
@@ -50,6 +50,5 @@ export function libraryFileNameOf(storedPath: string): string {
 
 export async function readLibraryFile(storedPath: string): Promise<Uint8Array> {
   const fileName = libraryFileNameOf(storedPath);
-  const answer = await invokeCommand<ArrayLike<number>>("read_library_file", { fileName });
-  return new Uint8Array(answer);
+  return invokeBytesCommand("read_library_file", { fileName });
 }

@@ -1,5 +1,5 @@
 // The page's only door to the host.
-export { invokeCommand, type CommandArgs, type InvokeOptions } from "./invoke";
+export { invokeCommand, invokeBytesCommand, type CommandArgs, type InvokeOptions } from "./invoke";
 export { isDesktopHost } from "./host";
 export { SqlConnection, type QueryResult, type SqlValue } from "./sql";
 export {

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { afterEach, describe, expect, it } from "vitest";
-import { invokeCommand, setCommandTransport } from "./invoke";
+import { decodeByteArray, invokeBytesCommand, invokeCommand, setCommandTransport } from "./invoke";
 import { writeFile } from "./fs";
 
 interface Sent {
@@ -76,5 +76,63 @@ describe("writeFile", () => {
     expect(decodeURIComponent(headers.get("Lumenpage-Path")!)).toBe("library/ä b.epub");
     expect(JSON.parse(decodeURIComponent(headers.get("Lumenpage-Options")!))).toEqual({ baseDir: "AppLocalData" });
     expect(Array.from(sent[0].init.body as Uint8Array)).toEqual([1, 2, 3]);
+  });
+});
+
+describe("decodeByteArray", () => {
+  it.each([
+    ["an empty array", "[]", []],
+    ["one value", "[7]", [7]],
+    ["the edges", "[0,255,10,100]", [0, 255, 10, 100]],
+  ])("decodes %s", (_name, text, bytes) => {
+    const decoded = decodeByteArray(text);
+    expect(decoded).toBeInstanceOf(Uint8Array);
+    expect(Array.from(decoded!)).toEqual(bytes);
+    expect(decoded!.buffer.byteLength).toBe(bytes.length);
+  });
+
+  it.each([
+    ["a value over 255", "[256]"],
+    ["four digits", "[0001]"],
+    ["a leading zero", "[01]"],
+    ["spaces", "[1, 2]"],
+    ["a trailing comma", "[1,]"],
+    ["a leading comma", "[,1]"],
+    ["a negative value", "[-1]"],
+    ["a fraction", "[1.5]"],
+    ["no brackets", "1,2"],
+    ["an object", '{"a":1}'],
+    ["empty text", ""],
+  ])("gives null for %s", (_name, text) => expect(decodeByteArray(text)).toBeNull());
+
+  it("equals JSON.parse for every byte value", () => {
+    const values = Array.from({ length: 256 }, (_, i) => i);
+    expect(Array.from(decodeByteArray(JSON.stringify(values))!)).toEqual(values);
+  });
+});
+
+describe("invokeBytesCommand", () => {
+  it.each([
+    ["a number array", () => json([1, 2, 255])],
+    ["a number array with spaces", () => new Response("[1, 2, 255]", { headers: { "Content-Type": "application/json" } })],
+    [
+      "raw bytes",
+      () => new Response(new Uint8Array([1, 2, 255]), { headers: { "Content-Type": "application/octet-stream" } }),
+    ],
+  ])("resolves %s as bytes", async (_name, answer) => {
+    answerWith(answer);
+    const bytes = await invokeBytesCommand("read_library_file", { fileName: "a.epub" });
+    expect(bytes).toBeInstanceOf(Uint8Array);
+    expect(Array.from(bytes)).toEqual([1, 2, 255]);
+  });
+
+  it("rejects with the host's error text", async () => {
+    answerWith(() => json("Arquivo não encontrado.", 400));
+    await expect(invokeBytesCommand("read_library_file", { fileName: "a.epub" })).rejects.toBe("Arquivo não encontrado.");
+  });
+
+  it("rejects an answer that is not JSON as JSON.parse does", async () => {
+    answerWith(() => new Response("[1,", { headers: { "Content-Type": "application/json" } }));
+    await expect(invokeBytesCommand("read_library_file", {})).rejects.toThrow(SyntaxError);
   });
 });

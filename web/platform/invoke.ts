@@ -30,6 +30,62 @@ export async function invokeCommand<T = unknown>(
   args: CommandArgs = {},
   options: InvokeOptions = {},
 ): Promise<T> {
+  const response = await send(name, args, options);
+  if (isRaw(response)) {
+    return new Uint8Array(await response.arrayBuffer()) as T;
+  }
+  const text = await response.text();
+  return (text === "" ? null : JSON.parse(text)) as T;
+}
+
+/**
+ * Runs a host command whose answer is bytes: raw, or a JSON array of byte values. The array is
+ * decoded straight from the text; a large one would otherwise become an array of numbers first.
+ */
+export async function invokeBytesCommand(
+  name: string,
+  args: CommandArgs = {},
+  options: InvokeOptions = {},
+): Promise<Uint8Array> {
+  const response = await send(name, args, options);
+  if (isRaw(response)) {
+    return new Uint8Array(await response.arrayBuffer());
+  }
+  const text = await response.text();
+  return decodeByteArray(text) ?? new Uint8Array(text === "" ? [] : (JSON.parse(text) as ArrayLike<number>));
+}
+
+/**
+ * The bytes of a JSON array of byte values written without spaces, as the host writes it
+ * ("[1,2,255]"); null for any other text.
+ */
+export function decodeByteArray(text: string): Uint8Array | null {
+  const length = text.length;
+  if (length < 2 || text.charCodeAt(0) !== 91 || text.charCodeAt(length - 1) !== 93) return null;
+  if (length === 2) return new Uint8Array(0);
+  // Each value takes at least two characters with its separator.
+  const out = new Uint8Array(length >> 1);
+  let count = 0;
+  let value = 0;
+  let digits = 0;
+  for (let i = 1; i < length; i++) {
+    const c = text.charCodeAt(i);
+    if (c >= 48 && c <= 57) {
+      if (digits === 1 && value === 0) return null; // a leading zero
+      value = value * 10 + (c - 48);
+      if (++digits > 3) return null;
+    } else if ((c === 44 || i === length - 1) && digits > 0 && value <= 255) {
+      out[count++] = value;
+      value = 0;
+      digits = 0;
+    } else {
+      return null;
+    }
+  }
+  return out.slice(0, count);
+}
+
+async function send(name: string, args: CommandArgs, options: InvokeOptions): Promise<Response> {
   const raw = args instanceof Uint8Array;
   const init: RequestInit = {
     method: "POST",
@@ -46,16 +102,14 @@ export async function invokeCommand<T = unknown>(
   } catch (error) {
     throw errorText(error);
   }
-
   if (response.status !== 200) {
     throw readErrorBody(await response.text());
   }
-  const contentType = response.headers.get("Content-Type") ?? "";
-  if (contentType.startsWith("application/octet-stream")) {
-    return new Uint8Array(await response.arrayBuffer()) as T;
-  }
-  const text = await response.text();
-  return (text === "" ? null : JSON.parse(text)) as T;
+  return response;
+}
+
+function isRaw(response: Response): boolean {
+  return (response.headers.get("Content-Type") ?? "").startsWith("application/octet-stream");
 }
 
 // The host sends its error as a JSON string; anything else is passed on as the text it is.
