@@ -1,5 +1,5 @@
 // Client of the host's file-access service.
-import { invokeCommand } from "./invoke";
+import { invokeBytesCommand, invokeCommand } from "./invoke";
 
 /** Base folders that the file-access service resolves paths against. */
 export const BaseDirectory = {
@@ -17,11 +17,7 @@ export interface MkdirOptions extends FsOptions {
 
 /** Reads a whole file; without a base folder the path is a full path (a picked file). */
 export async function readFile(path: string, options?: FsOptions): Promise<Uint8Array> {
-  const answer = await invokeCommand<Uint8Array | number[]>(
-    "plugin:fs|read_file",
-    options ? { path, options } : { path },
-  );
-  return answer instanceof Uint8Array ? answer : Uint8Array.from(answer);
+  return invokeBytesCommand("plugin:fs|read_file", options ? { path, options } : { path });
 }
 
 /** Writes a whole file; the bytes travel as the raw body, the path and options in headers. */
