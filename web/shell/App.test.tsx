@@ -1,8 +1,10 @@
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { act, cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { BackupRepository, BackupService } from "../backup";
 import { DialogService } from "../library/DialogService";
 import { EpubPicker } from "../library/EpubPicker";
 import { LibraryService } from "../library/LibraryService";
@@ -17,7 +19,7 @@ import type { AppServices } from "./services";
 // The page believes it runs inside the desktop host; the bridge below answers for the host.
 vi.mock("../platform/host", () => ({ isDesktopHost: () => true }));
 
-const FIXTURES = "/work/shared/fixtures/epub";
+const FIXTURES = join(dirname(fileURLToPath(import.meta.url)), "../../../shared/fixtures/epub");
 
 // Hashing a picked book takes a moment on a busy machine.
 configure({ asyncUtilTimeout: 4000 });
@@ -136,12 +138,15 @@ afterEach(() => {
 });
 
 function renderApp(libraryService: LibraryService = new LibraryService(new LibraryRepository())) {
+  const dialogService = new DialogService();
+  const preferencesService = new PreferencesService();
   const services: AppServices = {
     readerController: reader,
-    dialogService: new DialogService(),
+    dialogService,
     epubPicker: new EpubPicker(),
     libraryService,
-    preferencesService: new PreferencesService(),
+    preferencesService,
+    backupService: new BackupService(new BackupRepository(), preferencesService, dialogService),
   };
   const view = render(<App services={services} />);
   const shell = view.container.firstElementChild as HTMLElement;

@@ -17,6 +17,7 @@ import { AppHeader } from "./AppHeader";
 import { appServices } from "./appServices";
 import { composeBanner, getErrorMessage } from "./errorMessage";
 import type { AppServices } from "./services";
+import { runCreateBackup, runRestoreBackup, type RestoreFlowState } from "../backup";
 
 export type ScreenState = "initializing" | "idle" | "error" | "picking" | "loading" | "ready";
 
@@ -47,7 +48,7 @@ export interface AppProps {
 }
 
 export function App({ services = appServices }: AppProps) {
-  const { readerController, dialogService, epubPicker, libraryService, preferencesService } = services;
+  const { readerController, dialogService, epubPicker, libraryService, preferencesService, backupService } = services;
 
   const [screenState, setScreenState] = useState<ScreenState>("initializing");
   const [readerTitle, setReaderTitle] = useState(DEFAULT_TITLE);
@@ -55,8 +56,9 @@ export function App({ services = appServices }: AppProps) {
   const [coverUrls, setCoverUrls] = useState<Map<BookId, string>>(() => new Map());
   const [favoriteBusyId, setFavoriteBusyId] = useState<BookId | null>(null);
   const [removingBookId, setRemovingBookId] = useState<BookId | null>(null);
-  const [backupAction] = useState<BackupAction>(null);
-  const [backupNotice] = useState<string | null>(null);
+  const [backupAction, setBackupActionState] = useState<BackupAction>(null);
+  const [backupNotice, setBackupNotice] = useState<string | null>(null);
+  const backupActionRef = useRef<BackupAction>(null);
   const [progress, setProgress] = useState(0);
   const [, setPagination] = useState<PaginationInfo | null>(null);
   const [, setCurrentLocator] = useState<ReadingLocator | null>(null);
@@ -360,9 +362,25 @@ export function App({ services = appServices }: AppProps) {
     setCloseSignal((value) => value + 1);
   }
 
-  function handleCreateBackup() {}
+  const backupFlowState: RestoreFlowState = {
+    getBackupAction: () => backupActionRef.current,
+    setBackupAction: (action) => {
+      backupActionRef.current = action;
+      setBackupActionState(action);
+    },
+    setBackupNotice,
+    setErrorBanner,
+    setPreferences,
+    refreshLibrary,
+  };
 
-  function handleRestoreBackup() {}
+  function handleCreateBackup() {
+    void runCreateBackup(backupService, backupFlowState);
+  }
+
+  function handleRestoreBackup() {
+    void runRestoreBackup(backupService, backupFlowState);
+  }
 
   function withSession(action: (session: ReaderSession) => unknown) {
     return () => {

@@ -5,12 +5,14 @@ import { EpubPicker } from "../library/EpubPicker";
 import { LibraryService } from "../library/LibraryService";
 import { LibraryRepository } from "../persistence";
 import { PreferencesService } from "./preferences";
+import { BackupRepository, BackupService } from "../backup";
 
 const readerController = new ReaderController();
 const dialogService = new DialogService();
 const epubPicker = new EpubPicker();
 const libraryService = new LibraryService(new LibraryRepository());
 const preferencesService = new PreferencesService();
+const backupService = new BackupService(new BackupRepository(), preferencesService, dialogService);
 
 export const appServices = {
   readerController,
@@ -18,4 +20,5 @@ export const appServices = {
   epubPicker,
   libraryService,
   preferencesService,
+  backupService,
 };

@@ -5,6 +5,7 @@ import type { EpubPicker } from "../library/EpubPicker";
 import type { LibraryService } from "../library/LibraryService";
 import type { DialogService } from "../library/DialogService";
 import type { PreferencesService } from "./preferences";
+import type { BackupService } from "../backup";
 
 export interface AppServices {
   readerController: Pick<ReaderController, "open" | "close">;
@@ -24,4 +25,5 @@ export interface AppServices {
     | "saveReadingPosition"
   >;
   preferencesService: Pick<PreferencesService, "load" | "save">;
+  backupService: Pick<BackupService, "createBackup" | "restoreBackup">;
 }
