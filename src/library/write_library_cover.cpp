@@ -7,6 +7,7 @@
 
 #include "library/entry_metadata.h"
 #include "library/file_names.h"
+#include "library/file_writes.h"
 #include "library/image_signatures.h"
 #include "library/library_files.h"
 
@@ -21,35 +22,6 @@ Status check_safe_directory(const std::filesystem::path& path) {
   if (!entry) return entry.error();
   if (!is_safe_directory(entry.value())) return std::string(kUnsafeFolder);
   return std::nullopt;
-}
-
-Status write_all(int fd, std::span<const std::uint8_t> bytes) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return os_error_text(errno);
-    }
-    written += static_cast<std::size_t>(count);
-  }
-  return std::nullopt;
-}
-
-// Writes under a temporary sibling name and renames it over `target`, so a failed write keeps
-// the earlier cover and leaves no partial file.
-Status replace_file(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
-  std::string temporary = target.parent_path().string();
-  temporary += "/.";
-  temporary += target.filename().string();
-  temporary += ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return os_error_text(errno);
-  Status failure = write_all(fd, bytes);
-  if (::close(fd) != 0 && !failure) failure = os_error_text(errno);
-  if (!failure && ::rename(temporary.c_str(), target.c_str()) != 0) failure = os_error_text(errno);
-  if (failure) ::unlink(temporary.c_str());
-  return failure;
 }
 
 void remove_leftover_covers(const std::filesystem::path& covers, std::string_view book_id,
@@ -88,7 +60,8 @@ Result<std::string> write_library_cover(const std::filesystem::path& local_data_
   if (auto entry = read_metadata_no_follow(target); entry && !is_regular_file(entry.value())) {
     return Error{"O destino da capa não é um arquivo regular seguro."};
   }
-  if (auto failure = replace_file(target, bytes)) return Error{*failure};
+  const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (auto failure = replace_file(target, content)) return Error{*failure};
 
   remove_leftover_covers(covers, book_id, extension);
   return "library/covers/" + file_name;

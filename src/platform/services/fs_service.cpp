@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "library/entry_metadata.h"
+#include "library/file_writes.h"
 #include "platform/context.h"
 #include "platform/services/command_arguments.h"
 #include "platform/services/data_paths.h"
@@ -19,7 +20,9 @@ namespace {
 using library::Error;
 using library::os_error_text;
 using library::Result;
+using library::replace_file;
 using library::Status;
+using library::write_all;
 using nlohmann::json;
 
 library::Result<std::string> percent_decode(std::string_view text) {
@@ -60,33 +63,6 @@ Result<std::string> read_all(int fd) {
     }
     bytes.append(buffer, static_cast<std::size_t>(count));
   }
-}
-
-Status write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t count = ::write(fd, bytes.data(), bytes.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return os_error_text(errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return std::nullopt;
-}
-
-// Writes under a temporary sibling and renames it into place: no partial file on failure.
-Status replace_file(const std::filesystem::path& target, std::string_view bytes) {
-  std::string temporary = target.parent_path().string();
-  temporary += "/.";
-  temporary += target.filename().string();
-  temporary += ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return os_error_text(errno);
-  Status failure = write_all(fd, bytes);
-  if (::close(fd) != 0 && !failure) failure = os_error_text(errno);
-  if (!failure && ::rename(temporary.c_str(), target.c_str()) != 0) failure = os_error_text(errno);
-  if (failure) ::unlink(temporary.c_str());
-  return failure;
 }
 
 std::string operation_error(std::string_view what, const std::filesystem::path& path,
