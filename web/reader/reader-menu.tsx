@@ -1,0 +1,99 @@
+// The one way a reader header menu opens and closes: a trigger that toggles it, a panel shown only
+// while open, closed by its "×", a press outside the menu, Escape, or any change of the shell's
+// close signal (which the shell raises on every interaction inside the book, whose frames never
+// send their events to this document).
+import { useEffect, useRef, useState, type ReactNode, type RefObject } from "react";
+
+export interface ReaderMenuState {
+  open: boolean;
+  /** The menu's root element: presses inside it do not count as outside. */
+  rootRef: RefObject<HTMLDivElement | null>;
+  toggle(): void;
+  close(): void;
+}
+
+export function useReaderMenu(closeSignal: number): ReaderMenuState {
+  const [open, setOpen] = useState(false);
+  const rootRef = useRef<HTMLDivElement>(null);
+  const seenSignal = useRef(closeSignal);
+
+  useEffect(() => {
+    if (seenSignal.current === closeSignal) return;
+    seenSignal.current = closeSignal;
+    setOpen(false);
+  }, [closeSignal]);
+
+  useEffect(() => {
+    if (!open) return;
+    const closeOnOutsidePress = (event: PointerEvent) => {
+      const root = rootRef.current;
+      if (root && event.target instanceof Node && !root.contains(event.target)) setOpen(false);
+    };
+    const closeOnEscape = (event: KeyboardEvent) => {
+      if (event.key === "Escape") setOpen(false);
+    };
+    document.addEventListener("pointerdown", closeOnOutsidePress, true);
+    document.addEventListener("keydown", closeOnEscape, true);
+    return () => {
+      document.removeEventListener("pointerdown", closeOnOutsidePress, true);
+      document.removeEventListener("keydown", closeOnEscape, true);
+    };
+  }, [open]);
+
+  return {
+    open,
+    rootRef,
+    toggle: () => setOpen((value) => !value),
+    close: () => setOpen(false),
+  };
+}
+
+/**
+ * Puts the focus into `target` in the animation frame after the panel opens (selecting its text
+ * when asked); nothing happens when the panel closes before that frame.
+ */
+export function useFocusWhenOpen(
+  open: boolean,
+  target: RefObject<HTMLInputElement | null>,
+  { select = false }: { select?: boolean } = {},
+): void {
+  useEffect(() => {
+    if (!open) return;
+    const frame = requestAnimationFrame(() => {
+      const input = target.current;
+      if (!input) return;
+      input.focus();
+      if (select) input.select();
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [open, target, select]);
+}
+
+export interface ReaderMenuPanelProps {
+  /** The panel's class; its header takes this class followed by "__header". */
+  className: string;
+  label: string;
+  title: string;
+  subtitle: ReactNode;
+  closeLabel: string;
+  onClose: () => void;
+  children?: ReactNode;
+}
+
+/** The popover surface of a reader menu: a labelled dialog with its title, subtitle and "×". */
+export function ReaderMenuPanel({ className, label, title, subtitle, closeLabel, onClose, children }: ReaderMenuPanelProps) {
+  return (
+    <section className={className} role="dialog" aria-label={label}>
+      <div className={`${className}__header`}>
+        <div>
+          <p>{title}</p>
+          <span>{subtitle}</span>
+        </div>
+        <button type="button" aria-label={closeLabel} onClick={onClose}>
+          ×
+        </button>
+      </div>
+      {children}
+    </section>
+  );
+}
