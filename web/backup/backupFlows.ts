@@ -2,7 +2,7 @@
 // the banner on failure, and after a restore the new preferences and a fresh library.
 import type { BackupAction } from "../library/BackupMenu";
 import type { ReaderPreferences } from "../shared/types";
-import { composeBanner } from "../shell/errorMessage";
+import { composeBanner } from "../shared/errorMessage";
 import type { BackupService } from "./backupService";
 
 export const CREATE_BACKUP_FAILED = "Não foi possível criar o backup.";

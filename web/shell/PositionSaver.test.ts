@@ -1,0 +1,78 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { ReadingLocator } from "../shared/types";
+import { POSITION_SAVE_DELAY, PositionSaver } from "./PositionSaver";
+
+const locator = (step: number): ReadingLocator => ({
+  version: 1,
+  type: "epub-cfi",
+  value: `epubcfi(/6/${2 * step}!/4/2/1:0)`,
+  progress: step / 100,
+});
+
+let saves: Array<[string, ReadingLocator]>;
+let failNext: Error | null;
+let saver: PositionSaver;
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  saves = [];
+  failNext = null;
+  saver = new PositionSaver(async (bookId, location) => {
+    if (failNext) throw failNext;
+    saves.push([bookId, location]);
+  });
+  saver.setOpenBook("book-a");
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe("PositionSaver", () => {
+  it("writes twenty changes within the delay once, as the last one, 900 ms after it", async () => {
+    for (let step = 1; step <= 20; step += 1) {
+      expect(saver.record("book-a", locator(step))).toBe(true);
+      await vi.advanceTimersByTimeAsync(40);
+    }
+    await vi.advanceTimersByTimeAsync(POSITION_SAVE_DELAY - 41);
+    expect(saves).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(saves).toEqual([["book-a", locator(20)]]);
+  });
+
+  it("flushes the pending position at once and not again when the timer would have fired", async () => {
+    saver.record("book-a", locator(7));
+    await vi.advanceTimersByTimeAsync(100);
+    await saver.flush();
+    expect(saves).toEqual([["book-a", locator(7)]]);
+    await vi.advanceTimersByTimeAsync(5000);
+    await saver.flush();
+    expect(saves).toHaveLength(1);
+  });
+
+  it("ignores a position of a book that is not the open one", async () => {
+    expect(saver.record("book-b", locator(3))).toBe(false);
+    saver.setOpenBook(null);
+    expect(saver.record("book-a", locator(4))).toBe(false);
+    saver.setOpenBook("preview:book-a.epub");
+    expect(saver.record("book-a", locator(5))).toBe(false);
+    await vi.advanceTimersByTimeAsync(5000);
+    await saver.flush();
+    expect(saves).toEqual([]);
+  });
+
+  it("logs a failed delayed save and hands a failed flush to the caller", async () => {
+    const logged = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    failNext = new Error("disco cheio");
+    saver.record("book-a", locator(1));
+    await vi.advanceTimersByTimeAsync(POSITION_SAVE_DELAY);
+    expect(logged).toHaveBeenCalledWith("Falha ao salvar o progresso de leitura.", failNext);
+
+    saver.record("book-a", locator(2));
+    await expect(saver.flush()).rejects.toThrow("disco cheio");
+    failNext = null;
+    await saver.flush();
+    expect(saves).toEqual([]);
+  });
+});

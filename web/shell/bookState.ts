@@ -1,0 +1,29 @@
+// Everything the shell knows about the open book, as one record with one empty value: every
+// flow that leaves a book (close, failed opening, the next opening) resets it whole.
+import type { ReadingLocator } from "../shared/types";
+import type { PaginationInfo, TocItem } from "../reader/reader-types";
+
+export const DEFAULT_TITLE = "LUMENPAGE";
+
+export interface BookState {
+  /** The title in the reader header. */
+  title: string;
+  tocItems: TocItem[];
+  activeTocItemId: string | null;
+  pagination: PaginationInfo | null;
+  /** Last position of the open library book. */
+  currentLocator: ReadingLocator | null;
+  canGoBack: boolean;
+  /** 0..1, shown by the header's progress bar. */
+  progress: number;
+}
+
+export const EMPTY_BOOK_STATE: BookState = {
+  title: DEFAULT_TITLE,
+  tocItems: [],
+  activeTocItemId: null,
+  pagination: null,
+  currentLocator: null,
+  canGoBack: false,
+  progress: 0,
+};
