@@ -1,5 +1,5 @@
 // Validators of the five record kinds of a backup, each checking its fields in a fixed order.
-import { ANNOTATION_COLORS, type Annotation, type AnnotationColor, type Bookmark } from "../shared/types";
+import { isAnnotationColor, type Annotation, type Bookmark } from "../shared/types";
 import {
   COVER_PATH_PATTERN,
   SHA256_HEX_PATTERN,
@@ -73,10 +73,6 @@ export function validateBackupReadingPosition(value: unknown): ReadingPositionRe
   const bookId = requireUuid(record.bookId, "Livro da posição de leitura");
   const updatedAt = requireDate(record.updatedAt, "Data da posição de leitura");
   return { bookId, locator, progress, updatedAt };
-}
-
-function isAnnotationColor(value: unknown): value is AnnotationColor {
-  return typeof value === "string" && (ANNOTATION_COLORS as readonly string[]).includes(value);
 }
 
 export function validateBackupAnnotation(value: unknown): Annotation {

@@ -1,12 +1,13 @@
 // Turn the rows that the database answers into the page's records, refusing rows that make no sense.
 import {
-  ANNOTATION_COLORS,
+  isAnnotationColor,
   type Annotation,
-  type AnnotationColor,
   type Book,
   type Bookmark,
   type ReadingLocator,
 } from "../shared/types";
+
+export { isAnnotationColor };
 
 export type SqlRow = Record<string, unknown>;
 
@@ -49,10 +50,6 @@ export function parseStoredLocator(text: unknown): ReadingLocator | null {
   if (locator.version !== 1 || locator.type !== "epub-cfi") return null;
   if (typeof locator.value !== "string" || !isFiniteNumber(locator.progress)) return null;
   return { version: 1, type: "epub-cfi", value: locator.value, progress: clampProgress(locator.progress) };
-}
-
-export function isAnnotationColor(value: unknown): value is AnnotationColor {
-  return (ANNOTATION_COLORS as readonly unknown[]).includes(value);
 }
 
 export function mapAnnotationRow(row: SqlRow): Annotation | null {

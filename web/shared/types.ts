@@ -5,6 +5,11 @@ export type BookId = string;
 export const ANNOTATION_COLORS = ["yellow", "green", "blue", "pink"] as const;
 export type AnnotationColor = (typeof ANNOTATION_COLORS)[number];
 
+/** The one test of a highlight colour: stored rows, backups and the page all ask it. */
+export function isAnnotationColor(value: unknown): value is AnnotationColor {
+  return (ANNOTATION_COLORS as readonly unknown[]).includes(value);
+}
+
 /** Longest CFI that bookmarks, navigation and backups accept (UTF-16 code units). */
 export const MAX_CFI_LENGTH = 16_384;
 

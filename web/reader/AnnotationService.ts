@@ -1,0 +1,62 @@
+// Highlights of a book over their repository. Outside the desktop host nothing is stored: the
+// records live as long as the previewed book stays open.
+import { isDesktopHost } from "../platform";
+import type { AnnotationRepository } from "../persistence/AnnotationRepository";
+import type { Annotation, AnnotationColor, BookId } from "../shared/types";
+import { DEFAULT_ANNOTATION_COLOR, MAX_SELECTED_TEXT_LENGTH } from "./annotation-colors";
+import type { TextSelectionInfo } from "./reader-types";
+
+export interface AnnotationChanges {
+  color?: AnnotationColor;
+  note?: string | null;
+}
+
+const now = () => new Date().toISOString();
+
+/** A note as stored: trimmed, and null when nothing is left. */
+export function cleanNote(note: string | null): string | null {
+  const trimmed = note?.trim() ?? "";
+  return trimmed === "" ? null : trimmed;
+}
+
+export class AnnotationService {
+  constructor(readonly repository: Pick<AnnotationRepository, "listByBook" | "add" | "update" | "delete">) {}
+
+  async list(bookId: BookId): Promise<Annotation[]> {
+    if (!isDesktopHost()) return [];
+    return this.repository.listByBook(bookId);
+  }
+
+  // The book id, CFI and section come from the reader; the database's constraints refuse the rest.
+  async create(bookId: BookId, selection: TextSelectionInfo): Promise<Annotation> {
+    const time = now();
+    const annotation: Annotation = {
+      id: crypto.randomUUID(),
+      bookId,
+      cfi: selection.cfi,
+      sectionIndex: selection.sectionIndex,
+      selectedText: selection.text.slice(0, MAX_SELECTED_TEXT_LENGTH),
+      color: DEFAULT_ANNOTATION_COLOR,
+      note: null,
+      createdAt: time,
+      updatedAt: time,
+    };
+    if (isDesktopHost()) await this.repository.add(annotation);
+    return annotation;
+  }
+
+  async update(annotation: Annotation, changes: AnnotationChanges): Promise<Annotation> {
+    const updated: Annotation = {
+      ...annotation,
+      color: changes.color ?? annotation.color,
+      note: changes.note === undefined ? annotation.note : cleanNote(changes.note),
+      updatedAt: now(),
+    };
+    if (isDesktopHost()) await this.repository.update(updated);
+    return updated;
+  }
+
+  async delete(annotation: Annotation): Promise<void> {
+    if (isDesktopHost()) await this.repository.delete(annotation.id);
+  }
+}

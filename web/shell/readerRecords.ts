@@ -1,0 +1,36 @@
+// Pure helpers of the shell for the open book's highlights, bookmarks and contents.
+import type { Annotation, Bookmark } from "../shared/types";
+import type { ReaderAnnotation, TocItem } from "../reader/reader-types";
+
+export function toReaderAnnotation({ id, cfi, sectionIndex, color }: Annotation): ReaderAnnotation {
+  return { id, cfi, sectionIndex, color };
+}
+
+/** Section order, then creation time. */
+export function sortAnnotations(annotations: Iterable<Annotation>): Annotation[] {
+  return [...annotations].sort(
+    (a, b) => a.sectionIndex - b.sectionIndex || a.createdAt.localeCompare(b.createdAt),
+  );
+}
+
+/** Book order, then creation time. */
+export function sortBookmarks(bookmarks: Iterable<Bookmark>): Bookmark[] {
+  return [...bookmarks].sort((a, b) => a.progress - b.progress || a.createdAt.localeCompare(b.createdAt));
+}
+
+/** The label of the first item with that id, depth first in document order. */
+export function findTocLabel(items: TocItem[], id: string | null): string | null {
+  if (id === null) return null;
+  for (const item of items) {
+    if (item.id === id) return item.label;
+    const found = findTocLabel(item.children, id);
+    if (found !== null) return found;
+  }
+  return null;
+}
+
+/** A new bookmark's title: the current contents entry, else the percentage ("Posição 13%"). */
+export function bookmarkLabel(tocLabel: string | null, progress: number): string {
+  if (tocLabel) return tocLabel;
+  return `Posição ${Math.floor(progress * 100 + 0.5)}%`;
+}
