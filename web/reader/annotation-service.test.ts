@@ -5,7 +5,7 @@ import { LibraryRepository } from "../persistence/LibraryRepository";
 import { ANNOTATION_COLORS, type Annotation } from "../shared/types";
 import { sampleBook } from "../test-support/records";
 import { createSqlTestBridge, type SqlTestBridge } from "../test-support/sqlTestBridge";
-import { AnnotationService } from "./AnnotationService";
+import { AnnotationService } from "./annotation-service";
 import type { TextSelectionInfo } from "./reader-types";
 
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
