@@ -51,6 +51,40 @@ describe("PositionSaver", () => {
     expect(saves).toHaveLength(1);
   });
 
+  it("waits for a delayed save in flight: a flush ends after it, and a newer position lands last", async () => {
+    const order: string[] = [];
+    let finishFirst: () => void = () => undefined;
+    saver = new PositionSaver((_bookId, location) => {
+      order.push(`start ${location.progress}`);
+      if (location.progress === 0.01) {
+        return new Promise<void>((resolve) => {
+          finishFirst = () => {
+            order.push("end 0.01");
+            resolve();
+          };
+        });
+      }
+      order.push(`end ${location.progress}`);
+      return Promise.resolve();
+    });
+    saver.setOpenBook("book-a");
+    saver.record("book-a", locator(1));
+    await vi.advanceTimersByTimeAsync(POSITION_SAVE_DELAY);
+    expect(order).toEqual(["start 0.01"]);
+
+    let flushed = false;
+    const idle = saver.flush().then(() => (flushed = true));
+    saver.record("book-a", locator(2));
+    const newer = saver.flush();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(flushed).toBe(false);
+    expect(order).toEqual(["start 0.01"]);
+
+    finishFirst();
+    await Promise.all([idle, newer]);
+    expect(order).toEqual(["start 0.01", "end 0.01", "start 0.02", "end 0.02"]);
+  });
+
   it("ignores a position of a book that is not the open one", async () => {
     expect(saver.record("book-b", locator(3))).toBe(false);
     saver.setOpenBook(null);

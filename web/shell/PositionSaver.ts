@@ -1,5 +1,7 @@
 // Writes the reading position of the open book once reading pauses: each change restarts the
 // wait, and a flush writes the pending one at once (before another book opens, a close, unmount).
+// Saves run one after another, so an older position never lands after a newer one, and a flush
+// returns only once every save started before it has ended.
 import type { BookId, ReadingLocator } from "../shared/types";
 
 /** Quiet time after the last page turn before the position is written. */
@@ -16,6 +18,7 @@ export class PositionSaver {
   private openBook: string | null = null;
   private pending: PendingPosition | null = null;
   private timer: ReturnType<typeof setTimeout> | null = null;
+  private lastSave: Promise<void> = Promise.resolve();
 
   constructor(
     private readonly save: SavePosition,
@@ -36,7 +39,7 @@ export class PositionSaver {
       this.timer = null;
       const pending = this.takePending();
       if (!pending) return;
-      this.save(pending.bookId, pending.location).catch((error: unknown) => {
+      this.enqueue(pending).catch((error: unknown) => {
         console.error("Falha ao salvar o progresso de leitura.", error);
       });
     }, this.delay);
@@ -47,7 +50,15 @@ export class PositionSaver {
   async flush(): Promise<void> {
     this.cancelTimer();
     const pending = this.takePending();
-    if (pending) await this.save(pending.bookId, pending.location);
+    if (pending) await this.enqueue(pending);
+    else await this.lastSave;
+  }
+
+  private enqueue(pending: PendingPosition): Promise<void> {
+    const saved = this.lastSave.then(() => this.save(pending.bookId, pending.location));
+    // the chain only orders the saves; each failure goes to its own caller
+    this.lastSave = saved.catch(() => undefined);
+    return saved;
   }
 
   private cancelTimer(): void {
