@@ -4,8 +4,9 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "platform/services/command_arguments.h"
+#include "json/json_cursor.h"
 #include "platform/services/data_paths.h"
+#include "platform/services/service_arguments.h"
 
 namespace lumenpage::app {
 
@@ -14,126 +15,25 @@ namespace {
 using library::Error;
 using platform::argument_error;
 
-constexpr int kMaxDepth = 512;
+using Fields = std::vector<std::pair<std::string, std::string_view>>;
 
-// Checks and skips JSON values; only the top-level object's keys are kept.
-class Scanner {
- public:
-  explicit Scanner(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
-
-  void skip_blanks() {
-    while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+// The top-level object's keys with the raw text of their values; every value is checked.
+bool read_fields(std::string_view body, Fields& fields) {
+  json::JsonCursor cursor(body);
+  if (!cursor.consume('{')) return false;
+  if (!cursor.consume('}')) {
+    do {
+      std::string key;
+      if (!cursor.read_string(key) || !cursor.consume(':')) return false;
+      cursor.skip_white_space();
+      const std::size_t start = cursor.position();
+      if (!cursor.skip_value()) return false;
+      fields.emplace_back(std::move(key), body.substr(start, cursor.position() - start));
+    } while (cursor.consume(','));
+    if (!cursor.consume('}')) return false;
   }
-  bool at_end() const { return p_ == end_; }
-  const char* position() const { return p_; }
-  bool take(char c) {
-    if (p_ < end_ && *p_ == c) {
-      ++p_;
-      return true;
-    }
-    return false;
-  }
-
-  bool skip_string() {
-    if (!take('"')) return false;
-    while (p_ < end_) {
-      const auto c = static_cast<unsigned char>(*p_++);
-      if (c == '"') return true;
-      if (c < 0x20) return false;
-      if (c == '\\') {
-        if (p_ == end_) return false;
-        const char escaped = *p_++;
-        if (escaped == 'u') {
-          for (int i = 0; i < 4; ++i, ++p_) {
-            if (p_ == end_ || !std::isxdigit(static_cast<unsigned char>(*p_))) return false;
-          }
-        } else if (std::strchr("\"\\/bfnrt", escaped) == nullptr || escaped == '\0') {
-          return false;
-        }
-      }
-    }
-    return false;
-  }
-
-  bool skip_number() {
-    take('-');
-    if (take('0')) {
-    } else if (!skip_digits()) {
-      return false;
-    }
-    if (take('.') && !skip_digits()) return false;
-    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
-      ++p_;
-      if (!take('+')) take('-');
-      if (!skip_digits()) return false;
-    }
-    return true;
-  }
-
-  bool skip_value(int depth = 0) {
-    if (depth > kMaxDepth) return false;
-    skip_blanks();
-    if (p_ == end_) return false;
-    switch (*p_) {
-      case '"':
-        return skip_string();
-      case '{':
-      case '[': {
-        const char close = *p_ == '{' ? '}' : ']';
-        const bool object = close == '}';
-        ++p_;
-        skip_blanks();
-        if (take(close)) return true;
-        for (;;) {
-          if (object) {
-            skip_blanks();
-            if (!skip_string()) return false;
-            skip_blanks();
-            if (!take(':')) return false;
-          }
-          if (!skip_value(depth + 1)) return false;
-          skip_blanks();
-          if (take(close)) return true;
-          if (!take(',')) return false;
-        }
-      }
-      case 't':
-        return skip_word("true");
-      case 'f':
-        return skip_word("false");
-      case 'n':
-        return skip_word("null");
-      default:
-        return skip_number();
-    }
-  }
-
- private:
-  bool skip_digits() {
-    const char* start = p_;
-    while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
-    return p_ > start;
-  }
-  bool skip_word(std::string_view word) {
-    if (static_cast<std::size_t>(end_ - p_) < word.size() ||
-        std::string_view(p_, word.size()) != word) {
-      return false;
-    }
-    p_ += word.size();
-    return true;
-  }
-
-  const char* p_;
-  const char* end_;
-};
-
-// The key text of a checked JSON string (quotes included).
-std::string decode_key(std::string_view quoted) {
-  if (quoted.find('\\') == std::string_view::npos) {
-    return std::string(quoted.substr(1, quoted.size() - 2));
-  }
-  auto parsed = nlohmann::json::parse(quoted, nullptr, false);
-  return parsed.is_string() ? parsed.get<std::string>() : std::string();
+  cursor.skip_white_space();
+  return cursor.at_end();
 }
 
 nlohmann::json parse_value(std::string_view text) {
@@ -147,41 +47,13 @@ CommandArguments::CommandArguments(const platform::CommandRequest& request) {
     raw_body_ = true;
     return;
   }
-  Scanner scanner(request.body);
-  scanner.skip_blanks();
-  if (scanner.at_end()) return;  // no body: every key is missing
-  if (!scanner.take('{')) {
-    malformed_ = true;
-    return;
-  }
-  scanner.skip_blanks();
-  if (!scanner.take('}')) {
-    for (;;) {
-      scanner.skip_blanks();
-      const char* key_start = scanner.position();
-      if (!scanner.skip_string()) break;
-      std::string key = decode_key(std::string_view(key_start, scanner.position() - key_start));
-      scanner.skip_blanks();
-      if (!scanner.take(':')) break;
-      scanner.skip_blanks();
-      const char* value_start = scanner.position();
-      if (!scanner.skip_value()) break;
-      fields_.emplace_back(std::move(key),
-                           std::string_view(value_start, scanner.position() - value_start));
-      scanner.skip_blanks();
-      if (scanner.take('}')) {
-        scanner.skip_blanks();
-        if (scanner.at_end()) return;
-        break;
-      }
-      if (!scanner.take(',')) break;
-    }
+  json::JsonCursor cursor(request.body);
+  cursor.skip_white_space();
+  if (cursor.at_end()) return;  // no body: every key is missing
+  if (!read_fields(request.body, fields_)) {
     malformed_ = true;
     fields_.clear();
-    return;
   }
-  scanner.skip_blanks();
-  malformed_ = !scanner.at_end();
 }
 
 library::Result<std::string_view> CommandArguments::value(std::string_view command,
@@ -207,7 +79,7 @@ library::Result<std::string> CommandArguments::text(std::string_view command,
   if (!raw) return Error{raw.error()};
   const auto parsed = parse_value(raw.value());
   if (parsed.is_discarded()) {
-    // Valid JSON syntax but not UTF-8.
+    // Well-formed escapes, but a lone surrogate.
     return Error{argument_error(command, key, "invalid unicode in a string")};
   }
   if (!parsed.is_string()) {
@@ -250,9 +122,9 @@ library::Result<std::vector<std::uint8_t>> CommandArguments::bytes(std::string_v
                        !(text[i] >= '0' && text[i] <= '9');
     if (!plain || number > 255) {
       // Anything else: find the element's extent and word the error as the JSON reader does.
-      Scanner element(text.substr(start));
+      json::JsonCursor element(text.substr(start));
       element.skip_value();
-      const auto value_text = text.substr(start, element.position() - text.data() - start);
+      const auto value_text = text.substr(start, element.position());
       const auto value = parse_value(value_text);
       std::string reason;
       if (value.is_number_integer() || value.is_number_unsigned()) {
@@ -268,7 +140,7 @@ library::Result<std::vector<std::uint8_t>> CommandArguments::bytes(std::string_v
       ++i;
       continue;
     }
-    return bytes;  // the scanner has already checked that "]" closes the array
+    return bytes;  // the cursor has already checked that "]" closes the array
   }
 }
 

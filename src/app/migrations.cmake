@@ -1,5 +1,4 @@
 # lumen_migrations: the four migration texts of reader.db, compiled in from migrations/*.sql.
-# Included by src/app/CMakeLists.txt (and by the migration tests when it is not).
 set(_migration_files
   ${CMAKE_CURRENT_LIST_DIR}/migrations/0001_create_initial_persistence_schema.sql
   ${CMAKE_CURRENT_LIST_DIR}/migrations/0002_create_local_annotations.sql
@@ -15,5 +14,6 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/migration_texts.h.in
   ${CMAKE_BINARY_DIR}/generated/migrations/app/migration_texts.h @ONLY)
 
 add_library(lumen_migrations STATIC ${CMAKE_CURRENT_LIST_DIR}/migrations.cpp)
-target_include_directories(lumen_migrations PUBLIC ${PROJECT_SOURCE_DIR}/src
-  PRIVATE ${CMAKE_BINARY_DIR}/generated/migrations)
+lumen_headers(lumen_migrations migrations.h)
+target_include_directories(lumen_migrations PRIVATE ${CMAKE_BINARY_DIR}/generated/migrations)
+target_link_libraries(lumen_migrations PUBLIC lumen_platform)

@@ -7,7 +7,7 @@
 #include "app/dispatch.h"
 #include "app/migrations.h"
 #include "platform/application.h"
-#include "platform/services/dialog_service.h"
+#include "platform/dialog_service.h"
 #include "platform/services/fs_service.h"
 #include "platform/services/path_scope.h"
 #include "platform/services/sql_service.h"

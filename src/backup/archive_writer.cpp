@@ -11,7 +11,7 @@ namespace lumenpage::backup {
 
 namespace {
 
-constexpr const char* kUnmanagedPath = "O backup contém um caminho de arquivo não gerenciado.";
+constexpr const char* kUnmanagedFilePath = "O backup contém um caminho de arquivo não gerenciado.";
 constexpr const char* kBookChanged = "Um livro mudou enquanto o backup era criado.";
 constexpr const char* kFileMismatch =
     "Um arquivo da biblioteca não corresponde aos metadados salvos.";
@@ -138,7 +138,7 @@ Result<std::filesystem::path> library_file_of_entry(
       parts[1].ends_with(".epub")) {
     return local_data_folder / "library" / std::string(parts[1]);
   }
-  return Error{kUnmanagedPath};
+  return Error{kUnmanagedFilePath};
 }
 
 Status write_backup_archive(const std::filesystem::path& archive_path, std::string_view manifest,

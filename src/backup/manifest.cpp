@@ -6,13 +6,15 @@
 #include <limits>
 #include <set>
 
-#include "backup/json_cursor.h"
+#include "json/json_cursor.h"
 #include "library/file_names.h"
 #include "library/image_signatures.h"
 
 namespace lumenpage::backup {
 
 namespace {
+
+using json::JsonCursor;
 
 constexpr const char* kInvalidManifest = "O manifesto do backup não é válido.";
 constexpr const char* kIncompatible = "Este arquivo não é um backup compatível do LUMENPAGE.";

@@ -34,8 +34,4 @@ class ApplicationBuilder {
   WebViewHooks hooks_;
 };
 
-// Initialises every service in order; the first failure names its service.
-std::optional<std::string> initialize_services(
-    const std::vector<std::unique_ptr<Service>>& services, const ApplicationContext& context);
-
 }  // namespace lumenpage::platform

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/embedded_assets.h"
-#include "platform/services/permissions.h"
+#include "platform/permissions.h"
 
 namespace lumenpage::platform {
 

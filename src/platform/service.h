@@ -1,9 +1,11 @@
 // A framework service (dialog, fs, sql): initialised before any window, answers "plugin:<name>|..."
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/command.h"
 
@@ -24,5 +26,9 @@ class Service {
   // Runs when the last window has closed.
   virtual void shutdown() {}
 };
+
+// Initialises every service in order; the first failure names its service.
+std::optional<std::string> initialize_services(
+    const std::vector<std::unique_ptr<Service>>& services, const ApplicationContext& context);
 
 }  // namespace lumenpage::platform

@@ -1,4 +1,4 @@
-#include "platform/application.h"
+#include "platform/service.h"
 
 namespace lumenpage::platform {
 

@@ -10,8 +10,8 @@
 #include "library/entry_metadata.h"
 #include "library/file_writes.h"
 #include "platform/context.h"
-#include "platform/services/command_arguments.h"
 #include "platform/services/data_paths.h"
+#include "platform/services/service_arguments.h"
 
 namespace lumenpage::platform {
 
@@ -19,8 +19,8 @@ namespace {
 
 using library::Error;
 using library::os_error_text;
-using library::Result;
 using library::replace_file;
+using library::Result;
 using library::Status;
 using library::write_all;
 using nlohmann::json;

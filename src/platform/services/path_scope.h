@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "library/result.h"
-#include "platform/services/permissions.h"
+#include "platform/permissions.h"
 
 namespace lumenpage::platform {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/command.h"
+#include "platform/permissions.h"
 #include "platform/service.h"
-#include "platform/services/permissions.h"
 
 namespace lumenpage::platform {
 

@@ -4,9 +4,9 @@
 
 #include "library/file_names.h"
 #include "platform/context.h"
-#include "platform/services/command_arguments.h"
 #include "platform/services/data_paths.h"
 #include "platform/services/main_loop.h"
+#include "platform/services/service_arguments.h"
 #include "platform/services/sql_migrator.h"
 
 namespace lumenpage::platform {

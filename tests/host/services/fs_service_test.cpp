@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "library/temp_folder.h"
-#include "platform/services/permissions.h"
+#include "platform/permissions.h"
 #include "service_call.h"
 
 namespace lumenpage::platform {

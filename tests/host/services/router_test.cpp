@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/permissions.h"
+#include "platform/permissions.h"
 
 namespace lumenpage::platform {
 namespace {

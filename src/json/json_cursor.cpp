@@ -1,8 +1,8 @@
-#include "backup/json_cursor.h"
+#include "json/json_cursor.h"
 
 #include <vector>
 
-namespace lumenpage::backup {
+namespace lumenpage::json {
 
 namespace {
 
@@ -253,4 +253,4 @@ bool JsonCursor::scan_string(std::string* out) {
   }
 }
 
-}  // namespace lumenpage::backup
+}  // namespace lumenpage::json

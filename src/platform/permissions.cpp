@@ -1,8 +1,8 @@
-#include "platform/services/permissions.h"
+#include "platform/permissions.h"
 
 #include <nlohmann/json.hpp>
 
-#include "platform/services/permissions_data.h"  // generated from config/permissions.json
+#include "platform/permissions_data.h"  // generated from config/permissions.json
 
 namespace lumenpage::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/services/dialog_service.h"
+#include "platform/dialog_service.h"
 
 #include <gtk/gtk.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/command_arguments.h"
+#include "platform/services/service_arguments.h"
 
 namespace lumenpage::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/services/command_arguments.h"
+#include "platform/services/service_arguments.h"
 
 namespace lumenpage::platform {
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/services/dialog_service.h"
+#include "platform/dialog_service.h"
 
 namespace lumenpage::platform {
 namespace {

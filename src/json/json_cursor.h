@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace lumenpage::backup {
+namespace lumenpage::json {
 
 class JsonCursor {
  public:
@@ -43,4 +43,4 @@ class JsonCursor {
   std::size_t position_ = 0;
 };
 
-}  // namespace lumenpage::backup
+}  // namespace lumenpage::json
