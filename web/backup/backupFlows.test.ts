@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { DialogService } from "../library/DialogService";
-import type { BackupAction } from "../library/BackupMenu";
+import { DialogService } from "../library";
+import type { BackupAction } from "./backupFlows";
 import type { ReaderPreferences } from "../shared/types";
-import { PreferencesService } from "../shell/preferences";
+import { PreferencesService } from "../shared/preferences";
 import { backupCreatedNotice, backupRestoredNotice, runCreateBackup, runRestoreBackup, type RestoreFlowState } from "./backupFlows";
 import { BackupRepository } from "./backupRepository";
 import { BackupService } from "./backupService";

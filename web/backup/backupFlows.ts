@@ -1,9 +1,11 @@
 // What the shell does around a backup or a restore: one action at a time, the notice on success,
 // the banner on failure, and after a restore the new preferences and a fresh library.
-import type { BackupAction } from "../library/BackupMenu";
 import type { ReaderPreferences } from "../shared/types";
 import { composeBanner } from "../shared/errorMessage";
 import type { BackupService } from "./backupService";
+
+/** The backup action under way, if any. */
+export type BackupAction = null | "create" | "restore";
 
 export const CREATE_BACKUP_FAILED = "Não foi possível criar o backup.";
 export const RESTORE_BACKUP_FAILED = "Não foi possível restaurar o backup.";

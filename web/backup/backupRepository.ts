@@ -1,6 +1,7 @@
 // Every row of every table of reader.db, read out for a backup and replaced whole on restore.
 import { SqlConnection, type SqlValue } from "../platform";
 import type { ReadingLocator } from "../shared/types";
+import { readStrictLocator, serializeLocator } from "../shared/readingLocator";
 import type { BackupBook, BackupData, ReadingPositionRecord } from "./manifestTypes";
 
 export const DATABASE_URL = "sqlite:reader.db";
@@ -63,24 +64,9 @@ const CORRUPT_LOCATOR = "Uma posição de leitura salva está corrompida.";
 
 /** Strict reading of a stored locator: a backup must not carry a position it cannot reopen. */
 export function parseExportedLocator(text: string): ReadingLocator {
-  const value: unknown = JSON.parse(text);
-  if (typeof value !== "object" || value === null) throw new Error(CORRUPT_LOCATOR);
-  const locator = value as Record<string, unknown>;
-  if (
-    locator.version !== 1 ||
-    locator.type !== "epub-cfi" ||
-    typeof locator.value !== "string" ||
-    !locator.value.startsWith("epubcfi(") ||
-    typeof locator.progress !== "number" ||
-    !Number.isFinite(locator.progress)
-  ) {
-    throw new Error(CORRUPT_LOCATOR);
-  }
-  return { version: 1, type: "epub-cfi", value: locator.value, progress: locator.progress };
-}
-
-export function serializeLocator(locator: ReadingLocator): string {
-  return JSON.stringify({ version: locator.version, type: locator.type, value: locator.value, progress: locator.progress });
+  const locator = readStrictLocator(JSON.parse(text));
+  if (!locator) throw new Error(CORRUPT_LOCATOR);
+  return locator;
 }
 
 type Statement = [query: string, values: SqlValue[]];

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { DialogService } from "../library/DialogService";
-import { PreferencesService } from "../shell/preferences";
+import { DialogService } from "../library";
+import { PreferencesService } from "../shared/preferences";
 import { BackupRepository } from "./backupRepository";
 import { BACKUP_DESKTOP_ONLY, BackupService, MANIFEST_NOT_JSON, RESTORE_DESKTOP_ONLY } from "./backupService";
 import { createBackupTestHost, tableRows, type BackupTestHost } from "./backupTestHost";
@@ -180,8 +180,8 @@ describe("restoreBackup", () => {
   it("puts the old rows and preferences back when the file changed after inspection", async () => {
     const path = host.writeBackup("copia.lumenpage-backup", backupText());
     host.answerDialogs(path, "Restaurar");
-    const confirm = DialogService.prototype.confirmBackupRestore;
-    vi.spyOn(DialogService.prototype, "confirmBackupRestore").mockImplementation(async function (this: DialogService, ...args) {
+    const confirm = DialogService.prototype.askConfirmation;
+    vi.spyOn(DialogService.prototype, "askConfirmation").mockImplementation(async function (this: DialogService, ...args) {
       const answer = await confirm.apply(this, args);
       host.writeBackup("copia.lumenpage-backup", backupText() + "\n");
       return answer;

@@ -1,12 +1,12 @@
 // The page's two backup flows: save the whole library into one file, and put one back.
-import type { DialogService } from "../library/DialogService";
 import { isDesktopHost, openFileDialog, saveFileDialog, type DialogFilter } from "../platform";
-import type { ReaderPreferences } from "../shared/types";
-import type { PreferencesService } from "../shell/preferences";
+import type { ConfirmationDialog, ReaderPreferences } from "../shared/types";
+import type { PreferencesService } from "../shared/preferences";
 import { createLocalBackup, inspectLocalBackup, restoreLocalBackupFiles } from "./backupCommands";
 import { defaultBackupFileName, ensureBackupExtension } from "./backupFileName";
 import type { BackupRepository } from "./backupRepository";
 import { BACKUP_EXTENSION, BACKUP_FORMAT, BACKUP_VERSION } from "./manifestTypes";
+import { backupRestoreConfirmation } from "./restoreConfirmation";
 import { serializeBackupManifest } from "./serializeManifest";
 import { validateBackupManifest } from "./validateBackupManifest";
 
@@ -37,7 +37,7 @@ export class BackupService {
   constructor(
     private readonly repository: Pick<BackupRepository, "exportData" | "replaceData">,
     private readonly preferencesService: Pick<PreferencesService, "load" | "save">,
-    private readonly dialogService: Pick<DialogService, "confirmBackupRestore">,
+    private readonly dialogService: ConfirmationDialog,
   ) {}
 
   /** Null when the user cancels the save dialog. */
@@ -78,7 +78,7 @@ export class BackupService {
     if (typeof manifestJson !== "string") throw new Error(MANIFEST_NOT_JSON);
     const manifest = validateBackupManifest(parseManifestText(manifestJson));
     const bookCount = manifest.data.books.length;
-    if (!(await this.dialogService.confirmBackupRestore(bookCount, manifest.createdAt))) return null;
+    if (!(await this.dialogService.askConfirmation(backupRestoreConfirmation(bookCount, manifest.createdAt)))) return null;
 
     const previousData = await this.repository.exportData();
     const previousPreferences = this.preferencesService.load();

@@ -6,6 +6,7 @@ export {
   runRestoreBackup,
   backupCreatedNotice,
   backupRestoredNotice,
+  type BackupAction,
   type BackupFlowState,
   type RestoreFlowState,
 } from "./backupFlows";

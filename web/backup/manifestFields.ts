@@ -1,5 +1,6 @@
 // Typed getters for an untrusted manifest: each returns the value or throws a text for the user.
 import { MAX_CFI_LENGTH, type ReadingLocator } from "../shared/types";
+import { isCfiText, isValidProgress, locatorFields, makeReadingLocator } from "../shared/readingLocator";
 
 export const UUID_PATTERN = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
 export const SHA256_HEX_PATTERN = /^[0-9a-f]{64}$/i;
@@ -7,7 +8,6 @@ export const COVER_PATH_PATTERN = /^library\/covers\/([0-9a-f-]{36})\.(?:avif|gi
 
 const MAX_DATE_LENGTH = 64;
 const MAX_UUID_LENGTH = 36;
-const CFI_PREFIX = "epubcfi(";
 
 export type JsonObject = Record<string, unknown>;
 
@@ -47,7 +47,7 @@ export function requireDate(value: unknown, label: string): string {
 }
 
 export function requireProgress(value: unknown, label: string): number {
-  if (typeof value !== "number" || !Number.isFinite(value) || value < 0 || value > 1) fail(`${label} é inválido.`);
+  if (!isValidProgress(value)) fail(`${label} é inválido.`);
   return value;
 }
 
@@ -59,7 +59,7 @@ export function requireUuid(value: unknown, label: string): string {
 
 export function requireCfi(value: unknown, label: string): string {
   const text = requireText(value, label, MAX_CFI_LENGTH);
-  if (!text.startsWith(CFI_PREFIX)) fail(`${label} não contém uma posição EPUB válida.`);
+  if (!isCfiText(text)) fail(`${label} não contém uma posição EPUB válida.`);
   return text;
 }
 
@@ -69,12 +69,9 @@ export function isWholeNumber(value: unknown, min: number): value is number {
 }
 
 export function validateLocator(value: unknown, label: string): ReadingLocator {
-  const locator = requireObject(value, label);
-  if (locator.version !== 1 || locator.type !== "epub-cfi") fail(`${label} não contém uma posição compatível.`);
-  return {
-    version: 1,
-    type: "epub-cfi",
-    value: requireCfi(locator.value, `${label}: CFI`),
-    progress: requireProgress(locator.progress, `${label}: progresso`),
-  };
+  const locator = locatorFields(requireObject(value, label)) ?? fail(`${label} não contém uma posição compatível.`);
+  return makeReadingLocator(
+    requireCfi(locator.value, `${label}: CFI`),
+    requireProgress(locator.progress, `${label}: progresso`),
+  );
 }

@@ -1,5 +1,5 @@
 // The page's complete check of a backup manifest; the first failed rule is reported.
-import { normalizePreferences } from "../shell/preferences";
+import { normalizePreferences } from "../shared/preferences";
 import { fail, requireArray, requireDate, requireObject } from "./manifestFields";
 import {
   validateBackupAnnotation,

@@ -1,9 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { flushSync } from "react-dom";
+import type { BackupAction } from "../backup";
 import { ChevronIcon, DataIcon, DownloadIcon, UploadIcon } from "./icons";
-
-/** The backup action under way, if any. */
-export type BackupAction = null | "create" | "restore";
 
 export interface BackupMenuProps {
   busy: BackupAction;

@@ -1,31 +1,17 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createSqlTestBridge, type SqlTestBridge } from "../test-support/sqlTestBridge";
-import { DialogService, backupRestoreConfirmation, bookRemovalConfirmation } from "./DialogService";
+import { DialogService, bookRemovalConfirmation } from "./DialogService";
 
 const REMOVAL_DETAIL =
   "A cópia interna, o progresso, as marcações e os comentários serão apagados. O arquivo EPUB original permanecerá no computador.";
-const RESTORE_DETAIL =
-  "A biblioteca local atual, seus progressos, favoritos, marcações, comentários e preferências serão substituídos.";
+
+const OTHER_QUESTION = { title: "Restaurar backup", message: "Substituir?", confirmLabel: "Restaurar" };
 
 describe("messages", () => {
   it("puts the title between typographic quotes unchanged", () => {
     expect(bookRemovalConfirmation('O "Alienista"\nvol. 1').message).toBe(
       `Remover “O "Alienista"\nvol. 1” da biblioteca?\n\n${REMOVAL_DETAIL}`,
-    );
-  });
-
-  it.each([
-    { count: 1, words: "1 livro" },
-    { count: 0, words: "0 livros" },
-    { count: 2, words: "2 livros" },
-  ])("counts $count books as $words", ({ count, words }) => {
-    const createdAt = "2026-03-04T15:06:00.000Z";
-    const date = new Intl.DateTimeFormat("pt-BR", { dateStyle: "medium", timeStyle: "short" }).format(
-      new Date(createdAt),
-    );
-    expect(backupRestoreConfirmation(count, createdAt).message).toBe(
-      `Restaurar o backup de ${date}?\n\nEle contém ${words}. ${RESTORE_DETAIL}`,
     );
   });
 });
@@ -66,17 +52,18 @@ describe("inside the desktop host", () => {
     { ask: (s: DialogService) => s.confirmBookRemoval("x"), pressed: "Cancelar", confirmed: false },
     { ask: (s: DialogService) => s.confirmBookRemoval("x"), pressed: "", confirmed: false },
     { ask: (s: DialogService) => s.confirmBookRemoval("x"), pressed: "Restaurar", confirmed: false },
-    { ask: (s: DialogService) => s.confirmBackupRestore(3, "2026-01-01T00:00:00Z"), pressed: "Restaurar", confirmed: true },
-    { ask: (s: DialogService) => s.confirmBackupRestore(3, "2026-01-01T00:00:00Z"), pressed: "Cancelar", confirmed: false },
+    { ask: (s: DialogService) => s.askConfirmation(OTHER_QUESTION), pressed: "Restaurar", confirmed: true },
+    { ask: (s: DialogService) => s.askConfirmation(OTHER_QUESTION), pressed: "Cancelar", confirmed: false },
   ])("answers $confirmed when $pressed is pressed", async ({ ask, pressed, confirmed }) => {
     answer = pressed;
     await expect(ask(new DialogService())).resolves.toBe(confirmed);
   });
 
-  it("sends the restore dialog with its own title and labels", async () => {
+  it("sends another question with its own title and labels", async () => {
     answer = "Restaurar";
-    await new DialogService().confirmBackupRestore(1, "2026-01-01T00:00:00Z");
+    await new DialogService().askConfirmation(OTHER_QUESTION);
     expect(bridge.calls[0].args).toMatchObject({
+      message: "Substituir?",
       title: "Restaurar backup",
       kind: "warning",
       buttons: { OkCancelCustom: ["Restaurar", "Cancelar"] },

@@ -1,12 +1,7 @@
 import { isDesktopHost, messageDialog } from "../platform";
+import type { Confirmation, ConfirmationDialog } from "../shared/types";
 
 const CANCEL_LABEL = "Cancelar";
-
-interface Confirmation {
-  title: string;
-  message: string;
-  confirmLabel: string;
-}
 
 export function bookRemovalConfirmation(title: string): Confirmation {
   return {
@@ -19,36 +14,13 @@ export function bookRemovalConfirmation(title: string): Confirmation {
   };
 }
 
-export function backupRestoreConfirmation(bookCount: number, createdAt: string): Confirmation {
-  return {
-    title: "Restaurar backup",
-    message:
-      `Restaurar o backup de ${formatBackupDate(createdAt)}?\n\n` +
-      `Ele contém ${bookCount} ${bookCount === 1 ? "livro" : "livros"}. ` +
-      "A biblioteca local atual, seus progressos, favoritos, marcações, comentários e preferências serão substituídos.",
-    confirmLabel: "Restaurar",
-  };
-}
-
-const backupDateFormat = new Intl.DateTimeFormat("pt-BR", { dateStyle: "medium", timeStyle: "short" });
-
-function formatBackupDate(createdAt: string): string {
-  const date = new Date(createdAt);
-  // a time that does not parse is shown as written rather than failing the question
-  return Number.isNaN(date.getTime()) ? createdAt : backupDateFormat.format(date);
-}
-
-/** Asks the user to confirm the two operations that destroy data. */
-export class DialogService {
+/** Asks the user to confirm the operations that destroy data (the backup asks its own question). */
+export class DialogService implements ConfirmationDialog {
   confirmBookRemoval(title: string): Promise<boolean> {
     return this.askConfirmation(bookRemovalConfirmation(title));
   }
 
-  confirmBackupRestore(bookCount: number, createdAt: string): Promise<boolean> {
-    return this.askConfirmation(backupRestoreConfirmation(bookCount, createdAt));
-  }
-
-  private async askConfirmation({ title, message, confirmLabel }: Confirmation): Promise<boolean> {
+  async askConfirmation({ title, message, confirmLabel }: Confirmation): Promise<boolean> {
     if (!isDesktopHost()) return globalThis.confirm(message);
     const pressed = await messageDialog(message, {
       title,

@@ -3,7 +3,7 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Book, PickedFile } from "../shared/types";
-import { LibraryRepository } from "../persistence/LibraryRepository";
+import { LibraryRepository } from "../persistence";
 import { LibraryService } from "./LibraryService";
 import { createLibraryTestHost, type LibraryTestHost } from "./libraryTestHost";
 

@@ -1,6 +1,6 @@
 import type { Book, BookId, BookMetadata, PickedFile, ReadingLocator } from "../shared/types";
 import { BaseDirectory, invokeCommand, isDesktopHost, mkdir, remove, writeFile } from "../platform";
-import type { LibraryRepository } from "../persistence/LibraryRepository";
+import type { LibraryRepository } from "../persistence";
 import { titleFromFileName } from "./epubFile";
 import { computeFileHash } from "./fileHash";
 import {

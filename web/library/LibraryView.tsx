@@ -1,8 +1,10 @@
 import { useMemo, useState } from "react";
 import type { Book, BookId } from "../shared/types";
-import { BackupMenu, type BackupAction } from "./BackupMenu";
+import type { BackupAction } from "../backup";
+import { BackupMenu } from "./BackupMenu";
 import { BookCard } from "./BookCard";
-import { CheckIcon, PlusIcon, ShelfIcon } from "./icons";
+import { PlusIcon } from "../shared/icons";
+import { CheckIcon, ShelfIcon } from "./icons";
 import { LibraryToolbar } from "./LibraryToolbar";
 import {
   normalizeSearchText,
@@ -10,8 +12,6 @@ import {
   type LibraryFilter,
   type LibrarySortOrder,
 } from "./libraryOrdering";
-
-export type { BackupAction } from "./BackupMenu";
 
 export interface LibraryViewProps {
   books: Book[];

@@ -36,14 +36,6 @@ export function UploadIcon({ className }: IconProps) {
   );
 }
 
-export function PlusIcon({ className }: IconProps) {
-  return (
-    <svg viewBox="0 0 20 20" aria-hidden="true" className={className}>
-      <path d="M10 4v12M4 10h12" />
-    </svg>
-  );
-}
-
 export function CheckIcon({ className }: IconProps) {
   return (
     <svg viewBox="0 0 20 20" aria-hidden="true" className={className}>

@@ -1,7 +1,8 @@
 // Rows of `books` and `reading_positions`.
 import type { Book, BookId, BookMetadata, ReadingLocator } from "../shared/types";
 import { SqlRepository } from "./database";
-import { mapBookRow, parseStoredLocator, type SqlRow } from "./rowMappers";
+import { readStoredLocator, serializeLocator } from "../shared/readingLocator";
+import { mapBookRow, type SqlRow } from "./rowMappers";
 
 /** A book as the page stores it; `readingProgress` lives in `reading_positions`. */
 export type NewBook = Omit<Book, "readingProgress">;
@@ -106,7 +107,7 @@ export class LibraryRepository extends SqlRepository {
   LIMIT 1`,
       [bookId],
     );
-    return rows.length > 0 ? parseStoredLocator(rows[0].locatorJson) : null;
+    return rows.length > 0 ? readStoredLocator(rows[0].locatorJson) : null;
   }
 
   async saveReadingPosition(bookId: BookId, locator: ReadingLocator, updatedAt: string): Promise<void> {
@@ -119,7 +120,7 @@ export class LibraryRepository extends SqlRepository {
     locator_json = excluded.locator_json,
     progress = excluded.progress,
     updated_at = excluded.updated_at`,
-      [bookId, JSON.stringify(locator), locator.progress, updatedAt],
+      [bookId, serializeLocator(locator), locator.progress, updatedAt],
     );
   }
 }

@@ -4,7 +4,6 @@ export { AnnotationRepository } from "./AnnotationRepository";
 export { BookmarkRepository } from "./BookmarkRepository";
 export {
   mapBookRow,
-  parseStoredLocator,
   isAnnotationColor,
   mapAnnotationRow,
   mapBookmarkRow,

@@ -1,7 +1,6 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { AnnotationRepository } from "../persistence/AnnotationRepository";
-import { LibraryRepository } from "../persistence/LibraryRepository";
+import { AnnotationRepository, LibraryRepository } from "../persistence";
 import { ANNOTATION_COLORS, type Annotation } from "../shared/types";
 import { sampleBook } from "../test-support/records";
 import { createSqlTestBridge, type SqlTestBridge } from "../test-support/sqlTestBridge";

@@ -1,7 +1,7 @@
 // Highlights of a book over their repository. Outside the desktop host nothing is stored: the
 // records live as long as the previewed book stays open.
 import { isDesktopHost } from "../platform";
-import type { AnnotationRepository } from "../persistence/AnnotationRepository";
+import type { AnnotationRepository } from "../persistence";
 import type { Annotation, AnnotationColor, BookId } from "../shared/types";
 import { DEFAULT_ANNOTATION_COLOR, MAX_SELECTED_TEXT_LENGTH } from "./annotation-colors";
 import type { TextSelectionInfo } from "./reader-types";

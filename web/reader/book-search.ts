@@ -1,5 +1,5 @@
 // Full-text search of the open book: one search at a time, a newer one wins.
-import { MAX_CFI_LENGTH } from "../shared/types";
+import { isBoundedCfi } from "../shared/readingLocator";
 import type { SearchOptions, SearchResult, SearchSummary } from "./reader-types";
 
 export const MAX_SEARCH_QUERY_LENGTH = 200;
@@ -42,7 +42,7 @@ export function parseSearchSection(item: unknown): { label: string; matches: Sea
   for (const subitem of subitems) {
     if (subitem === null || typeof subitem !== "object") continue;
     const { cfi, excerpt: rawExcerpt } = subitem as { cfi?: unknown; excerpt?: unknown };
-    if (typeof cfi !== "string" || !cfi.startsWith("epubcfi(") || cfi.length > MAX_CFI_LENGTH) continue;
+    if (!isBoundedCfi(cfi)) continue;
     const excerpt = (rawExcerpt !== null && typeof rawExcerpt === "object" ? rawExcerpt : {}) as {
       pre?: unknown;
       match?: unknown;

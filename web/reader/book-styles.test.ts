@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { DEFAULT_PREFERENCES } from "../shell/preferences";
+import { DEFAULT_PREFERENCES } from "../shared/preferences";
 import type { ReaderPreferences } from "../shared/types";
 import { BOOK_FONT_STACKS, buildBookStyles, highlightColorFor, PAGE_THEME_COLORS } from "./book-styles";
 

@@ -1,7 +1,6 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { BookmarkRepository } from "../persistence/BookmarkRepository";
-import { LibraryRepository } from "../persistence/LibraryRepository";
+import { BookmarkRepository, LibraryRepository } from "../persistence";
 import type { Bookmark, ReadingLocator } from "../shared/types";
 import { sampleBook } from "../test-support/records";
 import { createSqlTestBridge, type SqlTestBridge } from "../test-support/sqlTestBridge";

@@ -1,6 +1,6 @@
 // Bookmarks of a library book over their repository, with the checks of a title and a position.
 import { isDesktopHost } from "../platform";
-import type { BookmarkRepository } from "../persistence/BookmarkRepository";
+import type { BookmarkRepository } from "../persistence";
 import { MAX_CFI_LENGTH, type BookId, type Bookmark, type ReadingLocator } from "../shared/types";
 
 export const MAX_BOOKMARK_LABEL_LENGTH = 160;

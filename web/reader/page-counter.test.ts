@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { DEFAULT_PREFERENCES } from "../shell/preferences";
+import { DEFAULT_PREFERENCES } from "../shared/preferences";
 import { PageCounter } from "./page-counter";
 import type { PaginationInfo } from "./reader-types";
 

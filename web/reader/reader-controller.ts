@@ -1,6 +1,6 @@
 // The only owner of the book on screen: opens it in a `foliate-view`, turns the element's events
 // into the shell's callbacks and gives the shell a session of operations on the open book.
-import { DEFAULT_PREFERENCES } from "../shell/preferences";
+import { DEFAULT_PREFERENCES } from "../shared/preferences";
 import type { PickedFile, ReaderPreferences, ReadingLocator } from "../shared/types";
 import { buildBookMetadata, createEpubFile, extractCover } from "./book-metadata";
 import { BookSearch } from "./book-search";
@@ -17,8 +17,8 @@ import { PageCounter } from "./page-counter";
 import { mapRectToPage } from "./page-rect";
 import { handleReaderKeydown, WheelStepper } from "./reader-input";
 import type { ReaderAnnotation, ReaderOpenOptions, ReaderSession, TocIndex } from "./reader-types";
+import { isCfiText } from "../shared/readingLocator";
 import {
-  isCfiText,
   locatorFromRelocate,
   requireAnnotationCfi,
   requireNavigableLocator,

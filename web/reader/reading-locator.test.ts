@@ -2,21 +2,12 @@ import { describe, expect, it } from "vitest";
 import { MAX_CFI_LENGTH } from "../shared/types";
 import {
   locatorFromRelocate,
-  makeReadingLocator,
   requireAnnotationCfi,
   requireNavigableLocator,
   requireProgress,
 } from "./reading-locator";
 
 const cfiOfLength = (length: number) => `epubcfi(${"/4".repeat(length)})`.slice(0, length - 1) + ")";
-
-describe("makeReadingLocator", () => {
-  it("keeps the keys in the order that reaches the stored JSON", () => {
-    expect(JSON.stringify(makeReadingLocator("epubcfi(/6/4!/2)", 0.25))).toBe(
-      '{"version":1,"type":"epub-cfi","value":"epubcfi(/6/4!/2)","progress":0.25}',
-    );
-  });
-});
 
 describe("locatorFromRelocate", () => {
   it.each([

@@ -91,3 +91,15 @@ export interface ReaderPreferences {
   fontScale: number;
   pageTheme: PageTheme;
 }
+
+/** A question asked before data is destroyed: only the confirming label counts as consent. */
+export interface Confirmation {
+  title: string;
+  message: string;
+  confirmLabel: string;
+}
+
+/** What asks the user such a question (the page's dialog service). */
+export interface ConfirmationDialog {
+  askConfirmation(confirmation: Confirmation): Promise<boolean>;
+}

@@ -13,7 +13,7 @@ import type { ReaderOpenOptions, ReaderSession } from "../reader/reader-types";
 import type { BookId, CoverImage, PickedFile, ReadingLocator } from "../shared/types";
 import { createSqlTestBridge, type SqlTestBridge } from "../test-support/sqlTestBridge";
 import { App } from "./App";
-import { PreferencesService } from "./preferences";
+import { PreferencesService } from "../shared/preferences";
 import type { AppServices } from "./services";
 
 // The page believes it runs inside the desktop host; the bridge below answers for the host.

@@ -1,5 +1,6 @@
 import type { AppTheme } from "../shared/types";
-import { HistoryIcon, MoonIcon, PlusIcon, SunIcon } from "./icons";
+import { PlusIcon } from "../shared/icons";
+import { HistoryIcon, MoonIcon, SunIcon } from "./icons";
 
 export function ThemeButton({ theme, onToggle }: { theme: AppTheme; onToggle: () => void }) {
   const dark = theme === "dark";

@@ -4,7 +4,7 @@ import { DialogService } from "../library/DialogService";
 import { EpubPicker } from "../library/EpubPicker";
 import { LibraryService } from "../library/LibraryService";
 import { LibraryRepository } from "../persistence";
-import { PreferencesService } from "./preferences";
+import { PreferencesService } from "../shared/preferences";
 import { BackupRepository, BackupService } from "../backup";
 
 const readerController = new ReaderController();

@@ -27,11 +27,3 @@ export function HistoryIcon() {
     </svg>
   );
 }
-
-export function PlusIcon() {
-  return (
-    <svg viewBox="0 0 20 20" aria-hidden="true">
-      <path d="M10 4v12M4 10h12" />
-    </svg>
-  );
-}

@@ -4,7 +4,7 @@ import type { ReaderController } from "../reader/reader-controller";
 import type { EpubPicker } from "../library/EpubPicker";
 import type { LibraryService } from "../library/LibraryService";
 import type { DialogService } from "../library/DialogService";
-import type { PreferencesService } from "./preferences";
+import type { PreferencesService } from "../shared/preferences";
 import type { BackupService } from "../backup";
 
 export interface AppServices {

@@ -2,8 +2,7 @@
 // new preferences and a fresh library.
 import { useRef, useState } from "react";
 import type { ReaderPreferences } from "../shared/types";
-import type { BackupAction } from "../library/BackupMenu";
-import { runCreateBackup, runRestoreBackup, type BackupService, type RestoreFlowState } from "../backup";
+import { runCreateBackup, runRestoreBackup, type BackupAction, type BackupService, type RestoreFlowState } from "../backup";
 
 export interface BackupActionsContext {
   setErrorBanner(banner: string | null): void;

@@ -5,7 +5,7 @@ import {
   PAGE_THEMES,
   READING_LAYOUTS,
   type ReaderPreferences,
-} from "../shared/types";
+} from "./types";
 
 export const PREFERENCES_STORAGE_KEY = "lumenpage.reader-preferences.v1";
 
