@@ -3,18 +3,22 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: run test deps test-deps web host test-host test-web test-e2e test-fuzz clean
+.PHONY: run test deps test-deps lint web host test-host test-web test-e2e test-fuzz clean
 
 run: deps web host
 	./$(BUILD)/lumenpage
 
-test: test-deps web host test-host test-web test-e2e test-fuzz
+test: test-deps lint web host test-host test-web test-e2e test-fuzz
 
 deps:
 	./scripts/install-deps.sh
 
 test-deps:
 	./scripts/install-deps.sh --test
+
+# The page's import direction: shared and platform, then persistence, then the features, then the shell.
+lint:
+	npm run lint
 
 web:
 	npm run build
