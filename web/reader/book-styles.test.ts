@@ -1,19 +1,19 @@
 import { describe, expect, it } from "vitest";
 import { DEFAULT_PREFERENCES } from "../shared/preferences";
 import type { ReaderPreferences } from "../shared/types";
-import { BOOK_FONT_STACKS, buildBookStyles, highlightColorFor, PAGE_THEME_COLORS } from "./book-styles";
+import { buildBookStyles, highlightColorFor } from "./book-styles";
 
 const prefs = (changes: Partial<ReaderPreferences>): ReaderPreferences => ({ ...DEFAULT_PREFERENCES, ...changes });
 
 describe("buildBookStyles", () => {
+  // the colours the page must show, written out: a wrong value in the module fails here
   it.each([
-    ["ivory", "light"],
-    ["white", "light"],
-    ["sepia", "light"],
-    ["dark", "dark"],
-  ] as const)("page theme %s gives color-scheme %s and its colours", (pageTheme, scheme) => {
+    ["ivory", "light", "#fbfaf7", "#292722", "#625d51"],
+    ["white", "light", "#ffffff", "#242321", "#565d67"],
+    ["sepia", "light", "#f3e7ce", "#44382a", "#755b3d"],
+    ["dark", "dark", "#242321", "#e8e3da", "#9bc2e8"],
+  ] as const)("page theme %s gives color-scheme %s, background %s, text %s and links %s", (pageTheme, scheme, background, text, link) => {
     const css = buildBookStyles(prefs({ pageTheme }));
-    const { background, text, link } = PAGE_THEME_COLORS[pageTheme];
     expect(css).toContain(
       `:root { color-scheme: ${scheme}; background: ${background} !important; color: ${text} !important; }`,
     );
@@ -25,12 +25,16 @@ describe("buildBookStyles", () => {
     expect(buildBookStyles(prefs({ fontScale }))).toContain(`font-size: ${fontScale}% !important; line-height: 1.65; }`);
   });
 
-  it("gives every element but SVG and MathML the chosen font stack", () => {
-    const css = buildBookStyles(prefs({ fontFamily: "classic" }));
-    expect(css).toContain(
-      'body *:not(svg):not(svg *):not(math):not(math *) { font-family: "Palatino Linotype", Palatino, "Book Antiqua", serif !important; }',
-    );
-    expect(css).toContain(`font-family: ${BOOK_FONT_STACKS.classic} !important; font-size`);
+  it.each([
+    ["literary", 'Georgia, "Times New Roman", serif'],
+    ["classic", '"Palatino Linotype", Palatino, "Book Antiqua", serif'],
+    ["modern", '"Segoe UI", system-ui, sans-serif'],
+    ["clean", "Arial, Helvetica, sans-serif"],
+    ["accessible", "Verdana, Geneva, sans-serif"],
+  ] as const)("font family %s gives the body and every element but SVG and MathML %s", (fontFamily, stack) => {
+    const css = buildBookStyles(prefs({ fontFamily }));
+    expect(css).toContain(`body *:not(svg):not(svg *):not(math):not(math *) { font-family: ${stack} !important; }`);
+    expect(css).toContain(`font-family: ${stack} !important; font-size`);
   });
 
   it("keeps the motion rules inside the no-preference block, in order", () => {
