@@ -3,6 +3,8 @@
 #include <cctype>
 #include <limits>
 
+#include "platform/services/sql_guard.h"
+
 namespace lumenpage::platform {
 
 namespace {
@@ -111,6 +113,7 @@ library::Result<std::unique_ptr<SqlConnection>> SqlConnection::open(
     return library::Error{message};
   }
   std::unique_ptr<SqlConnection> connection(new SqlConnection(db));
+  if (!guard_connection(db)) return library::Error{database_error(db)};
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   if (auto failure = connection->run_script("PRAGMA foreign_keys = ON;")) {
     return library::Error{*failure};

@@ -1,4 +1,5 @@
-// One SQLite connection with the pool's settings: busy time-out, foreign keys, statement cache.
+// One SQLite connection with the pool's settings: busy time-out, foreign keys, statement cache,
+// and the guard that keeps it inside its own file.
 #pragma once
 
 #include <sqlite3.h>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -170,6 +171,74 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"malformed_body", "select", R"({"db":)",
                      "invalid args `db` for command `select`: the arguments are not valid JSON"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Statements that would reach another file or weaken the database, each refused before it runs.
+struct RefusedCase {
+  const char* label;
+  std::string query;  // "@" stands for the temporary folder
+  // VACUUM INTO is refused when it runs, as it attaches its target.
+  const char* reason = "not authorized";
+};
+
+class SqlRefusal : public SqlServiceTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(SqlRefusal, IsAnsweredWithTheDatabaseErrorAndChangesNothing) {
+  const auto outside = temp_.path() / "outside";
+  std::filesystem::create_directories(outside);
+  {
+    // A real database to attach, so that only the guard can make the ATTACH fail.
+    SqlService other;
+    ASSERT_EQ(other.preload({"sqlite:other.db"}, outside), std::nullopt);
+  }
+  std::string query = GetParam().query;
+  if (const auto at = query.find('@'); at != std::string::npos) {
+    query.replace(at, 1, outside.string());
+  }
+  for (const char* command : {"execute", "select"}) {
+    EXPECT_EQ(error(call(service_, command, body(query))),
+              std::string("error returned from database: (code: 23) ") + GetParam().reason)
+        << command;
+  }
+  EXPECT_FALSE(std::filesystem::exists(outside / "copy.db"));
+  EXPECT_EQ(ok(call(service_, "select",
+                    body("SELECT (SELECT journal_mode FROM pragma_journal_mode) AS journal, "
+                         "(SELECT synchronous FROM pragma_synchronous) AS sync, "
+                         "(SELECT foreign_keys FROM pragma_foreign_keys) AS keys, "
+                         "(SELECT count(*) FROM pragma_database_list) AS files"))),
+            json::parse(R"([{"journal":"wal","sync":2,"keys":1,"files":1}])"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SqlRefusal,
+    ::testing::Values(RefusedCase{"attach", "ATTACH '@/other.db' AS other"},
+                      RefusedCase{"attach_memory", "ATTACH ':memory:' AS scratch"},
+                      RefusedCase{"vacuum_into", "VACUUM INTO '@/copy.db'", "authorization denied"},
+                      RefusedCase{"synchronous_off", "PRAGMA synchronous = OFF"},
+                      RefusedCase{"synchronous_normal", "PRAGMA main.synchronous = 1"},
+                      RefusedCase{"journal_mode_delete", "PRAGMA journal_mode = DELETE"},
+                      RefusedCase{"journal_mode_off", "PRAGMA journal_mode = 'off'"},
+                      RefusedCase{"journal_mode_memory", "PRAGMA JOURNAL_MODE = memory"},
+                      RefusedCase{"writable_schema", "PRAGMA writable_schema = ON"},
+                      RefusedCase{"schema_version", "PRAGMA schema_version = 99"},
+                      RefusedCase{"foreign_keys_off", "PRAGMA foreign_keys = OFF"},
+                      RefusedCase{"ignore_checks", "PRAGMA ignore_check_constraints = 1"},
+                      RefusedCase{"temp_store_directory", "PRAGMA temp_store_directory = '@'"},
+                      RefusedCase{"after_a_harmless_statement",
+                                  "SELECT 1; PRAGMA synchronous = OFF"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(SqlServiceTest, ReadingPragmasAndKeepingTheSafeSettingsStillRun) {
+  EXPECT_EQ(ok(call(service_, "select", body("PRAGMA journal_mode = WAL"))),
+            json::parse(R"([{"journal_mode":"wal"}])"));
+  ok(call(service_, "execute", body("PRAGMA synchronous = FULL")));
+  ok(call(service_, "execute", body("PRAGMA foreign_keys = ON")));
+  EXPECT_EQ(ok(call(service_, "select", body("PRAGMA schema_version"))).size(), 1u);
+  EXPECT_EQ(
+      ok(call(service_, "select", body("SELECT name FROM pragma_table_info('tags') ORDER BY cid"))),
+      json::parse(R"([{"name":"item_id"},{"name":"tag"}])"));
+  EXPECT_EQ(ok(call(service_, "select", body("PRAGMA integrity_check"))),
+            json::parse(R"([{"integrity_check":"ok"}])"));
+}
 
 TEST(BeginsTransaction, SeesBeginPastBlanksAndComments) {
   EXPECT_TRUE(begins_transaction("BEGIN IMMEDIATE"));
