@@ -19,6 +19,8 @@ import { handleReaderKeydown, WheelStepper } from "./reader-input";
 import type { ReaderAnnotation, ReaderOpenOptions, ReaderSession, TocIndex } from "./reader-types";
 import { isCfiText } from "../shared/readingLocator";
 import {
+  INVALID_ANNOTATION_CFI_MESSAGE,
+  INVALID_LOCATION_MESSAGE,
   locatorFromRelocate,
   requireAnnotationCfi,
   requireNavigableLocator,
@@ -30,6 +32,18 @@ const REDUCED_MOTION_QUERY = "(prefers-reduced-motion: reduce)";
 
 export const preferenceKey = (preferences: ReaderPreferences): string =>
   [preferences.layout, preferences.fontFamily, preferences.fontScale].join(":");
+
+/**
+ * Moves to a stored CFI. The view answers a target it cannot reach (a section the book does not
+ * have, a path that no longer resolves) without moving and without an error; that fails here.
+ */
+async function goToCfi(view: BookView, cfi: string, message: string): Promise<void> {
+  const target = view.resolveNavigation(cfi);
+  const inBook = (index: unknown) => typeof index === "number" && index >= 0 && index < view.book.sections.length;
+  if (!inBook(target?.index)) throw new Error(message);
+  const moved = (await view.goTo(cfi)) as { index?: unknown } | undefined;
+  if (!inBook(moved?.index)) throw new Error(message);
+}
 
 const toViewAnnotation = (annotation: ReaderAnnotation): ViewAnnotation => ({
   value: annotation.cfi,
@@ -265,14 +279,14 @@ export class ReaderController {
       goBackward: () => view.goLeft(),
       goForward: () => view.goRight(),
       goToLocation: async (locator) => {
-        await view.goTo(requireNavigableLocator(locator).value);
+        await goToCfi(view, requireNavigableLocator(locator).value, INVALID_LOCATION_MESSAGE);
       },
       goToProgress: async (fraction) => {
         await view.goToFraction(requireProgress(fraction));
       },
       goBackToPreviousLocation: () => view.history.back(),
       goToAnnotation: async (cfi) => {
-        await view.goTo(requireAnnotationCfi(cfi));
+        await goToCfi(view, requireAnnotationCfi(cfi), INVALID_ANNOTATION_CFI_MESSAGE);
       },
       goToTocItem: async (id) => {
         await view.goTo(requireTocTarget(state.toc, id));

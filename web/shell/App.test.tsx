@@ -8,7 +8,9 @@ import { BackupRepository, BackupService } from "../backup";
 import { DialogService } from "../library/DialogService";
 import { EpubPicker } from "../library/EpubPicker";
 import { LibraryService } from "../library/LibraryService";
-import { LibraryRepository } from "../persistence";
+import { AnnotationRepository, BookmarkRepository, LibraryRepository } from "../persistence";
+import { AnnotationService } from "../reader/annotation-service";
+import { BookmarkService } from "../reader/bookmark-service";
 import type { ReaderOpenOptions, ReaderSession } from "../reader/reader-types";
 import type { BookId, CoverImage, PickedFile, ReadingLocator } from "../shared/types";
 import { createSqlTestBridge, type SqlTestBridge } from "../test-support/sqlTestBridge";
@@ -145,6 +147,8 @@ function renderApp(libraryService: LibraryService = new LibraryService(new Libra
     dialogService,
     epubPicker: new EpubPicker(),
     libraryService,
+    annotationService: new AnnotationService(new AnnotationRepository()),
+    bookmarkService: new BookmarkService(new BookmarkRepository()),
     preferencesService,
     backupService: new BackupService(new BackupRepository(), preferencesService, dialogService),
   };

@@ -6,11 +6,16 @@ import { LibraryView } from "../library/LibraryView";
 import type { ReaderOpenOptions, ReaderSession } from "../reader/reader-types";
 import { composeBanner } from "../shared/errorMessage";
 import { AppHeader } from "./AppHeader";
+import { HighlightLayer } from "./HighlightLayer";
+import { findTocLabel } from "./readerRecords";
+import { RecordMenus } from "./RecordMenus";
 import { appServices } from "./appServices";
 import { isBusy, isReading, screenReducer } from "./screenState";
 import type { AppServices } from "./services";
 import { useBackupActions } from "./useBackupActions";
 import { useLibraryShelf } from "./useLibraryShelf";
+import { useBookmarks } from "./useBookmarks";
+import { useHighlights } from "./useHighlights";
 import { useReaderSession, type Opening } from "./useReaderSession";
 
 export const READER_SURFACE_COLORS: Record<PageTheme, string> = {
@@ -28,6 +33,7 @@ export function App({ services = appServices }: AppProps) {
   const [screenState, dispatch] = useReducer(screenReducer, "initializing");
   const [errorBanner, setErrorBanner] = useState<string | null>(null);
   const [preferences, setPreferences] = useState<ReaderPreferences>(() => services.preferencesService.load());
+  const [closeSignal, setCloseSignal] = useState(0);
   const surfaceElement = useRef<HTMLDivElement>(null);
 
   const shelf = useLibraryShelf(services, setErrorBanner);
@@ -38,6 +44,24 @@ export function App({ services = appServices }: AppProps) {
     setErrorBanner,
     refreshLibrary: shelf.refresh,
     readerOptions,
+    loadBookRecords: async (bookId) => {
+      await Promise.all([highlights.load(bookId), bookmarks.load(bookId)]);
+    },
+    forgetBookRecords: () => {
+      highlights.reset();
+      bookmarks.reset();
+    },
+  });
+  const highlights = useHighlights(services.annotationService, {
+    session: reader.session,
+    openBookKey: reader.openBookKey,
+  });
+  const bookmarks = useBookmarks(services.bookmarkService, {
+    session: reader.session,
+    libraryBookId: reader.libraryBookId,
+    latestLocator: () => reader.book.currentLocator,
+    activeTocLabel: () => findTocLabel(reader.book.tocItems, reader.book.activeTocItemId),
+    clearAnnotationPopover: highlights.closePopover,
   });
   const backup = useBackupActions(services.backupService, {
     setErrorBanner,
@@ -51,19 +75,29 @@ export function App({ services = appServices }: AppProps) {
   function readerOptions({ book, savedPosition }: Opening): ReaderOpenOptions {
     return {
       ...(savedPosition ? { initialLocation: savedPosition } : {}),
-      annotations: [],
+      annotations: highlights.readerAnnotations(),
       preferences,
       ...(book ? { onLocationChange: (locator: ReadingLocator) => reader.recordLocation(book.id, locator) } : {}),
       onPaginationChange: (pagination) => reader.updateBook({ pagination }),
       onNavigationHistoryChange: (canGoBack) => reader.updateBook({ canGoBack }),
       onTocItemChange: (activeTocItemId) => reader.updateBook({ activeTocItemId }),
+      onTextSelection: (selection) => void highlights.handleTextSelection(selection),
+      onAnnotationActivate: highlights.handleAnnotationActivate,
+      onReaderInteraction: handleReaderInteraction,
     };
   }
 
   function handlePreferencesChange(next: ReaderPreferences) {
     setPreferences(next);
     services.preferencesService.save(next);
+    highlights.closePopover();
     reader.session()?.applyPreferences(next);
+  }
+
+  /** A press, a page turn by key or Escape inside the book: every popover closes. */
+  function handleReaderInteraction() {
+    highlights.closePopover();
+    setCloseSignal((value) => value + 1);
   }
 
   function handleToggleAppTheme() {
@@ -72,6 +106,7 @@ export function App({ services = appServices }: AppProps) {
 
   function withSession(action: (session: ReaderSession) => unknown) {
     return () => {
+      highlights.closePopover();
       const session = reader.session();
       if (session) void action(session);
     };
@@ -108,6 +143,15 @@ export function App({ services = appServices }: AppProps) {
         readerTitle={reader.book.title}
         progress={reader.book.progress}
         canGoBack={reader.book.canGoBack}
+        readerTools={
+          <RecordMenus
+            closeSignal={closeSignal}
+            highlights={highlights}
+            bookmarks={bookmarks}
+            libraryBook={reader.libraryBookId() !== null}
+            currentLocator={reader.book.currentLocator}
+          />
+        }
         onToggleTheme={handleToggleAppTheme}
         onCloseBook={() => void reader.closeBook()}
         onGoBack={withSession((session) => session.goBackToPreviousLocation())}
@@ -156,6 +200,7 @@ export function App({ services = appServices }: AppProps) {
             )}
           </div>
         </div>
+        <HighlightLayer highlights={highlights} reading={reading} />
       </main>
     </div>
   );

@@ -3,7 +3,9 @@ import { ReaderController } from "../reader/reader-controller";
 import { DialogService } from "../library/DialogService";
 import { EpubPicker } from "../library/EpubPicker";
 import { LibraryService } from "../library/LibraryService";
-import { LibraryRepository } from "../persistence";
+import { AnnotationRepository, BookmarkRepository, LibraryRepository } from "../persistence";
+import { AnnotationService } from "../reader/annotation-service";
+import { BookmarkService } from "../reader/bookmark-service";
 import { PreferencesService } from "../shared/preferences";
 import { BackupRepository, BackupService } from "../backup";
 
@@ -11,6 +13,8 @@ const readerController = new ReaderController();
 const dialogService = new DialogService();
 const epubPicker = new EpubPicker();
 const libraryService = new LibraryService(new LibraryRepository());
+const annotationService = new AnnotationService(new AnnotationRepository());
+const bookmarkService = new BookmarkService(new BookmarkRepository());
 const preferencesService = new PreferencesService();
 const backupService = new BackupService(new BackupRepository(), preferencesService, dialogService);
 
@@ -19,6 +23,8 @@ export const appServices = {
   dialogService,
   epubPicker,
   libraryService,
+  annotationService,
+  bookmarkService,
   preferencesService,
   backupService,
 };

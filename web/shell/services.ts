@@ -4,6 +4,8 @@ import type { ReaderController } from "../reader/reader-controller";
 import type { EpubPicker } from "../library/EpubPicker";
 import type { LibraryService } from "../library/LibraryService";
 import type { DialogService } from "../library/DialogService";
+import type { AnnotationService } from "../reader/annotation-service";
+import type { BookmarkService } from "../reader/bookmark-service";
 import type { PreferencesService } from "../shared/preferences";
 import type { BackupService } from "../backup";
 
@@ -24,6 +26,8 @@ export interface AppServices {
     | "getReadingPosition"
     | "saveReadingPosition"
   >;
+  annotationService: Pick<AnnotationService, "list" | "create" | "update" | "delete">;
+  bookmarkService: Pick<BookmarkService, "list" | "save" | "delete">;
   preferencesService: Pick<PreferencesService, "load" | "save">;
   backupService: Pick<BackupService, "createBackup" | "restoreBackup">;
 }

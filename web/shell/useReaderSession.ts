@@ -34,6 +34,10 @@ export interface SessionContext {
   setErrorBanner(banner: string | null): void;
   refreshLibrary(): Promise<void>;
   readerOptions(opening: Opening): ReaderOpenOptions;
+  /** Reads a library book's highlights and bookmarks; runs beside the read of its saved position. */
+  loadBookRecords(bookId: BookId): Promise<void>;
+  /** Forgets the open book's highlights and bookmarks. */
+  forgetBookRecords(): void;
 }
 
 export interface ReaderSessionState {
@@ -41,6 +45,10 @@ export interface ReaderSessionState {
   updateBook(patch: Partial<BookState>): void;
   /** The reader's handle of the open book, or null. */
   session(): ReaderSession | null;
+  /** The open book: a library book's id, or "preview:" and the file name; null when none. */
+  openBookKey(): string | null;
+  /** The open library book's id; null with no book or a preview. */
+  libraryBookId(): BookId | null;
   /** A position reported by the reader; dropped unless `bookId` is the open book. */
   recordLocation(bookId: BookId, locator: ReadingLocator): void;
   importBook(): Promise<void>;
@@ -54,6 +62,8 @@ export function useReaderSession(services: SessionServices, context: SessionCont
 
   const [book, setBook] = useState<BookState>(EMPTY_BOOK_STATE);
   const readerSession = useRef<ReaderSession | null>(null);
+  const openBookKey = useRef<string | null>(null);
+  const libraryBookId = useRef<BookId | null>(null);
   const saver = useRef<PositionSaver>(null);
   saver.current ??= new PositionSaver((bookId, location) => libraryService.saveReadingPosition(bookId, location));
   const positions = saver.current;
@@ -80,6 +90,9 @@ export function useReaderSession(services: SessionServices, context: SessionCont
     readerSession.current = null;
     readerController.close();
     positions.setOpenBook(null);
+    openBookKey.current = null;
+    libraryBookId.current = null;
+    context.forgetBookRecords();
     setBook(EMPTY_BOOK_STATE);
   }
 
@@ -90,12 +103,16 @@ export function useReaderSession(services: SessionServices, context: SessionCont
 
     await flushLogged("Falha ao salvar o progresso antes de trocar de livro.");
     leaveBook();
-    positions.setOpenBook(libraryBook ? libraryBook.id : `preview:${file.name}`);
+    openBookKey.current = libraryBook ? libraryBook.id : `preview:${file.name}`;
+    libraryBookId.current = libraryBook ? libraryBook.id : null;
+    positions.setOpenBook(openBookKey.current);
     dispatch({ type: "load" });
 
     let session: ReaderSession;
     try {
-      const savedPosition = libraryBook ? await libraryService.getReadingPosition(libraryBook.id) : null;
+      const [savedPosition] = libraryBook
+        ? await Promise.all([libraryService.getReadingPosition(libraryBook.id), context.loadBookRecords(libraryBook.id)])
+        : [null];
       if (savedPosition) updateBook({ progress: savedPosition.progress, currentLocator: savedPosition });
       session = await readerController.open(file, element, context.readerOptions({ book: libraryBook, savedPosition }));
       readerSession.current = session;
@@ -187,6 +204,8 @@ export function useReaderSession(services: SessionServices, context: SessionCont
     book,
     updateBook,
     session: () => readerSession.current,
+    openBookKey: () => openBookKey.current,
+    libraryBookId: () => libraryBookId.current,
     recordLocation,
     importBook,
     openLibraryBook,

@@ -1,0 +1,78 @@
+// The shell's side of the open library book's bookmarks: loading them with the book, adding one
+// at the current position titled by the contents entry or the percentage, jumping and removing.
+// A result that arrives after its book was closed or replaced leaves the list alone.
+import { useState } from "react";
+import type { BookmarkService } from "../reader/bookmark-service";
+import type { ReaderSession } from "../reader/reader-types";
+import type { BookId, Bookmark, ReadingLocator } from "../shared/types";
+import { bookmarkLabel, sortBookmarks } from "./readerRecords";
+import { NO_OPEN_BOOK_MESSAGE } from "./useHighlights";
+
+const NO_POSITION_MESSAGE = "Aguarde a posição atual do livro ficar disponível.";
+const OTHER_BOOK_MESSAGE = "Este marcador pertence a outro livro.";
+
+export interface BookmarksContext {
+  session(): ReaderSession | null;
+  /** The open library book's id; null with no book or a preview. */
+  libraryBookId(): BookId | null;
+  /** The open book's latest position, once the reader has reported one. */
+  latestLocator(): ReadingLocator | null;
+  /** The label of the contents entry of the current position, if any. */
+  activeTocLabel(): string | null;
+}
+
+export interface Bookmarks {
+  bookmarks: Bookmark[];
+  load(bookId: BookId): Promise<void>;
+  reset(): void;
+  handleAddBookmark(): Promise<void>;
+  handleNavigateBookmark(bookmark: Bookmark): Promise<void>;
+  handleDeleteBookmark(bookmark: Bookmark): Promise<void>;
+}
+
+export function useBookmarks(
+  bookmarkService: Pick<BookmarkService, "list" | "save" | "delete">,
+  context: BookmarksContext & { clearAnnotationPopover(): void },
+): Bookmarks {
+  const [bookmarks, setBookmarks] = useState<Bookmark[]>([]);
+
+  async function load(bookId: BookId) {
+    // already ordered by progress, then creation time
+    setBookmarks(await bookmarkService.list(bookId));
+  }
+
+  async function handleAddBookmark() {
+    const bookId = context.libraryBookId();
+    const locator = context.latestLocator();
+    if (bookId === null || locator === null) throw new Error(NO_POSITION_MESSAGE);
+    const label = bookmarkLabel(context.activeTocLabel(), locator.progress);
+    const saved = await bookmarkService.save(bookId, locator, label);
+    if (context.libraryBookId() !== bookId) return;
+    setBookmarks((list) => sortBookmarks([...list.filter((bookmark) => bookmark.cfi !== saved.cfi), saved]));
+  }
+
+  async function handleNavigateBookmark(bookmark: Bookmark) {
+    if (context.libraryBookId() !== bookmark.bookId) throw new Error(OTHER_BOOK_MESSAGE);
+    const session = context.session();
+    if (!session) throw new Error(NO_OPEN_BOOK_MESSAGE);
+    context.clearAnnotationPopover();
+    await session.goToLocation({ version: 1, type: "epub-cfi", value: bookmark.cfi, progress: bookmark.progress });
+  }
+
+  async function handleDeleteBookmark(bookmark: Bookmark) {
+    if (context.libraryBookId() !== bookmark.bookId) throw new Error(OTHER_BOOK_MESSAGE);
+    await bookmarkService.delete(bookmark);
+    if (context.libraryBookId() === bookmark.bookId) {
+      setBookmarks((list) => list.filter((item) => item.id !== bookmark.id));
+    }
+  }
+
+  return {
+    bookmarks,
+    load,
+    reset: () => setBookmarks([]),
+    handleAddBookmark,
+    handleNavigateBookmark,
+    handleDeleteBookmark,
+  };
+}

@@ -1,0 +1,190 @@
+// The shell's side of the open book's highlights: loading them with the book, creating one from a
+// selection, changing and removing at once on screen with a step back when storing fails, the
+// popover's target and the failure toast. One highlight change runs at a time across the shell.
+import { useRef, useState } from "react";
+import type { AnnotationChanges, AnnotationService } from "../reader/annotation-service";
+import { cleanNote } from "../reader/annotation-service";
+import type { PageRect, ReaderAnnotation, ReaderSession, TextSelectionInfo } from "../reader/reader-types";
+import { composeBanner } from "../shared/errorMessage";
+import type { Annotation, BookId } from "../shared/types";
+import { sortAnnotations, toReaderAnnotation } from "./readerRecords";
+
+export const NO_OPEN_BOOK_MESSAGE = "Nenhum livro está aberto.";
+const OTHER_BOOK_MESSAGE = "Esta marcação pertence a outro livro.";
+
+export interface AnnotationPopoverTarget {
+  annotation: Annotation;
+  anchor: PageRect;
+}
+
+export interface HighlightsContext {
+  session(): ReaderSession | null;
+  /** The open book's key: a library book's id, or "preview:" and the file name; null when none. */
+  openBookKey(): string | null;
+}
+
+export interface Highlights {
+  annotations: Annotation[];
+  popover: AnnotationPopoverTarget | null;
+  busy: boolean;
+  toast: string | null;
+  /** Reads a library book's highlights for its opening and keeps them. */
+  load(bookId: BookId): Promise<void>;
+  /** What the reader draws when the book opens. */
+  readerAnnotations(): ReaderAnnotation[];
+  /** Forgets the open book's highlights, the popover and the toast. */
+  reset(): void;
+  closePopover(): void;
+  closeToast(): void;
+  handleTextSelection(selection: TextSelectionInfo): Promise<void>;
+  handleAnnotationActivate(activation: { cfi: string; rect: PageRect }): void;
+  handleUpdateAnnotation(annotation: Annotation, changes: AnnotationChanges): Promise<void>;
+  handleDeleteAnnotation(annotation: Annotation): Promise<void>;
+  handleNavigateAnnotation(annotation: Annotation): Promise<void>;
+}
+
+export function useHighlights(
+  annotationService: Pick<AnnotationService, "list" | "create" | "update" | "delete">,
+  context: HighlightsContext,
+): Highlights {
+  const [annotations, setAnnotations] = useState<Annotation[]>([]);
+  const [popover, setPopover] = useState<AnnotationPopoverTarget | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [toast, setToast] = useState<string | null>(null);
+  const byCfi = useRef(new Map<string, Annotation>());
+  const mutationRunning = useRef(false);
+
+  function publish() {
+    setAnnotations(sortAnnotations(byCfi.current.values()));
+  }
+
+  function store(annotation: Annotation) {
+    byCfi.current.set(annotation.cfi, annotation);
+    publish();
+    setPopover((target) => (target?.annotation.cfi === annotation.cfi ? { ...target, annotation } : target));
+  }
+
+  /** Shows a record on the page and in the list: the shell's map and the reader's drawing. */
+  function show(annotation: Annotation) {
+    store(annotation);
+    context.session()?.upsertAnnotation(toReaderAnnotation(annotation));
+  }
+
+  // A change stored after its book was closed or replaced must not reach the book now open.
+  const stillOpen = (annotation: Annotation) => context.openBookKey() === annotation.bookId;
+
+  /** Runs one highlight change; a change asked for while another runs is ignored. */
+  async function mutate(change: () => Promise<void>, failure: (error: unknown) => void) {
+    if (mutationRunning.current) return;
+    mutationRunning.current = true;
+    setBusy(true);
+    setToast(null);
+    try {
+      await change();
+    } catch (error) {
+      failure(error);
+    } finally {
+      mutationRunning.current = false;
+      setBusy(false);
+    }
+  }
+
+  function reset() {
+    byCfi.current = new Map();
+    setAnnotations([]);
+    setPopover(null);
+    setToast(null);
+  }
+
+  async function load(bookId: BookId) {
+    const list = await annotationService.list(bookId);
+    // of two with the same CFI the later one stays
+    byCfi.current = new Map(list.map((annotation) => [annotation.cfi, annotation]));
+    publish();
+  }
+
+  async function handleTextSelection(selection: TextSelectionInfo) {
+    const key = context.openBookKey();
+    if (key === null || mutationRunning.current) return;
+    const existing = byCfi.current.get(selection.cfi);
+    if (existing) {
+      context.session()?.deselect();
+      setPopover({ annotation: existing, anchor: selection.rect });
+      return;
+    }
+    await mutate(
+      async () => {
+        const created = await annotationService.create(key, selection);
+        if (context.openBookKey() !== key) return;
+        show(created);
+        context.session()?.deselect();
+        setPopover({ annotation: created, anchor: selection.rect });
+      },
+      (error) => setToast(composeBanner("Não foi possível salvar a marcação.", error)),
+    );
+  }
+
+  function handleAnnotationActivate({ cfi, rect }: { cfi: string; rect: PageRect }) {
+    const annotation = byCfi.current.get(cfi);
+    if (annotation) setPopover({ annotation, anchor: rect });
+  }
+
+  async function handleUpdateAnnotation(annotation: Annotation, changes: AnnotationChanges) {
+    await mutate(
+      async () => {
+        show({
+          ...annotation,
+          color: changes.color ?? annotation.color,
+          note: changes.note === undefined ? annotation.note : cleanNote(changes.note),
+        });
+        const stored = await annotationService.update(annotation, changes);
+        if (stillOpen(annotation)) store(stored);
+      },
+      (error) => {
+        if (stillOpen(annotation)) show(annotation);
+        setToast(composeBanner("Não foi possível atualizar a marcação.", error));
+      },
+    );
+  }
+
+  async function handleDeleteAnnotation(annotation: Annotation) {
+    await mutate(
+      async () => {
+        byCfi.current.delete(annotation.cfi);
+        publish();
+        context.session()?.deleteAnnotation(toReaderAnnotation(annotation));
+        setPopover(null);
+        await annotationService.delete(annotation);
+      },
+      (error) => {
+        if (stillOpen(annotation)) show(annotation);
+        setToast(composeBanner("Não foi possível remover a marcação.", error));
+      },
+    );
+  }
+
+  async function handleNavigateAnnotation(annotation: Annotation) {
+    if (!stillOpen(annotation)) throw new Error(OTHER_BOOK_MESSAGE);
+    const session = context.session();
+    if (!session) throw new Error(NO_OPEN_BOOK_MESSAGE);
+    setPopover(null);
+    await session.goToAnnotation(annotation.cfi);
+  }
+
+  return {
+    annotations,
+    popover,
+    busy,
+    toast,
+    load,
+    readerAnnotations: () => [...byCfi.current.values()].map(toReaderAnnotation),
+    reset,
+    closePopover: () => setPopover(null),
+    closeToast: () => setToast(null),
+    handleTextSelection,
+    handleAnnotationActivate,
+    handleUpdateAnnotation,
+    handleDeleteAnnotation,
+    handleNavigateAnnotation,
+  };
+}
