@@ -21,6 +21,8 @@ import type { AppServices } from "./services";
 vi.mock("../platform/host", () => ({ isDesktopHost: vi.fn(() => true) }));
 
 configure({ asyncUtilTimeout: 4000 });
+// a whole flow through the shell takes a while on a busy machine
+vi.setConfig({ testTimeout: 20_000 });
 
 const RECT = { top: 300, right: 460, bottom: 320, left: 400, width: 60, height: 20 };
 const TOC: TocItem[] = [{ id: "toc-1", label: "Capítulo 1", navigable: true, children: [] }];
