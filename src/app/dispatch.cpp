@@ -1,6 +1,8 @@
 #include "app/dispatch.h"
 
 #include <nlohmann/json.hpp>
+#include <string_view>
+#include <utility>
 
 #include "app/dispatch_arguments.h"
 #include "app/dispatch_backup.h"
@@ -14,8 +16,7 @@ using platform::CommandRequest;
 using platform::Responder;
 
 void answer_text(const Responder& respond, const std::string& text) {
-  respond(platform::json_response(
-      nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+  respond(platform::json_response(platform::json_text(nlohmann::json(text))));
 }
 
 void answer_error(const Responder& respond, const std::string& text) {
@@ -55,36 +56,24 @@ void write_library_cover(const CommandRequest& request, const Responder& respond
 
 using Command = void (*)(const CommandRequest&, const Responder&);
 
-// The candidates of one name length.
-Command find_command(std::string_view name) {
-  switch (name.size()) {
-    case 17:
-      if (name == "read_library_file") return read_library_file;
-      break;
-    case 19:
-      if (name == "write_library_cover") return write_library_cover;
-      if (name == "create_local_backup") return create_local_backup_command;
-      break;
-    case 20:
-      if (name == "inspect_local_backup") return inspect_local_backup_command;
-      break;
-    case 26:
-      if (name == "restore_local_backup_files") return restore_local_backup_files_command;
-      break;
-    default:
-      break;
-  }
-  return nullptr;
-}
+constexpr std::pair<std::string_view, Command> kCommands[] = {
+    {"read_library_file", read_library_file},
+    {"write_library_cover", write_library_cover},
+    {"create_local_backup", create_local_backup_command},
+    {"inspect_local_backup", inspect_local_backup_command},
+    {"restore_local_backup_files", restore_local_backup_files_command},
+};
 
 }  // namespace
 
 bool dispatch_command(const CommandRequest& request, const Responder& respond) {
-  if (request.name.size() < 17 || request.name.size() > 26) return false;
-  const Command command = find_command(request.name);
-  if (command == nullptr) return false;
-  command(request, respond);
-  return true;
+  for (const auto& [name, command] : kCommands) {
+    if (name == request.name) {
+      command(request, respond);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace lumenpage::app

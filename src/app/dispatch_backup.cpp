@@ -37,9 +37,7 @@ void inspect_local_backup_command(const platform::CommandRequest& request,
   if (!source) return respond(platform::error_response(source.error()));
   auto manifest = backup::inspect_local_backup(source.value());
   if (!manifest) return respond(platform::error_response(manifest.error()));
-  respond(
-      platform::json_response(nlohmann::json(manifest.value())
-                                  .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+  respond(platform::json_response(platform::json_text(nlohmann::json(manifest.value()))));
 }
 
 void restore_local_backup_files_command(const platform::CommandRequest& request,

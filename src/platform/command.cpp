@@ -4,6 +4,14 @@
 
 namespace lumenpage::platform {
 
+std::string json_text(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string json_text(const nlohmann::ordered_json& value) {
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 CommandResponse json_response(std::string json_text) {
   return CommandResponse{200, "application/json", std::move(json_text)};
 }
@@ -14,9 +22,7 @@ CommandResponse bytes_response(std::string bytes) {
 
 CommandResponse error_response(std::string_view message) {
   // Replace invalid UTF-8 rather than fail: an error text must always reach the page.
-  nlohmann::json text = std::string(message);
-  return CommandResponse{400, "application/json",
-                         text.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+  return CommandResponse{400, "application/json", json_text(nlohmann::json(std::string(message)))};
 }
 
 }  // namespace lumenpage::platform

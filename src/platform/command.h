@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,11 @@ struct CommandResponse {
   std::string content_type = "application/json";
   std::string body;
 };
+
+// The JSON text of `value` with invalid UTF-8 in its strings replaced, so that building an
+// answer never throws.
+std::string json_text(const nlohmann::json& value);
+std::string json_text(const nlohmann::ordered_json& value);
 
 CommandResponse json_response(std::string json_text);
 CommandResponse bytes_response(std::string bytes);

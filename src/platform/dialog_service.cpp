@@ -220,7 +220,7 @@ void DialogService::open_file_chooser(bool save, const json& options, const Resp
             answer = paths[0];
           }
         }
-        run->respond(json_response(answer.dump(-1, ' ', false, json::error_handler_t::replace)));
+        run->respond(json_response(json_text(answer)));
         g_object_unref(run->dialog);
         delete run;
       }),
@@ -244,20 +244,19 @@ void DialogService::show_message(const json& arguments, const Responder& respond
     gtk_dialog_add_button(GTK_DIALOG(dialog), run->labels[i].c_str(), static_cast<gint>(i));
   }
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
-  g_signal_connect(
-      dialog, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer data) {
-        auto* run = static_cast<MessageRun*>(data);
-        // Closing the dialog counts as the last (declining) button.
-        const std::size_t index =
-            response >= 0 && static_cast<std::size_t>(response) < run->labels.size()
-                ? static_cast<std::size_t>(response)
-                : run->labels.size() - 1;
-        run->respond(json_response(
-            json(run->labels[index]).dump(-1, ' ', false, json::error_handler_t::replace)));
-        gtk_widget_destroy(GTK_WIDGET(dialog));
-        delete run;
-      }),
-      run);
+  g_signal_connect(dialog, "response",
+                   G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer data) {
+                     auto* run = static_cast<MessageRun*>(data);
+                     // Closing the dialog counts as the last (declining) button.
+                     const std::size_t index =
+                         response >= 0 && static_cast<std::size_t>(response) < run->labels.size()
+                             ? static_cast<std::size_t>(response)
+                             : run->labels.size() - 1;
+                     run->respond(json_response(json_text(json(run->labels[index]))));
+                     gtk_widget_destroy(GTK_WIDGET(dialog));
+                     delete run;
+                   }),
+                   run);
   gtk_widget_show_all(dialog);
 }
 

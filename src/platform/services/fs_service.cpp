@@ -137,127 +137,173 @@ void FsService::configure(const FileScope& scope, const std::filesystem::path& l
   scope_->configure(scope, local_data_folder);
 }
 
-void FsService::handle(std::string_view command_view, const CommandRequest& request,
-                       const Responder& respond) {
-  const std::string command(command_view);
-  const auto fail = [&](const std::string& message) { respond(error_response(message)); };
+// The checked path and the options of a command that names a path.
+struct FsService::PathCall {
+  FsRequestPath target;
+  json options;
 
-  if (command == "write_file") {
-    // Raw body; the path and the options come percent-encoded in headers.
-    const auto path_header = request.headers.find("lumenpage-path");
-    if (path_header == request.headers.end()) {
-      return fail(argument_error(command, "path", missing_key_reason(command, "path")));
-    }
-    auto path = percent_decode(path_header->second);
-    if (!path) return fail(argument_error(command, "path", path.error()));
-    json options = json::object();
-    if (const auto header = request.headers.find("lumenpage-options");
-        header != request.headers.end() && !header->second.empty()) {
-      auto text = percent_decode(header->second);
-      if (!text) return fail(argument_error(command, "options", text.error()));
-      options = json::parse(text.value(), nullptr, false);
-      if (options.is_discarded() || !(options.is_object() || options.is_null())) {
-        return fail(argument_error(command, "options", "the options are not a JSON object"));
-      }
-    }
-    if (!request.raw_body) {
-      return fail(argument_error(command, "data", "expected the file's bytes as the request body"));
-    }
-    auto target = FsRequestPath::make(*scope_, local_data_folder_, path.value(), options, true);
-    if (!target) return fail(target.error());
-    if (auto failure = replace_file(target.value().resolved(), request.body)) {
-      return fail(operation_error("write file", target.value().shown(), *failure));
-    }
-    return respond(json_response("null"));
-  }
-
-  auto arguments = parse_arguments(request, command, command == "write" ? "rid" : "path");
-  if (!arguments) return fail(arguments.error());
-  const json& args = arguments.value();
-
-  if (command == "write") {
-    const auto rid = args.find("rid");
-    const auto data = args.find("data");
-    if (rid == args.end() || !rid->is_number_integer()) {
-      return fail(argument_error(command, "rid", missing_key_reason(command, "rid")));
-    }
-    const auto file = open_files_.find(rid->get<std::int64_t>());
-    if (file == open_files_.end()) return fail("resource id " + rid->dump() + " is invalid");
-    if (data == args.end() || !data->is_array()) {
-      return fail(argument_error(command, "data", missing_key_reason(command, "data")));
-    }
-    std::string bytes;
-    for (const auto& value : *data) {
-      if (!value.is_number_unsigned() || value.get<std::uint64_t>() > 255) {
-        return fail(argument_error(command, "data", type_error_reason(value, "u8")));
-      }
-      bytes.push_back(static_cast<char>(value.get<std::uint64_t>()));
-    }
-    if (auto failure = write_all(file->second, bytes)) return fail(*failure);
-    return respond(json_response(std::to_string(bytes.size())));
-  }
-
-  auto path = take_string(args, command, "path");
-  if (!path) return fail(path.error());
-  const json options = args.contains("options") ? args["options"] : json::object();
-  const bool keep_last = command == "remove" || command == "mkdir";
-  auto target = FsRequestPath::make(*scope_, local_data_folder_, path.value(), options, !keep_last);
-  if (!target) return fail(target.error());
-  const auto& resolved = target.value().resolved();
-  const auto& shown = target.value().shown();
-  const auto flag = [&](const char* key) {
+  bool flag(const char* key) const {
     return options.is_object() && options.contains(key) && options[key].is_boolean() &&
            options[key].get<bool>();
-  };
+  }
+};
 
-  if (command == "read_file") {
-    const int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(operation_error("open file", shown, os_error_text(errno)));
-    auto bytes = read_all(fd);
-    ::close(fd);
-    if (!bytes) return fail(operation_error("read file", shown, bytes.error()));
-    return respond(bytes_response(std::move(bytes.value())));
+Result<FsService::PathCall> FsService::path_call(const std::string& command,
+                                                 const CommandRequest& request, bool follow_last) {
+  auto arguments = parse_arguments(request, command, "path");
+  if (!arguments) return Error{arguments.error()};
+  const json& args = arguments.value();
+  auto path = take_string(args, command, "path");
+  if (!path) return Error{path.error()};
+  json options = args.contains("options") ? args["options"] : json::object();
+  auto target =
+      FsRequestPath::make(*scope_, local_data_folder_, path.value(), options, follow_last);
+  if (!target) return Error{target.error()};
+  return PathCall{std::move(target.value()), std::move(options)};
+}
+
+void FsService::handle(std::string_view command, const CommandRequest& request,
+                       const Responder& respond) {
+  using Handler = void (FsService::*)(const CommandRequest&, const Responder&);
+  static constexpr std::pair<std::string_view, Handler> kCommands[] = {
+      {"read_file", &FsService::read_file}, {"write_file", &FsService::write_file},
+      {"mkdir", &FsService::mkdir},         {"remove", &FsService::remove},
+      {"open", &FsService::open},           {"write", &FsService::write},
+  };
+  for (const auto& [name, handler] : kCommands) {
+    if (name == command) return (this->*handler)(request, respond);
   }
-  if (command == "mkdir") {
-    std::error_code error;
-    if (flag("recursive")) {
-      std::filesystem::create_directories(resolved, error);
-    } else if (::mkdir(resolved.c_str(), 0777) != 0) {
-      error = std::error_code(errno, std::generic_category());
+  respond(error_response("Command plugin:fs|" + std::string(command) + " not found"));
+}
+
+void FsService::write_file(const CommandRequest& request, const Responder& respond) {
+  const std::string command = "write_file";
+  const auto fail = [&](const std::string& message) { respond(error_response(message)); };
+  // Raw body; the path and the options come percent-encoded in headers.
+  const auto path_header = request.headers.find("lumenpage-path");
+  if (path_header == request.headers.end()) {
+    return fail(argument_error(command, "path", missing_key_reason(command, "path")));
+  }
+  auto path = percent_decode(path_header->second);
+  if (!path) return fail(argument_error(command, "path", path.error()));
+  json options = json::object();
+  if (const auto header = request.headers.find("lumenpage-options");
+      header != request.headers.end() && !header->second.empty()) {
+    auto text = percent_decode(header->second);
+    if (!text) return fail(argument_error(command, "options", text.error()));
+    options = json::parse(text.value(), nullptr, false);
+    if (options.is_discarded() || !(options.is_object() || options.is_null())) {
+      return fail(argument_error(command, "options", "the options are not a JSON object"));
     }
-    if (error)
-      return fail(operation_error("create directory", shown, os_error_text(error.value())));
-    return respond(json_response("null"));
   }
-  if (command == "remove") {
-    std::error_code error;
-    auto entry = library::read_metadata_no_follow(resolved);
-    if (!entry) return fail(operation_error("remove", shown, entry.error()));
-    if (entry.value().is_directory && flag("recursive")) {
-      std::filesystem::remove_all(resolved, error);
-    } else if ((entry.value().is_directory ? ::rmdir(resolved.c_str())
-                                           : ::unlink(resolved.c_str())) != 0) {
-      error = std::error_code(errno, std::generic_category());
+  if (!request.raw_body) {
+    return fail(argument_error(command, "data", "expected the file's bytes as the request body"));
+  }
+  auto target = FsRequestPath::make(*scope_, local_data_folder_, path.value(), options, true);
+  if (!target) return fail(target.error());
+  if (auto failure = replace_file(target.value().resolved(), request.body)) {
+    return fail(operation_error("write file", target.value().shown(), *failure));
+  }
+  respond(json_response("null"));
+}
+
+void FsService::write(const CommandRequest& request, const Responder& respond) {
+  const std::string command = "write";
+  const auto fail = [&](const std::string& message) { respond(error_response(message)); };
+  auto arguments = parse_arguments(request, command, "rid");
+  if (!arguments) return fail(arguments.error());
+  const json& args = arguments.value();
+  const auto rid = args.find("rid");
+  const auto data = args.find("data");
+  if (rid == args.end() || !rid->is_number_integer()) {
+    return fail(argument_error(command, "rid", missing_key_reason(command, "rid")));
+  }
+  const auto file = open_files_.find(rid->get<std::int64_t>());
+  if (file == open_files_.end()) return fail("resource id " + rid->dump() + " is invalid");
+  if (data == args.end() || !data->is_array()) {
+    return fail(argument_error(command, "data", missing_key_reason(command, "data")));
+  }
+  std::string bytes;
+  for (const auto& value : *data) {
+    if (!value.is_number_unsigned() || value.get<std::uint64_t>() > 255) {
+      return fail(argument_error(command, "data", type_error_reason(value, "u8")));
     }
-    if (error) return fail(operation_error("remove", shown, os_error_text(error.value())));
-    return respond(json_response("null"));
+    bytes.push_back(static_cast<char>(value.get<std::uint64_t>()));
   }
-  if (command == "open") {
-    int flags = O_CLOEXEC;
-    const bool write =
-        flag("write") || flag("append") || flag("create") || flag("createNew") || flag("truncate");
-    flags |= write ? (flag("read") ? O_RDWR : O_WRONLY) : O_RDONLY;
-    if (flag("append")) flags |= O_APPEND;
-    if (flag("truncate")) flags |= O_TRUNC;
-    if (flag("create")) flags |= O_CREAT;
-    if (flag("createNew")) flags |= O_CREAT | O_EXCL;
-    const int fd = ::open(resolved.c_str(), flags, 0666);
-    if (fd < 0) return fail(operation_error("open file", shown, os_error_text(errno)));
-    const auto rid = next_resource_id_++;
-    open_files_[rid] = fd;
-    return respond(json_response(std::to_string(rid)));
+  if (auto failure = write_all(file->second, bytes)) return fail(*failure);
+  respond(json_response(std::to_string(bytes.size())));
+}
+
+void FsService::read_file(const CommandRequest& request, const Responder& respond) {
+  const auto fail = [&](const std::string& message) { respond(error_response(message)); };
+  auto call = path_call("read_file", request, true);
+  if (!call) return fail(call.error());
+  const auto& shown = call.value().target.shown();
+  const int fd = ::open(call.value().target.resolved().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(operation_error("open file", shown, os_error_text(errno)));
+  auto bytes = read_all(fd);
+  ::close(fd);
+  if (!bytes) return fail(operation_error("read file", shown, bytes.error()));
+  respond(bytes_response(std::move(bytes.value())));
+}
+
+void FsService::mkdir(const CommandRequest& request, const Responder& respond) {
+  const auto fail = [&](const std::string& message) { respond(error_response(message)); };
+  auto call = path_call("mkdir", request, false);
+  if (!call) return fail(call.error());
+  const auto& resolved = call.value().target.resolved();
+  std::error_code error;
+  if (call.value().flag("recursive")) {
+    std::filesystem::create_directories(resolved, error);
+  } else if (::mkdir(resolved.c_str(), 0777) != 0) {
+    error = std::error_code(errno, std::generic_category());
   }
-  fail("Command plugin:fs|" + command + " not found");
+  if (error) {
+    return fail(operation_error("create directory", call.value().target.shown(),
+                                os_error_text(error.value())));
+  }
+  respond(json_response("null"));
+}
+
+void FsService::remove(const CommandRequest& request, const Responder& respond) {
+  const auto fail = [&](const std::string& message) { respond(error_response(message)); };
+  auto call = path_call("remove", request, false);
+  if (!call) return fail(call.error());
+  const auto& resolved = call.value().target.resolved();
+  const auto& shown = call.value().target.shown();
+  std::error_code error;
+  auto entry = library::read_metadata_no_follow(resolved);
+  if (!entry) return fail(operation_error("remove", shown, entry.error()));
+  if (entry.value().is_directory && call.value().flag("recursive")) {
+    std::filesystem::remove_all(resolved, error);
+  } else if ((entry.value().is_directory ? ::rmdir(resolved.c_str())
+                                         : ::unlink(resolved.c_str())) != 0) {
+    error = std::error_code(errno, std::generic_category());
+  }
+  if (error) return fail(operation_error("remove", shown, os_error_text(error.value())));
+  respond(json_response("null"));
+}
+
+void FsService::open(const CommandRequest& request, const Responder& respond) {
+  const auto fail = [&](const std::string& message) { respond(error_response(message)); };
+  auto call = path_call("open", request, true);
+  if (!call) return fail(call.error());
+  const auto flag = [&](const char* key) { return call.value().flag(key); };
+  int flags = O_CLOEXEC;
+  const bool write =
+      flag("write") || flag("append") || flag("create") || flag("createNew") || flag("truncate");
+  flags |= write ? (flag("read") ? O_RDWR : O_WRONLY) : O_RDONLY;
+  if (flag("append")) flags |= O_APPEND;
+  if (flag("truncate")) flags |= O_TRUNC;
+  if (flag("create")) flags |= O_CREAT;
+  if (flag("createNew")) flags |= O_CREAT | O_EXCL;
+  const int fd = ::open(call.value().target.resolved().c_str(), flags, 0666);
+  if (fd < 0) {
+    return fail(operation_error("open file", call.value().target.shown(), os_error_text(errno)));
+  }
+  const auto rid = next_resource_id_++;
+  open_files_[rid] = fd;
+  respond(json_response(std::to_string(rid)));
 }
 
 void FsService::shutdown() {

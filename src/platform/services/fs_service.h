@@ -28,6 +28,18 @@ class FsService : public Service {
   void configure(const FileScope& scope, const std::filesystem::path& local_data_folder);
 
  private:
+  struct PathCall;
+  library::Result<PathCall> path_call(const std::string& command, const CommandRequest& request,
+                                      bool follow_last);
+
+  // One member per command, found by name in `handle`.
+  void read_file(const CommandRequest& request, const Responder& respond);
+  void write_file(const CommandRequest& request, const Responder& respond);
+  void mkdir(const CommandRequest& request, const Responder& respond);
+  void remove(const CommandRequest& request, const Responder& respond);
+  void open(const CommandRequest& request, const Responder& respond);
+  void write(const CommandRequest& request, const Responder& respond);
+
   std::shared_ptr<PathScope> scope_;
   std::filesystem::path local_data_folder_;
   std::map<std::int64_t, int> open_files_;  // resource id -> descriptor

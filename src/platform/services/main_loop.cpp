@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <exception>
+
 namespace lumenpage::platform {
 
 void post_to_main_loop(std::function<void()> task) {
@@ -10,7 +12,14 @@ void post_to_main_loop(std::function<void()> task) {
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
+        // Nothing may be thrown through GLib.
+        try {
+          (*static_cast<std::function<void()>*>(data))();
+        } catch (const std::exception& error) {
+          g_warning("a main-loop task failed: %s", error.what());
+        } catch (...) {
+          g_warning("a main-loop task failed");
+        }
         return G_SOURCE_REMOVE;
       },
       boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });

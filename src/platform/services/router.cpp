@@ -1,9 +1,14 @@
 #include "platform/services/router.h"
 
+#include <exception>
+#include <memory>
+#include <string>
+
 namespace lumenpage::platform {
 
-void route_command(const CommandRoutes& routes, const CommandRequest& request,
-                   const Responder& respond) {
+namespace {
+
+void route(const CommandRoutes& routes, const CommandRequest& request, const Responder& respond) {
   if (routes.handler && routes.handler(request, respond)) return;
 
   const std::string_view name = request.name;
@@ -29,6 +34,28 @@ void route_command(const CommandRoutes& routes, const CommandRequest& request,
     }
   }
   respond(error_response("Command " + request.name + " not found"));
+}
+
+}  // namespace
+
+void route_command(const CommandRoutes& routes, const CommandRequest& request,
+                   const Responder& respond) {
+  // A command that answered before it threw keeps its answer: a responder takes only one.
+  auto answered = std::make_shared<bool>(false);
+  const Responder once = [respond, answered](CommandResponse response) {
+    *answered = true;
+    respond(std::move(response));
+  };
+  const auto fail = [&](const std::string& reason) {
+    if (!*answered) respond(error_response("Command " + request.name + " failed" + reason));
+  };
+  try {
+    route(routes, request, once);
+  } catch (const std::exception& error) {
+    fail(std::string(": ") + error.what());
+  } catch (...) {
+    fail("");
+  }
 }
 
 }  // namespace lumenpage::platform

@@ -17,6 +17,8 @@ struct CommandRoutes {
   const Permissions* permissions = nullptr;
 };
 
+// Never throws: an exception from the handler or a service becomes the command's error, so
+// nothing the page sends can end the program.
 void route_command(const CommandRoutes& routes, const CommandRequest& request,
                    const Responder& respond);
 

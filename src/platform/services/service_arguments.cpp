@@ -29,7 +29,7 @@ std::string unexpected_description(const nlohmann::json& value) {
     case nlohmann::json::value_t::number_float:
       return "floating point `" + value.dump() + "`";
     case nlohmann::json::value_t::string:
-      return "string " + value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      return "string " + json_text(value);
     case nlohmann::json::value_t::array:
       return "sequence";
     default:

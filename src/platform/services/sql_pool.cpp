@@ -1,6 +1,7 @@
 #include "platform/services/sql_pool.h"
 
 #include <cctype>
+#include <exception>
 
 namespace lumenpage::platform {
 
@@ -23,6 +24,17 @@ std::string_view skip_blanks_and_comments(std::string_view text) {
     } else {
       return text;
     }
+  }
+}
+
+// Nothing a statement throws may end its connection's thread, and so the program.
+CommandResponse run_work(const SqlPool::Work& work, SqlConnection& connection) {
+  try {
+    return work(connection);
+  } catch (const std::exception& error) {
+    return error_response(std::string("the statement failed: ") + error.what());
+  } catch (...) {
+    return error_response("the statement failed");
   }
 }
 
@@ -110,7 +122,7 @@ void SqlPool::run_job(Job& job, std::unique_ptr<SqlConnection>& connection,
     connection = std::move(opening.value());
     opened = now;
   }
-  job.done(job.work(*connection));
+  job.done(run_work(job.work, *connection));
 }
 
 void SqlPool::worker() {

@@ -15,10 +15,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string dump(const nlohmann::ordered_json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 // "sqlite:<file>" with a plain file name; other forms would reach outside the data folder.
 library::Result<std::string> database_file(const std::string& db) {
   constexpr std::string_view kPrefix = "sqlite:";
@@ -116,7 +112,7 @@ void SqlService::run_statement(const std::string& db, std::string query, json va
       [query = std::move(query), values = std::move(values), is_select](SqlConnection& connection) {
         if (is_select) {
           auto rows = connection.select(query, values);
-          return rows ? json_response(dump(rows.value())) : error_response(rows.error());
+          return rows ? json_response(json_text(rows.value())) : error_response(rows.error());
         }
         auto result = connection.execute(query, values);
         if (!result) return error_response(result.error());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,51 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"case_differs", "Read_library_file", "main", 400,
                   "\"Command Read_library_file not found\""}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Each row throws from a different place; the program answers with an error and goes on.
+TEST(RouteCommandExceptions, BecomeTheCommandsErrorAndAnswerOnce) {
+  class ThrowingService : public Service {
+   public:
+    std::string_view name() const override { return "fs"; }
+    std::optional<std::string> initialize(const ApplicationContext&) override { return {}; }
+    void handle(std::string_view, const CommandRequest&, const Responder&) override {
+      throw std::runtime_error("disk on fire");
+    }
+  };
+  std::vector<std::unique_ptr<Service>> services;
+  services.push_back(std::make_unique<ThrowingService>());
+  const Permissions permissions = default_permissions();
+  CommandRoutes routes;
+  routes.services = &services;
+  routes.permissions = &permissions;
+  routes.handler = [](const CommandRequest& request, const Responder& respond) -> bool {
+    if (request.name == "read_library_file") throw 42;
+    if (request.name == "write_library_cover") {
+      respond(json_response("\"stored\""));
+      throw std::logic_error("after the answer");
+    }
+    return false;
+  };
+
+  const auto answers_to = [&](const std::string& name) {
+    CommandRequest request;
+    request.name = name;
+    request.window_label = "main";
+    std::vector<CommandResponse> answers;
+    route_command(routes, request, [&](CommandResponse response) { answers.push_back(response); });
+    return answers;
+  };
+  const auto service = answers_to("plugin:fs|read_file");
+  ASSERT_EQ(service.size(), 1u);
+  EXPECT_EQ(service[0].status, 400);
+  EXPECT_EQ(service[0].body, "\"Command plugin:fs|read_file failed: disk on fire\"");
+  const auto handler = answers_to("read_library_file");
+  ASSERT_EQ(handler.size(), 1u);
+  EXPECT_EQ(handler[0].body, "\"Command read_library_file failed\"");
+  const auto answered = answers_to("write_library_cover");
+  ASSERT_EQ(answered.size(), 1u);
+  EXPECT_EQ(answered[0].body, "\"stored\"");
+}
 
 TEST(DefaultPermissions, GrantsThirteenServiceCommandsToMainAndScopesTheLibrary) {
   const auto permissions = default_permissions();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <vector>
 
 #include "library/temp_folder.h"
@@ -238,6 +240,25 @@ TEST_F(SqlServiceTest, ReadingPragmasAndKeepingTheSafeSettingsStillRun) {
       json::parse(R"([{"name":"item_id"},{"name":"tag"}])"));
   EXPECT_EQ(ok(call(service_, "select", body("PRAGMA integrity_check"))),
             json::parse(R"([{"integrity_check":"ok"}])"));
+TEST(SqlPoolJobs, AThrownExceptionIsTheStatementsError) {
+  TempFolder temp;
+  ASSERT_TRUE(SqlConnection::open(temp.path() / "pool.db", true));
+  SqlPool pool(temp.path() / "pool.db");
+  std::promise<CommandResponse> answer;
+  pool.submit(
+      "SELECT 1",
+      [](SqlConnection&) -> CommandResponse { throw std::runtime_error("out of rows"); },
+      [&](CommandResponse response) { answer.set_value(std::move(response)); });
+  const auto response = answer.get_future().get();
+  EXPECT_EQ(response.status, 400);
+  EXPECT_EQ(response.body, "\"the statement failed: out of rows\"");
+  // The connection's thread is still there for the next statement.
+  std::promise<CommandResponse> next;
+  pool.submit(
+      "SELECT 1", [](SqlConnection&) { return json_response("1"); },
+      [&](CommandResponse response) { next.set_value(std::move(response)); });
+  EXPECT_EQ(next.get_future().get().body, "1");
+  pool.close();
 }
 
 TEST(BeginsTransaction, SeesBeginPastBlanksAndComments) {
