@@ -240,6 +240,8 @@ TEST_F(SqlServiceTest, ReadingPragmasAndKeepingTheSafeSettingsStillRun) {
       json::parse(R"([{"name":"item_id"},{"name":"tag"}])"));
   EXPECT_EQ(ok(call(service_, "select", body("PRAGMA integrity_check"))),
             json::parse(R"([{"integrity_check":"ok"}])"));
+}
+
 TEST(SqlPoolJobs, AThrownExceptionIsTheStatementsError) {
   TempFolder temp;
   ASSERT_TRUE(SqlConnection::open(temp.path() / "pool.db", true));
