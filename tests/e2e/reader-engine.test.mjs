@@ -242,6 +242,28 @@ describe("text selection", () => {
   });
 });
 
+describe("jumps to stored positions", () => {
+  it("go to a highlight's or a bookmark's CFI, and refuse one the book no longer has", async () => {
+    await openBook("childrens-literature.epub");
+    const here = await probe(driver, "lastLocation");
+    const locator = (value) => ({ version: 1, type: "epub-cfi", value, progress: 0.5 });
+    assert.deepEqual(await probe(driver, "call", "goToAnnotation", here.value), { ok: true });
+    assert.deepEqual(await probe(driver, "call", "goToLocation", locator(here.value)), { ok: true });
+    for (const stale of ["epubcfi(/6/9998!/4/2,/1:0,/1:5)", "epubcfi(/6/9998[nothing]!/4/2/1:0)"]) {
+      assert.deepEqual(await probe(driver, "call", "goToAnnotation", stale), {
+        ok: false,
+        name: "Error",
+        message: "A posição desta marcação não é válida.",
+      });
+      assert.deepEqual(await probe(driver, "call", "goToLocation", locator(stale)), {
+        ok: false,
+        name: "Error",
+        message: "A posição salva não é válida.",
+      });
+    }
+  });
+});
+
 describe("a failed opening", () => {
   it("rejects with the rendering library's error, leaves no book element and the next opening works", async () => {
     await openBook("wasteland.epub");
