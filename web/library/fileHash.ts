@@ -8,8 +8,7 @@ export function bytesToHex(bytes: Uint8Array): string {
 
 /** SHA-256 of the file's bytes by the web view's digest; the book's `fileHash`. */
 export async function computeFileHash(file: PickedFile): Promise<string> {
-  // digest() wants a buffer it may read whole; a view into a larger buffer would hash the rest too
-  const copy = file.bytes.slice();
-  const digest = await crypto.subtle.digest("SHA-256", copy);
+  // digest() reads exactly the bytes a view covers, so the picked bytes are hashed where they lie
+  const digest = await crypto.subtle.digest("SHA-256", file.bytes as Uint8Array<ArrayBuffer>);
   return bytesToHex(new Uint8Array(digest));
 }

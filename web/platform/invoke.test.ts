@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { afterEach, describe, expect, it } from "vitest";
-import { decodeByteArray, invokeBytesCommand, invokeCommand, setCommandTransport } from "./invoke";
+import { invokeBytesCommand, invokeCommand, setCommandTransport } from "./invoke";
 import { writeFile } from "./fs";
 
 interface Sent {
@@ -79,38 +79,6 @@ describe("writeFile", () => {
   });
 });
 
-describe("decodeByteArray", () => {
-  it.each([
-    ["an empty array", "[]", []],
-    ["one value", "[7]", [7]],
-    ["the edges", "[0,255,10,100]", [0, 255, 10, 100]],
-  ])("decodes %s", (_name, text, bytes) => {
-    const decoded = decodeByteArray(text);
-    expect(decoded).toBeInstanceOf(Uint8Array);
-    expect(Array.from(decoded!)).toEqual(bytes);
-    expect(decoded!.buffer.byteLength).toBe(bytes.length);
-  });
-
-  it.each([
-    ["a value over 255", "[256]"],
-    ["four digits", "[0001]"],
-    ["a leading zero", "[01]"],
-    ["spaces", "[1, 2]"],
-    ["a trailing comma", "[1,]"],
-    ["a leading comma", "[,1]"],
-    ["a negative value", "[-1]"],
-    ["a fraction", "[1.5]"],
-    ["no brackets", "1,2"],
-    ["an object", '{"a":1}'],
-    ["empty text", ""],
-  ])("gives null for %s", (_name, text) => expect(decodeByteArray(text)).toBeNull());
-
-  it("equals JSON.parse for every byte value", () => {
-    const values = Array.from({ length: 256 }, (_, i) => i);
-    expect(Array.from(decodeByteArray(JSON.stringify(values))!)).toEqual(values);
-  });
-});
-
 describe("invokeBytesCommand", () => {
   it.each([
     ["a number array", () => json([1, 2, 255])],
@@ -131,8 +99,8 @@ describe("invokeBytesCommand", () => {
     await expect(invokeBytesCommand("read_library_file", { fileName: "a.epub" })).rejects.toBe("Arquivo não encontrado.");
   });
 
-  it("rejects an answer that is not JSON as JSON.parse does", async () => {
+  it("rejects an answer that stops inside the array", async () => {
     answerWith(() => new Response("[1,", { headers: { "Content-Type": "application/json" } }));
-    await expect(invokeBytesCommand("read_library_file", {})).rejects.toThrow(SyntaxError);
+    await expect(invokeBytesCommand("read_library_file", {})).rejects.toThrow(/lista de bytes válida/);
   });
 });

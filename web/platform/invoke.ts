@@ -1,4 +1,5 @@
 // The page half of the command bridge: every request to the host goes through here.
+import { decodeByteArrayStream, decodeByteArrayText } from "./byteArrayDecoder";
 
 /** Arguments of a command: a JSON object of camelCase keys, or raw bytes (with headers). */
 export type CommandArgs = Record<string, unknown> | Uint8Array;
@@ -39,8 +40,8 @@ export async function invokeCommand<T = unknown>(
 }
 
 /**
- * Runs a host command whose answer is bytes: raw, or a JSON array of byte values. The array is
- * decoded straight from the text; a large one would otherwise become an array of numbers first.
+ * Runs a host command whose answer is bytes: raw, or a JSON array of byte values, which is
+ * decoded while it arrives (a large one would otherwise be held as text and numbers first).
  */
 export async function invokeBytesCommand(
   name: string,
@@ -51,38 +52,9 @@ export async function invokeBytesCommand(
   if (isRaw(response)) {
     return new Uint8Array(await response.arrayBuffer());
   }
-  const text = await response.text();
-  return decodeByteArray(text) ?? new Uint8Array(text === "" ? [] : (JSON.parse(text) as ArrayLike<number>));
-}
-
-/**
- * The bytes of a JSON array of byte values written without spaces, as the host writes it
- * ("[1,2,255]"); null for any other text.
- */
-export function decodeByteArray(text: string): Uint8Array | null {
-  const length = text.length;
-  if (length < 2 || text.charCodeAt(0) !== 91 || text.charCodeAt(length - 1) !== 93) return null;
-  if (length === 2) return new Uint8Array(0);
-  // Each value takes at least two characters with its separator.
-  const out = new Uint8Array(length >> 1);
-  let count = 0;
-  let value = 0;
-  let digits = 0;
-  for (let i = 1; i < length; i++) {
-    const c = text.charCodeAt(i);
-    if (c >= 48 && c <= 57) {
-      if (digits === 1 && value === 0) return null; // a leading zero
-      value = value * 10 + (c - 48);
-      if (++digits > 3) return null;
-    } else if ((c === 44 || i === length - 1) && digits > 0 && value <= 255) {
-      out[count++] = value;
-      value = 0;
-      digits = 0;
-    } else {
-      return null;
-    }
-  }
-  return out.slice(0, count);
+  const textLength = Number(response.headers.get("Content-Length")) || undefined;
+  if (response.body) return decodeByteArrayStream(response.body, textLength);
+  return decodeByteArrayText(await response.text());
 }
 
 async function send(name: string, args: CommandArgs, options: InvokeOptions): Promise<Response> {

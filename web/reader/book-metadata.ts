@@ -16,7 +16,8 @@ export function isCoverMediaType(value: string): value is CoverImage["mediaType"
 }
 
 export function createEpubFile(file: PickedFile): File {
-  return new File([file.bytes.slice()], file.name, { type: "application/epub+zip" });
+  // the File keeps its own copy of the bytes; a second copy first would only double the peak
+  return new File([file.bytes as Uint8Array<ArrayBuffer>], file.name, { type: "application/epub+zip" });
 }
 
 /** A text trimmed, or the first non-blank text of a map of texts (one per language). */

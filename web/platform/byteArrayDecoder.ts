@@ -1,0 +1,120 @@
+// The host's commands answer bytes as a JSON array of numbers ("[80,75,3,4]"). A book of
+// 100 MB is some 360 MB of such text: this decoder scans the answer's bytes as they arrive,
+// straight into a Uint8Array, so neither the whole text nor an array of numbers is ever held.
+
+const MALFORMED = "A resposta do aplicativo não é uma lista de bytes válida.";
+const OUT_OF_RANGE = "A resposta do aplicativo traz um valor fora da faixa de 0 a 255.";
+
+// where the scan stands
+const BEFORE = 0; // nothing but blanks yet; "[" expected
+const FIRST = 1; // after "[": a value or "]"
+const NUMBER = 2; // inside a value's digits
+const AFTER = 3; // after a value: "," or "]"
+const NEXT = 4; // after ",": a value
+const DONE = 5; // after "]": only blanks
+
+// An answer of n values takes at least 2n text bytes; one of random bytes about 3.57n.
+const TEXT_BYTES_PER_VALUE = 3.5;
+const MIN_CAPACITY = 4096;
+
+const isBlank = (c: number) => c === 32 || c === 10 || c === 13 || c === 9;
+
+function fail(message: string, offset: number): never {
+  throw new Error(`${message} (posição ${offset})`);
+}
+
+export class ByteArrayDecoder {
+  private out: Uint8Array;
+  private count = 0;
+  private state = BEFORE;
+  private value = 0;
+  private offset = 0;
+
+  /** `textLength`, when known (the answer's Content-Length), sizes the first buffer. */
+  constructor(textLength?: number) {
+    const estimate = textLength ? Math.ceil(textLength / TEXT_BYTES_PER_VALUE) : 0;
+    this.out = new Uint8Array(Math.max(MIN_CAPACITY, estimate));
+  }
+
+  /** Scans the next piece of the answer; throws on the first byte that breaks the format. */
+  push(chunk: Uint8Array): void {
+    let { out, count, state, value } = this;
+    const length = chunk.length;
+    for (let i = 0; i < length; i++) {
+      const c = chunk[i];
+      if (c >= 48 && c <= 57) {
+        if (state === NUMBER) {
+          if (value === 0) fail(MALFORMED, this.offset + i); // a leading zero, as JSON has none
+          value = value * 10 + (c - 48);
+          if (value > 255) fail(OUT_OF_RANGE, this.offset + i);
+        } else if (state === FIRST || state === NEXT) {
+          state = NUMBER;
+          value = c - 48;
+        } else {
+          fail(MALFORMED, this.offset + i);
+        }
+      } else if (c === 44 || c === 93) {
+        if (state === NUMBER || state === AFTER) {
+          if (count === out.length) out = this.grow(out, count);
+          out[count++] = value;
+          state = c === 44 ? NEXT : DONE;
+        } else if (c === 93 && state === FIRST) {
+          state = DONE;
+        } else {
+          fail(MALFORMED, this.offset + i);
+        }
+      } else if (isBlank(c)) {
+        if (state === NUMBER) state = AFTER;
+      } else if (c === 91 && state === BEFORE) {
+        state = FIRST;
+      } else {
+        fail(MALFORMED, this.offset + i);
+      }
+    }
+    this.offset += length;
+    this.out = out;
+    this.count = count;
+    this.state = state;
+    this.value = value;
+  }
+
+  /** The decoded bytes, in a buffer of exactly their length; throws when the answer stopped short. */
+  finish(): Uint8Array {
+    if (this.state !== DONE) fail(MALFORMED, this.offset);
+    const { out, count } = this;
+    return count === out.length ? out : out.slice(0, count);
+  }
+
+  private grow(out: Uint8Array, count: number): Uint8Array {
+    const next = new Uint8Array(Math.ceil(out.length * 1.5));
+    next.set(out.subarray(0, count));
+    return next;
+  }
+}
+
+/** Decodes a whole answer held as text (an answer that came without a body stream). */
+export function decodeByteArrayText(text: string): Uint8Array {
+  const decoder = new ByteArrayDecoder(text.length);
+  decoder.push(new TextEncoder().encode(text));
+  return decoder.finish();
+}
+
+/** Decodes an answer's body as it arrives. */
+export async function decodeByteArrayStream(
+  body: ReadableStream<Uint8Array>,
+  textLength?: number,
+): Promise<Uint8Array> {
+  const decoder = new ByteArrayDecoder(textLength);
+  const reader = body.getReader();
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      decoder.push(value);
+    }
+  } catch (error) {
+    await reader.cancel().catch(() => undefined);
+    throw error;
+  }
+  return decoder.finish();
+}
