@@ -1,3 +1,4 @@
+import { memo, type RefCallback } from "react";
 import type { Book } from "../shared/types";
 import { BinIcon, StarIcon } from "./icons";
 import { getBookProgress, getReadingStatus, pickCoverTone, toPercent } from "./libraryOrdering";
@@ -11,9 +12,12 @@ export interface BookCardProps {
   onOpen: (book: Book) => void;
   onRemove: (book: Book) => void;
   onToggleFavorite: (book: Book) => void;
+  /** Lets the grid know when the card comes into view. */
+  cardRef?: RefCallback<HTMLElement>;
 }
 
-export function BookCard({
+// Memoised: a keystroke in the search field re-renders the grid, not the thousands of cards in it.
+export const BookCard = memo(function BookCard({
   book,
   coverUrl,
   disabled,
@@ -22,6 +26,7 @@ export function BookCard({
   onOpen,
   onRemove,
   onToggleFavorite,
+  cardRef,
 }: BookCardProps) {
   const progress = getBookProgress(book);
   const percent = toPercent(progress);
@@ -29,7 +34,7 @@ export function BookCard({
   const byline = book.author || book.fileName;
 
   return (
-    <article className="library-cover-card">
+    <article className="library-cover-card" ref={cardRef}>
       <div className="library-cover-card__visual">
         <button
           type="button"
@@ -39,7 +44,7 @@ export function BookCard({
           onClick={() => onOpen(book)}
         >
           {coverUrl ? (
-            <img src={coverUrl} alt="" draggable={false} />
+            <img src={coverUrl} alt="" draggable={false} loading="lazy" decoding="async" />
           ) : (
             <span className={`library-cover-fallback library-cover-fallback--${pickCoverTone(book)}`}>
               <span aria-hidden="true">L</span>
@@ -95,4 +100,4 @@ export function BookCard({
       </button>
     </article>
   );
-}
+});

@@ -41,7 +41,7 @@ export class CoverShelf {
 
   constructor(
     private readonly read: CoverReader,
-    private readonly publish: (urls: ReadonlyMap<BookId, string>) => void,
+    private readonly publish: (urls: Map<BookId, string>) => void,
     options: CoverShelfOptions = {},
   ) {
     this.maxInFlight = options.maxInFlight ?? COVERS_IN_FLIGHT;

@@ -1,4 +1,4 @@
-import { useMemo, useState } from "react";
+import { useDeferredValue, useEffect, useMemo, useState } from "react";
 import type { Book, BookId } from "../shared/types";
 import type { BackupAction } from "../backup";
 import { BackupMenu } from "./BackupMenu";
@@ -7,11 +7,13 @@ import { PlusIcon } from "../shared/icons";
 import { CheckIcon, ShelfIcon } from "./icons";
 import { LibraryToolbar } from "./LibraryToolbar";
 import {
+  filterBooks,
   normalizeSearchText,
-  selectVisibleBooks,
+  sortBooks,
   type LibraryFilter,
   type LibrarySortOrder,
 } from "./libraryOrdering";
+import { useBooksInView } from "./useBooksInView";
 
 export interface LibraryViewProps {
   books: Book[];
@@ -28,6 +30,40 @@ export interface LibraryViewProps {
   onToggleFavorite: (book: Book) => void;
   onCreateBackup: () => void;
   onRestoreBackup: () => void;
+  /** The books whose cards are in view (or about to be), whenever that changes. */
+  onBooksInView?: (ids: BookId[]) => void;
+}
+
+// A grid of thousands of cards is built a few hundred a frame, so that the first cards show at
+// once and no frame waits for the whole list.
+const FIRST_CARDS = 60;
+const CARDS_PER_FRAME = 300;
+
+const nextFrame = (step: () => void): (() => void) => {
+  if (typeof requestAnimationFrame === "function") {
+    const frame = requestAnimationFrame(step);
+    return () => cancelAnimationFrame(frame);
+  }
+  const timer = setTimeout(step, 16);
+  return () => clearTimeout(timer);
+};
+
+/** How many cards of the list to render: all of them, soon; the first ones at once. */
+function useCardsShown(total: number, view: string): number {
+  const [shown, setShown] = useState({ view, count: FIRST_CARDS });
+  let count = shown.count;
+  if (shown.view !== view) {
+    // another search, filter or order: start again from the first cards
+    count = FIRST_CARDS;
+    setShown({ view, count });
+  }
+  useEffect(() => {
+    if (count >= total) return;
+    return nextFrame(() =>
+      setShown((current) => (current.view === view ? { view, count: current.count + CARDS_PER_FRAME } : current)),
+    );
+  }, [count, total, view]);
+  return Math.min(count, total);
 }
 
 export function LibraryView(props: LibraryViewProps) {
@@ -37,10 +73,15 @@ export function LibraryView(props: LibraryViewProps) {
   const [sortOrder, setSortOrder] = useState<LibrarySortOrder>("recent");
 
   const query = normalizeSearchText(searchText);
+  // the field shows each keystroke at once; the grid follows when the page has time
+  const gridQuery = useDeferredValue(query);
+  const sortedBooks = useMemo(() => sortBooks(books, sortOrder), [books, sortOrder]);
   const visibleBooks = useMemo(
-    () => selectVisibleBooks(books, filter, query, sortOrder),
-    [books, filter, query, sortOrder],
+    () => filterBooks(sortedBooks, filter, gridQuery),
+    [sortedBooks, filter, gridQuery],
   );
+  const cardsShown = useCardsShown(visibleBooks.length, `${filter}:${sortOrder}:${gridQuery}`);
+  const cardRef = useBooksInView(props.onBooksInView);
   const favoriteCount = useMemo(() => books.filter((book) => book.isFavorite).length, [books]);
 
   return (
@@ -108,10 +149,10 @@ export function LibraryView(props: LibraryViewProps) {
 
         {books.length > 0 && visibleBooks.length === 0 && (
           <div className="library-empty library-empty--compact">
-            <span aria-hidden="true">{query ? "⌕" : "☆"}</span>
-            <h2>{query ? "Nenhum livro encontrado" : "Nenhum favorito ainda"}</h2>
+            <span aria-hidden="true">{gridQuery ? "⌕" : "☆"}</span>
+            <h2>{gridQuery ? "Nenhum livro encontrado" : "Nenhum favorito ainda"}</h2>
             <p>
-              {query
+              {gridQuery
                 ? "Tente buscar por outro título ou autor."
                 : "Use a estrela nas capas para reunir suas leituras preferidas."}
             </p>
@@ -121,7 +162,7 @@ export function LibraryView(props: LibraryViewProps) {
         {visibleBooks.length > 0 && (
           // keyed by filter and order so the grid's entry animation plays again on either change
           <div className="library-grid" key={`${filter}:${sortOrder}`}>
-            {visibleBooks.map((book) => (
+            {visibleBooks.slice(0, cardsShown).map((book) => (
               <BookCard
                 key={book.id}
                 book={book}
@@ -132,6 +173,7 @@ export function LibraryView(props: LibraryViewProps) {
                 onOpen={props.onOpen}
                 onRemove={props.onRemove}
                 onToggleFavorite={props.onToggleFavorite}
+                cardRef={cardRef(book.id)}
               />
             ))}
           </div>

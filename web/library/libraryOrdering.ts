@@ -60,23 +60,59 @@ function byTime(a: string, b: string): number {
 }
 
 export function compareBooks(a: Book, b: Book, order: LibrarySortOrder): number {
-  const byTitle = libraryCollator.compare(a.title, b.title);
+  // the title's comparison only where the order needs it: a sort of thousands of books makes
+  // tens of thousands of comparisons
+  const byTitle = () => libraryCollator.compare(a.title, b.title);
   switch (order) {
     case "title":
-      return byTitle || libraryCollator.compare(a.author ?? "", b.author ?? "");
+      return byTitle() || libraryCollator.compare(a.author ?? "", b.author ?? "");
     case "author": {
       const authorA = (a.author ?? "").trim();
       const authorB = (b.author ?? "").trim();
       if (authorA && !authorB) return -1;
       if (!authorA && authorB) return 1;
-      if (authorA && authorB) return libraryCollator.compare(authorA, authorB) || byTitle;
-      return byTitle;
+      if (authorA && authorB) return libraryCollator.compare(authorA, authorB) || byTitle();
+      return byTitle();
     }
     case "added":
-      return byTime(a.addedAt, b.addedAt) || byTitle;
+      return byTime(a.addedAt, b.addedAt) || byTitle();
     default:
-      return byTime(a.lastOpenedAt ?? a.addedAt, b.lastOpenedAt ?? b.addedAt) || byTitle;
+      return byTime(a.lastOpenedAt ?? a.addedAt, b.lastOpenedAt ?? b.addedAt) || byTitle();
   }
+}
+
+/** The books in the sort order, stably (equal books keep the repository's order). */
+export function sortBooks(books: readonly Book[], order: LibrarySortOrder): Book[] {
+  return [...books].sort((a, b) => compareBooks(a, b, order));
+}
+
+interface SearchKeys {
+  title: string;
+  author: string;
+}
+
+// The normalised title and author of each book record, made once: a keystroke in the search
+// field then only compares texts. A record changed by the shell is a new object, so it is
+// normalised again.
+const searchKeys = new WeakMap<Book, SearchKeys>();
+
+function searchKeysOf(book: Book): SearchKeys {
+  let keys = searchKeys.get(book);
+  if (!keys) {
+    keys = { title: normalizeSearchText(book.title), author: normalizeSearchText(book.author ?? "") };
+    searchKeys.set(book, keys);
+  }
+  return keys;
+}
+
+/** The books of a list, in its order, that the filter and the normalised search keep. */
+export function filterBooks(books: readonly Book[], filter: LibraryFilter, normalizedQuery: string): Book[] {
+  return books.filter((book) => {
+    if (filter === "favorites" && !book.isFavorite) return false;
+    if (normalizedQuery === "") return true;
+    const keys = searchKeysOf(book);
+    return keys.title.includes(normalizedQuery) || keys.author.includes(normalizedQuery);
+  });
 }
 
 /** The books the grid shows: filtered, searched by title or author, sorted stably. */
@@ -86,13 +122,6 @@ export function selectVisibleBooks(
   normalizedQuery: string,
   order: LibrarySortOrder,
 ): Book[] {
-  return books
-    .filter((book) => filter !== "favorites" || book.isFavorite)
-    .filter(
-      (book) =>
-        normalizedQuery === "" ||
-        normalizeSearchText(book.title).includes(normalizedQuery) ||
-        normalizeSearchText(book.author ?? "").includes(normalizedQuery),
-    )
-    .sort((a, b) => compareBooks(a, b, order));
+  // filtering a stably sorted list gives the stable sort of the filtered list
+  return filterBooks(sortBooks(books, order), filter, normalizedQuery);
 }

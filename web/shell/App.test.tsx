@@ -466,7 +466,8 @@ describe("cover object URLs", () => {
     await closeBook(shell);
     await until(() => expect(shown(shell)).toHaveLength(2));
     expect(live()).toEqual(shown(shell));
-    expect(revoked.size).toBeGreaterThan(0);
+    // each cover read once: the reloads after each close kept the one whose path was unchanged
+    expect(issued.size).toBe(2);
 
     host.messageAnswers.push("Remover");
     fireEvent.click(screen.getByRole("button", { name: `Remover ${first.title} da biblioteca` }));

@@ -66,7 +66,8 @@ export function App({ services = appServices }: AppProps) {
   const backup = useBackupActions(services.backupService, {
     setErrorBanner,
     setPreferences,
-    refreshLibrary: shelf.refresh,
+    // a restore replaced the covers' files under the same names
+    refreshLibrary: () => shelf.refresh({ rereadCovers: true }),
   });
 
   const busy = isBusy(screenState);
@@ -189,6 +190,7 @@ export function App({ services = appServices }: AppProps) {
               onToggleFavorite={(book) => void shelf.toggleFavorite(book)}
               onCreateBackup={backup.createBackup}
               onRestoreBackup={backup.restoreBackup}
+              onBooksInView={shelf.showCoversOf}
             />
             {errorBanner && (
               <p

@@ -1,10 +1,13 @@
-// The library's books and their cover object URLs: the one owner of both. Every URL it issued is
-// revoked when the list is reloaded, when its book is removed and when the shell goes away.
+// The library's books and their cover object URLs: the one owner of both. The list shows as soon
+// as its rows are read; the covers fill in afterwards through the cover shelf, which keeps a
+// cover whose stored path is unchanged and revokes the URLs of books that left the list, of a
+// removed book, and all of them when the shell goes away.
 import { useEffect, useRef, useState } from "react";
 import type { Book, BookId } from "../shared/types";
 import type { LibraryService } from "../library/LibraryService";
 import type { DialogService } from "../library/DialogService";
 import { composeBanner } from "../shared/errorMessage";
+import { CoverShelf } from "../library/CoverShelf";
 
 export type ShelfLibrary = Pick<LibraryService, "listBooks" | "createCoverUrl" | "setFavorite" | "removeBook">;
 
@@ -18,8 +21,13 @@ export interface LibraryShelf {
   coverUrls: Map<BookId, string>;
   favoriteBusyId: BookId | null;
   removingBookId: BookId | null;
-  /** Reloads the books and their covers; a failure leaves everything as it was. */
-  refresh(): Promise<void>;
+  /**
+   * Reloads the books, then their covers as they arrive; a failure leaves everything as it was.
+   * `rereadCovers` reads every cover again (the library's files were replaced).
+   */
+  refresh(options?: { rereadCovers?: boolean }): Promise<void>;
+  /** The books whose cards are in view: their covers are read first. */
+  showCoversOf(ids: BookId[]): void;
   toggleFavorite(book: Book): Promise<void>;
   /** Asks first; does nothing while `busy` or while another removal runs. */
   remove(book: Book, busy: boolean): Promise<void>;
@@ -33,31 +41,22 @@ export function useLibraryShelf(
   const [coverUrls, setCoverUrls] = useState<Map<BookId, string>>(() => new Map());
   const [favoriteBusyId, setFavoriteBusyId] = useState<BookId | null>(null);
   const [removingBookId, setRemovingBookId] = useState<BookId | null>(null);
-  const issuedCoverUrls = useRef(new Map<BookId, string>());
-  const mounted = useRef(false);
+  const covers = useRef<CoverShelf | null>(null);
+  const latestRefresh = useRef(0);
 
-  function revokeIssuedCoverUrls() {
-    for (const url of issuedCoverUrls.current.values()) URL.revokeObjectURL(url);
-    issuedCoverUrls.current = new Map();
+  async function refresh({ rereadCovers = false } = {}) {
+    const ticket = ++latestRefresh.current;
+    const list = await libraryService.listBooks();
+    // a refresh that started later has the newer list; and nobody shows a list once the shell is gone
+    const shelf = covers.current;
+    if (ticket !== latestRefresh.current || !shelf) return;
+    setBooks(list);
+    if (rereadCovers) shelf.clear();
+    shelf.show(list);
   }
 
-  async function refresh() {
-    const list = await libraryService.listBooks();
-    const urls = await Promise.all(list.map((book) => libraryService.createCoverUrl(book)));
-    const next = new Map<BookId, string>();
-    list.forEach((book, index) => {
-      const url = urls[index];
-      if (url !== null) next.set(book.id, url);
-    });
-    if (!mounted.current) {
-      // Nobody would ever revoke these once the shell is gone.
-      for (const url of next.values()) URL.revokeObjectURL(url);
-      return;
-    }
-    revokeIssuedCoverUrls();
-    issuedCoverUrls.current = next;
-    setCoverUrls(new Map(next));
-    setBooks(list);
+  function showCoversOf(ids: BookId[]) {
+    covers.current?.setInView(ids);
   }
 
   async function toggleFavorite(book: Book) {
@@ -78,19 +77,6 @@ export function useLibraryShelf(
     }
   }
 
-  function dropCover(bookId: BookId) {
-    const url = issuedCoverUrls.current.get(bookId);
-    if (url !== undefined) {
-      URL.revokeObjectURL(url);
-      issuedCoverUrls.current.delete(bookId);
-    }
-    setCoverUrls((map) => {
-      const next = new Map(map);
-      next.delete(bookId);
-      return next;
-    });
-  }
-
   async function remove(book: Book, busy: boolean) {
     if (removingBookId !== null || busy) return;
     try {
@@ -99,7 +85,7 @@ export function useLibraryShelf(
       setRemovingBookId(book.id);
       setErrorBanner(null);
       const result = await libraryService.removeBook(book);
-      dropCover(book.id);
+      covers.current?.forget(book.id);
       setBooks((list) => list.filter((item) => item.id !== book.id));
       if (!result.cleanupComplete) {
         setErrorBanner("O livro foi removido da biblioteca, mas alguns arquivos internos não puderam ser limpos.");
@@ -112,12 +98,14 @@ export function useLibraryShelf(
   }
 
   useEffect(() => {
-    mounted.current = true;
+    const shelf = new CoverShelf((book) => libraryService.createCoverUrl(book), setCoverUrls);
+    covers.current = shelf;
     return () => {
-      mounted.current = false;
-      revokeIssuedCoverUrls();
+      covers.current = null;
+      shelf.dispose();
     };
+    // one shelf per mount; the library service is the page's single instance
   }, []);
 
-  return { books, coverUrls, favoriteBusyId, removingBookId, refresh, toggleFavorite, remove };
+  return { books, coverUrls, favoriteBusyId, removingBookId, refresh, showCoversOf, toggleFavorite, remove };
 }
