@@ -49,18 +49,22 @@ describe("CoverShelf", () => {
     expect([...h.published.at(-1)!.keys()].sort()).toEqual(["a", "b", "c"]);
   });
 
-  it("reads the covers in view before the rest of the list", async () => {
+  it("reads only the covers in view once the grid reports them, and the others as they come into view", async () => {
     const h = harness(1);
-    h.shelf.setInView(["d", "c"]);
     h.shelf.show(["a", "b", "c", "d"].map((id) => withCover(id)));
+    h.shelf.setInView(["d", "c"]); // the grid reported while "a" was on its way
     await h.answerAll();
-    expect(h.reads).toEqual(["d", "c", "a", "b"]);
+    expect(h.reads).toEqual(["a", "d", "c"]);
+    h.shelf.setInView(["b"]);
+    await h.answerAll();
+    expect(h.reads).toEqual(["a", "d", "c", "b"]);
+    expect([...h.shelf.urls().keys()].sort()).toEqual(["a", "b", "c", "d"]);
 
-    const later = harness(1);
-    later.shelf.show(["a", "b", "c", "d"].map((id) => withCover(id)));
-    later.shelf.setInView(["d"]); // scrolled there while "a" was on its way
-    await later.answerAll();
-    expect(later.reads).toEqual(["a", "d", "b", "c"]);
+    const before = harness(1);
+    before.shelf.setInView(["c"]);
+    before.shelf.show(["a", "b", "c"].map((id) => withCover(id)));
+    await before.answerAll();
+    expect(before.reads).toEqual(["c"]);
   });
 
   it("does not read a cover again while its stored path is unchanged, and keeps its URL", async () => {

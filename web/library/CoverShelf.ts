@@ -1,6 +1,8 @@
 // The cover object URLs of the library list. A list of thousands of books is shown at once and
-// its covers fill in afterwards, those in view first, a few at a time: each cover is a host
-// command whose answer is several times the image's size.
+// its covers fill in afterwards, a few at a time: each cover is a host command whose answer is
+// several times the image's size. Once the grid reports which cards are in view (or about to
+// be), only those covers are read, as they come into view, so that a library of thousands holds
+// the covers that were seen, not all of them; until then the list is read in its order.
 import type { Book, BookId } from "../shared/types";
 
 /** How a cover is read: an object URL of the book's cover, or null (no cover, or unreadable). */
@@ -31,6 +33,7 @@ export class CoverShelf {
   private queue: BookId[] = [];
   private queueHead = 0;
   private inView = new Set<BookId>();
+  private viewKnown = false;
   private inFlight = 0;
   private publishTimer: ReturnType<typeof setTimeout> | null = null;
   private disposed = false;
@@ -83,9 +86,10 @@ export class CoverShelf {
     this.pump();
   }
 
-  /** The books now in view: their covers are read before the others. */
+  /** The books now in view: from now on only their covers are read. */
   setInView(ids: Iterable<BookId>): void {
     this.inView = new Set(ids);
+    this.viewKnown = true;
     this.pump();
   }
 
@@ -130,6 +134,10 @@ export class CoverShelf {
 
   private isIdle(): boolean {
     if (this.inFlight > 0 || this.publishTimer !== null) return false;
+    if (this.viewKnown) {
+      for (const id of this.inView) if (this.entries.get(id)?.state === "queued") return false;
+      return true;
+    }
     for (let i = this.queueHead; i < this.queue.length; i++) {
       if (this.entries.get(this.queue[i])?.state === "queued") return false;
     }
@@ -141,6 +149,7 @@ export class CoverShelf {
       const entry = this.entries.get(id);
       if (entry?.state === "queued") return entry;
     }
+    if (this.viewKnown) return null;
     while (this.queueHead < this.queue.length) {
       const entry = this.entries.get(this.queue[this.queueHead++]);
       if (entry?.state === "queued") return entry;
