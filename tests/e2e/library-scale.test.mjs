@@ -1,0 +1,75 @@
+// A large library in the real window: a generated library of 1,000 books starts with its cards
+// shown and their covers arriving afterwards, and closing a book does not read the covers again.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { startApp, By, until } from "./harness.mjs";
+import { generateLibrary, generatedBookId } from "../fixtures/generate-library.mjs";
+
+const FIXTURES = path.resolve(import.meta.dirname, "../../../shared/fixtures/epub");
+const BOOKS = 1000;
+
+const screenOf = (app) =>
+  app.driver.executeScript("return document.querySelector('.app-shell')?.dataset.screen ?? null");
+
+async function waitForScreen(app, screen) {
+  await app.driver.wait(async () => (await screenOf(app)) === screen, 60000, `screen did not become ${screen}`);
+}
+
+/** The cards now in the library's view: their titles and cover sources (null for a placeholder). */
+const cardsInView = (app) =>
+  app.driver.executeScript(`
+    return [...document.querySelectorAll("article.library-cover-card")]
+      .filter((card) => { const box = card.getBoundingClientRect(); return box.width > 0 && box.bottom > 0 && box.top < innerHeight; })
+      .map((card) => ({
+        title: card.querySelector(".library-cover-card__details strong").textContent,
+        cover: card.querySelector(".library-cover-card__open img")?.getAttribute("src") ?? null,
+      }));`);
+
+test("a library of 1,000 books shows its cards at once, fills in the covers and keeps them across a reading", async (t) => {
+  const app = await startApp();
+  t.after(() => app.quit());
+  await app.waitForPage(); // the program has made reader.db
+  const cover = execFileSync("unzip", ["-p", path.join(FIXTURES, "wasteland.epub"), "EPUB/wasteland-cover.jpg"]);
+  generateLibrary(app.dataDir, BOOKS, cover);
+  // the newest book is a real one, so that it can be opened
+  fs.copyFileSync(path.join(FIXTURES, "wasteland.epub"), path.join(app.dataDir, "library", `${generatedBookId(0)}.epub`));
+  await app.restart();
+  await app.driver.manage().setTimeouts({ script: 60000 });
+
+  // the cards come first (the placeholder tiles stand in for covers still on their way)
+  const firstCard = await app.driver.wait(until.elementLocated(By.css("article.library-cover-card")), 60000);
+  assert.ok((await cardsInView(app)).length > 0);
+  const count = await app.driver.executeScript("return document.querySelector('.library-toolbar p[aria-live]').textContent");
+  assert.equal(count, `${BOOKS} livros`);
+
+  await app.driver.wait(async () => (await cardsInView(app)).every((card) => card.cover !== null), 60000, "covers in view");
+  const before = await cardsInView(app);
+  // only the covers near the view were read, not a thousand of them
+  const issued = await app.driver.executeScript("return document.querySelectorAll('.library-cover-card__open img').length");
+  assert.ok(issued < BOOKS / 2, `${issued} covers were read for a view of ${before.length} cards`);
+
+  // open the newest book and close it again: the library comes back with the same cover URLs
+  await app.driver.executeScript(`
+    window.__coverReads = [];
+    const fetchOfPage = window.fetch;
+    window.fetch = (url, init) => {
+      if (String(url).endsWith("/read_library_file") && !String(init?.body).includes(".epub")) window.__coverReads.push(String(init?.body));
+      return fetchOfPage(url, init);
+    };`);
+  await firstCard.findElement(By.css(".library-cover-card__open")).click();
+  await waitForScreen(app, "reader");
+  await app.driver.findElement(By.xpath("//button[normalize-space(.)='Biblioteca']")).click();
+  await waitForScreen(app, "library");
+  // the refresh after the close has run once the opened book moved to the front with its new time
+  await app.driver.wait(async () => (await cardsInView(app))[0]?.cover !== null, 60000);
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  const after = await cardsInView(app);
+  const coverOf = new Map(after.map((card) => [card.title, card.cover]));
+  for (const card of before) {
+    if (coverOf.has(card.title)) assert.equal(coverOf.get(card.title), card.cover, `the cover of ${card.title} was read again`);
+  }
+  assert.deepEqual(await app.driver.executeScript("return window.__coverReads"), []);
+});
