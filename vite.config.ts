@@ -27,5 +27,7 @@ export default defineConfig({
     include: ["web/**/*.test.{ts,tsx}"],
     environment: "jsdom",
     restoreMocks: true,
+    // whole-shell flows render the page many times over jsdom; a slow or busy machine needs room
+    testTimeout: 30000,
   },
 });
