@@ -21,7 +21,7 @@ Result<std::uint64_t> check_regular_file(const std::filesystem::path& path) {
   auto entry = library::read_metadata_no_follow(path);
   if (!entry) return library::Error{entry.error()};
   if (!library::is_regular_file(entry.value())) {
-    return library::Error{"O backup referencia um item que não é um arquivo regular seguro."};
+    return library::Error{kNotRegularEntry};
   }
   return entry.value().size;
 }

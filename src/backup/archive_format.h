@@ -30,7 +30,10 @@ inline constexpr std::size_t kContentCheckBytes = 12;
 // True when the last component's extension is "lumenpage-backup" in any ASCII case.
 bool has_backup_extension(const std::filesystem::path& path);
 
-// The entry's size; links and directories are refused.
+inline constexpr const char* kNotRegularEntry =
+    "O backup referencia um item que não é um arquivo regular seguro.";
+
+// The entry's size; links and directories are refused with kNotRegularEntry.
 Result<std::uint64_t> check_regular_file(const std::filesystem::path& path);
 
 // A book must start like a ZIP file, a cover like an image of its extension.

@@ -1,11 +1,18 @@
 #include "backup/archive_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "backup/archive_format.h"
 #include "backup/file_io.h"
+#include "backup/sibling_paths.h"
+#include "library/entry_metadata.h"
 #include "library/file_names.h"
+#include "library/folder_walk.h"
 
 namespace lumenpage::backup {
 
@@ -53,10 +60,8 @@ struct HashedFile {
 };
 
 // First pass: size, digest and first bytes, reading in chunk-sized requests.
-Result<HashedFile> hash_file(const std::filesystem::path& path, std::vector<std::uint8_t>& chunk) {
-  auto file = open_for_reading(path);
-  if (!file) return Error{file.error()};
-  BufferedReader in(file.value());
+Result<HashedFile> hash_file(const File& file, std::vector<std::uint8_t>& chunk) {
+  BufferedReader in(file);
   Sha256 sha;
   HashedFile hashed;
   for (;;) {
@@ -74,11 +79,9 @@ Result<HashedFile> hash_file(const std::filesystem::path& path, std::vector<std:
 }
 
 // Second pass: the file's bytes to the archive; answers how many were copied.
-Result<std::uint64_t> copy_file(const std::filesystem::path& path, BufferedWriter& out,
+Result<std::uint64_t> copy_file(const File& file, BufferedWriter& out,
                                 std::vector<std::uint8_t>& chunk) {
-  auto file = open_for_reading(path);
-  if (!file) return Error{file.error()};
-  BufferedReader in(file.value());
+  BufferedReader in(file);
   std::uint64_t copied = 0;
   for (;;) {
     auto count = in.read(chunk.data(), chunk.size());
@@ -89,19 +92,54 @@ Result<std::uint64_t> copy_file(const std::filesystem::path& path, BufferedWrite
   }
 }
 
+// The library and covers folders, each opened once from the data folder without following a
+// link, so that every entry is read from inside them.
+class LibraryFolders {
+ public:
+  explicit LibraryFolders(const std::filesystem::path& local_data_folder)
+      : local_data_folder_(local_data_folder) {}
+
+  Result<const File*> get(bool covers) {
+    auto& slot = covers ? covers_ : library_;
+    if (!slot) {
+      auto opened = library::open_library_folder(local_data_folder_, covers, kUnsafeLibrary);
+      if (!opened) return Error{opened.error()};
+      slot = std::move(opened.value());
+    }
+    return &*slot;
+  }
+
+ private:
+  std::filesystem::path local_data_folder_;
+  std::optional<File> library_;
+  std::optional<File> covers_;
+};
+
+// The entry's file, a regular file opened inside its folder; a FIFO does not block.
+Result<File> open_entry(const File& folder, const std::string& name) {
+  auto entry = library::read_metadata_at(folder, name);
+  if (!entry) return Error{entry.error()};
+  if (!library::is_regular_file(entry.value())) return Error{kNotRegularEntry};
+  return library::open_entry_at(folder, name, O_RDONLY | O_NONBLOCK, kNotRegularEntry);
+}
+
 Status write_entry(BufferedWriter& out, const std::string& entry_path,
-                   const ExpectedBackupEntry& expected,
-                   const std::filesystem::path& local_data_folder,
+                   const ExpectedBackupEntry& expected, LibraryFolders& folders,
                    std::vector<std::uint8_t>& chunk) {
-  auto file = library_file_of_entry(entry_path, local_data_folder);
-  if (!file) return file.error();
-  auto size = check_regular_file(file.value());
-  if (!size) return size.error();
-  auto hashed = hash_file(file.value(), chunk);
+  auto file_name = library_file_of_entry(entry_path);
+  if (!file_name) return file_name.error();
+  auto folder = folders.get(file_name.value().in_covers);
+  if (!folder) return folder.error();
+  auto first_pass = open_entry(*folder.value(), file_name.value().name);
+  if (!first_pass) return first_pass.error();
+  struct stat info {};
+  if (::fstat(first_pass.value().fd(), &info) != 0) return library::os_error_text(errno);
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  auto hashed = hash_file(first_pass.value(), chunk);
   if (!hashed) return hashed.error();
   const HashedFile& content = hashed.value();
 
-  if (content.bytes != size.value() ||
+  if (content.bytes != size ||
       (expected.expected_size && content.bytes != *expected.expected_size)) {
     return kBookChanged;
   }
@@ -119,7 +157,9 @@ Status write_entry(BufferedWriter& out, const std::string& entry_path,
   if (Status failure = write_integer<8>(out, content.bytes)) return failure;
   if (Status failure = out.write(content.digest.data(), content.digest.size())) return failure;
 
-  auto copied = copy_file(file.value(), out, chunk);
+  auto second_pass = open_entry(*folder.value(), file_name.value().name);
+  if (!second_pass) return second_pass.error();
+  auto copied = copy_file(second_pass.value(), out, chunk);
   if (!copied) return copied.error();
   if (copied.value() != content.bytes) return kFileChanged;
   return std::nullopt;
@@ -127,16 +167,15 @@ Status write_entry(BufferedWriter& out, const std::string& entry_path,
 
 }  // namespace
 
-Result<std::filesystem::path> library_file_of_entry(
-    std::string_view entry_path, const std::filesystem::path& local_data_folder) {
+Result<LibraryFileName> library_file_of_entry(std::string_view entry_path) {
   const auto parts = split_path(entry_path);
   if (parts.size() == 3 && parts[0] == "library" && parts[1] == "covers" &&
       library::is_safe_file_name(parts[2])) {
-    return local_data_folder / "library" / "covers" / std::string(parts[2]);
+    return LibraryFileName{true, std::string(parts[2])};
   }
   if (parts.size() == 2 && parts[0] == "library" && library::is_safe_file_name(parts[1]) &&
       parts[1].ends_with(".epub")) {
-    return local_data_folder / "library" / std::string(parts[1]);
+    return LibraryFileName{false, std::string(parts[1])};
   }
   return Error{kUnmanagedFilePath};
 }
@@ -161,8 +200,9 @@ Status write_backup_archive_to(File archive, std::string_view manifest,
   if (Status failure = write_integer<4>(out, entries.size())) return failure;
 
   std::vector<std::uint8_t> chunk(kChunkBytes);
+  LibraryFolders folders(local_data_folder);
   for (const auto& [entry_path, expected] : entries) {
-    if (Status failure = write_entry(out, entry_path, expected, local_data_folder, chunk)) {
+    if (Status failure = write_entry(out, entry_path, expected, folders, chunk)) {
       return failure;
     }
   }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "backup/file_io.h"
@@ -20,8 +22,13 @@ Status write_backup_archive_to(File archive, std::string_view manifest,
                                const ExpectedEntries& entries,
                                const std::filesystem::path& local_data_folder);
 
+// Where the file of an entry path lies: its name in the library folder or in the covers folder.
+struct LibraryFileName {
+  bool in_covers = false;
+  std::string name;
+};
+
 // The library file of an entry path, or the "unmanaged path" error.
-Result<std::filesystem::path> library_file_of_entry(std::string_view entry_path,
-                                                    const std::filesystem::path& local_data_folder);
+Result<LibraryFileName> library_file_of_entry(std::string_view entry_path);
 
 }  // namespace lumenpage::backup

@@ -31,11 +31,10 @@ constexpr const char* kUnsafeCurrentLibrary = "A biblioteca atual não é um dir
 
 Status check_library_folders(const fs::path& local_data_folder, const ExpectedEntries& entries) {
   if (entries.empty()) return std::nullopt;
-  const fs::path library = local_data_folder / "library";
-  if (Status failure = check_safe_directory(library)) return failure;
+  if (Status failure = check_safe_directory(local_data_folder, false)) return failure;
   const bool has_cover = std::any_of(entries.begin(), entries.end(),
                                      [](const auto& entry) { return entry.second.is_cover; });
-  if (has_cover) return check_safe_directory(library / "covers");
+  if (has_cover) return check_safe_directory(local_data_folder, true);
   return std::nullopt;
 }
 

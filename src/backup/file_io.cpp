@@ -38,30 +38,6 @@ Result<std::size_t> read_some(int fd, std::uint8_t* out, std::size_t size) {
 
 }  // namespace
 
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = other.release();
-  }
-  return *this;
-}
-
-File::~File() { close(); }
-
-int File::release() {
-  const int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
-
-Status File::close() {
-  if (fd_ < 0) return std::nullopt;
-  const int fd = release();
-  // Linux releases the descriptor even when close reports an error; never retry.
-  if (::close(fd) != 0 && errno != EINTR) return library::os_error_text(errno);
-  return std::nullopt;
-}
-
 Result<File> open_for_reading(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return Error{library::os_error_text(errno)};
@@ -72,11 +48,6 @@ Result<File> create_new_file(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return Error{library::os_error_text(errno)};
   return File(fd);
-}
-
-Status sync_file(const File& file) {
-  if (::fsync(file.fd()) != 0) return library::os_error_text(errno);
-  return std::nullopt;
 }
 
 Status sync_directory(const std::filesystem::path& path) {

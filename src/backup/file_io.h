@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "library/file.h"
 #include "library/result.h"
 
 typedef struct evp_md_ctx_st EVP_MD_CTX;
@@ -22,31 +23,14 @@ inline constexpr std::size_t kBufferBytes = 8'192;
 inline constexpr std::size_t kChunkBytes = 65'536;
 inline constexpr const char* kUnexpectedEnd = "failed to fill whole buffer";
 
-// An open descriptor, closed when it goes out of scope.
-class File {
- public:
-  File() = default;
-  explicit File(int fd) : fd_(fd) {}
-  File(File&& other) noexcept : fd_(other.release()) {}
-  File& operator=(File&& other) noexcept;
-  ~File();
-
-  int fd() const { return fd_; }
-  int release();
-  // Closes now and reports the failure (a later destructor does nothing).
-  Status close();
-
- private:
-  int fd_ = -1;
-};
+using library::File;
+using library::sync_file;
 
 // Read-only; a link at the final name is refused, a FIFO does not block.
 Result<File> open_for_reading(const std::filesystem::path& path);
 // Created new: fails when anything, a dangling link included, stands at the name.
 Result<File> create_new_file(const std::filesystem::path& path);
 
-// Data and metadata of the file to the disk.
-Status sync_file(const File& file);
 // The folder's entries (a new, renamed or removed name) to the disk.
 Status sync_directory(const std::filesystem::path& path);
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "library/entry_metadata.h"
+#include "library/folder_walk.h"
 
 namespace lumenpage::backup {
 
@@ -48,12 +49,9 @@ library::Result<std::filesystem::path> reserve_temporary_path(const std::filesys
   return library::Error{kNoFreeSibling};
 }
 
-library::Status check_safe_directory(const std::filesystem::path& path) {
-  auto entry = library::read_metadata_no_follow(path);
-  if (!entry) return entry.error();
-  if (!library::is_safe_directory(entry.value())) {
-    return "A biblioteca local não é um diretório seguro.";
-  }
+library::Status check_safe_directory(const std::filesystem::path& local_data_folder, bool covers) {
+  auto folder = library::open_library_folder(local_data_folder, covers, kUnsafeLibrary);
+  if (!folder) return folder.error();
   return std::nullopt;
 }
 

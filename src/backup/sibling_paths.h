@@ -27,7 +27,10 @@ library::Result<std::filesystem::path> reserve_temporary_path(const std::filesys
 // The name for one attempt, as reserve_temporary_path builds it.
 std::string sibling_name(std::string_view prefix, const std::timespec& now, int attempt);
 
-// A directory that is not a link; the text for anything else is the library's.
-library::Status check_safe_directory(const std::filesystem::path& path);
+inline constexpr const char* kUnsafeLibrary = "A biblioteca local não é um diretório seguro.";
+
+// The library folder (or its covers folder) is a directory reached from the data folder
+// without a link anywhere on the way; the text for anything else is kUnsafeLibrary.
+library::Status check_safe_directory(const std::filesystem::path& local_data_folder, bool covers);
 
 }  // namespace lumenpage::backup

@@ -1,9 +1,9 @@
-// Writing whole files without leaving partial ones behind.
+// Writing whole files without leaving partial or unsynced ones behind.
 #pragma once
 
-#include <filesystem>
 #include <string_view>
 
+#include "library/file.h"
 #include "library/result.h"
 
 namespace lumenpage::library {
@@ -11,8 +11,9 @@ namespace lumenpage::library {
 // Writes every byte to `fd`, going on after interrupted writes.
 Status write_all(int fd, std::string_view bytes);
 
-// Writes under a temporary sibling name and renames it over `target`, so a failed write keeps
-// the earlier file and leaves no partial one.
-Status replace_file(const std::filesystem::path& target, std::string_view bytes);
+// Writes `bytes` under a temporary name in `folder`, forces them to the disk, renames the file
+// over `name` and forces the folder: after a crash `name` is the old file or all of the new one,
+// and a failed write leaves the old one and no partial file.
+Status replace_file_at(const File& folder, std::string_view name, std::string_view bytes);
 
 }  // namespace lumenpage::library

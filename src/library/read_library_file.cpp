@@ -6,6 +6,7 @@
 
 #include "library/entry_metadata.h"
 #include "library/file_names.h"
+#include "library/folder_walk.h"
 #include "library/image_signatures.h"
 #include "library/library_files.h"
 
@@ -13,29 +14,25 @@ namespace lumenpage::library {
 
 namespace {
 
+constexpr const char* kNotRegular = "O item solicitado não é um arquivo regular da biblioteca.";
+
 // Reads the whole file; the size is only a hint since the file may change meanwhile.
-Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return Error{os_error_text(errno)};
+Result<std::vector<std::uint8_t>> read_whole_file(const File& file) {
   std::vector<std::uint8_t> bytes;
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+  if (::fstat(file.fd(), &info) == 0 && info.st_size > 0) {
     bytes.reserve(static_cast<std::size_t>(info.st_size));
   }
   std::uint8_t buffer[65536];
   for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count == 0) break;
+    const ssize_t count = ::read(file.fd(), buffer, sizeof buffer);
+    if (count == 0) return bytes;
     if (count < 0) {
       if (errno == EINTR) continue;
-      const int error_number = errno;
-      ::close(fd);
-      return Error{os_error_text(error_number)};
+      return Error{os_error_text(errno)};
     }
     bytes.insert(bytes.end(), buffer, buffer + count);
   }
-  ::close(fd);
-  return bytes;
 }
 
 }  // namespace
@@ -51,17 +48,17 @@ Result<std::vector<std::uint8_t>> read_library_file(const std::filesystem::path&
   if (!is_book && !is_cover_extension(extension)) {
     return Error{"Tipo de arquivo inválido para a biblioteca local."};
   }
-  // The extension alone chooses the folder; the name is used exactly as received.
-  std::filesystem::path folder = local_data_folder / "library";
-  if (!is_book) folder /= "covers";
-
-  const std::filesystem::path path = folder / std::string(file_name);
-  auto entry = read_metadata_no_follow(path);
-  if (!entry) return Error{entry.error()};
-  if (!is_regular_file(entry.value())) {
-    return Error{"O item solicitado não é um arquivo regular da biblioteca."};
-  }
-  return read_whole_file(path);
+  // The extension alone chooses the folder; the name is used exactly as received. Every
+  // component from the data folder on is opened without following links.
+  auto folder = open_library_folder(local_data_folder, !is_book, kNotRegular);
+  if (!folder) return Error{folder.error()};
+  // Without O_NONBLOCK a FIFO planted in the folder would hold the window.
+  auto file = open_entry_at(folder.value(), file_name, O_RDONLY | O_NONBLOCK, kNotRegular);
+  if (!file) return Error{file.error()};
+  struct stat info {};
+  if (::fstat(file.value().fd(), &info) != 0) return Error{os_error_text(errno)};
+  if (S_ISDIR(info.st_mode)) return Error{kNotRegular};
+  return read_whole_file(file.value());
 }
 
 }  // namespace lumenpage::library

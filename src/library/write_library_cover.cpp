@@ -8,6 +8,7 @@
 #include "library/entry_metadata.h"
 #include "library/file_names.h"
 #include "library/file_writes.h"
+#include "library/folder_walk.h"
 #include "library/image_signatures.h"
 #include "library/library_files.h"
 
@@ -17,19 +18,13 @@ namespace {
 
 constexpr const char* kUnsafeFolder = "A pasta da biblioteca local não é um diretório seguro.";
 
-Status check_safe_directory(const std::filesystem::path& path) {
-  auto entry = read_metadata_no_follow(path);
-  if (!entry) return entry.error();
-  if (!is_safe_directory(entry.value())) return std::string(kUnsafeFolder);
-  return std::nullopt;
-}
-
-void remove_leftover_covers(const std::filesystem::path& covers, std::string_view book_id,
+void remove_leftover_covers(const File& covers, std::string_view book_id,
                             std::string_view kept_extension) {
   for (std::string_view extension : kCoverExtensions) {
     if (extension == kept_extension) continue;
-    const auto path = covers / (std::string(book_id) + "." + std::string(extension));
-    if (is_regular_file_no_follow(path)) ::unlink(path.c_str());
+    const std::string name = std::string(book_id) + "." + std::string(extension);
+    auto entry = read_metadata_at(covers, name);
+    if (entry && is_regular_file(entry.value())) ::unlinkat(covers.fd(), name.c_str(), 0);
   }
 }
 
@@ -47,23 +42,23 @@ Result<std::string> write_library_cover(const std::filesystem::path& local_data_
     return Error{"O conteúdo da capa não corresponde a uma imagem permitida."};
   }
 
-  const auto library = local_data_folder / "library";
-  const auto covers = library / "covers";
+  // The data folder may be new; below it every folder is made and opened without following
+  // links, so a link planted as the library or covers folder is refused, never written through.
   std::error_code error;
-  std::filesystem::create_directories(covers, error);
+  std::filesystem::create_directories(local_data_folder, error);
   if (error) return Error{os_error_text(error.value())};
-  if (auto failure = check_safe_directory(library)) return Error{*failure};
-  if (auto failure = check_safe_directory(covers)) return Error{*failure};
+  auto covers = open_library_folder(local_data_folder, true, kUnsafeFolder, true);
+  if (!covers) return Error{covers.error()};
 
   const std::string file_name = std::string(book_id) + "." + extension;
-  const auto target = covers / file_name;
-  if (auto entry = read_metadata_no_follow(target); entry && !is_regular_file(entry.value())) {
+  if (auto entry = read_metadata_at(covers.value(), file_name);
+      entry && !is_regular_file(entry.value())) {
     return Error{"O destino da capa não é um arquivo regular seguro."};
   }
   const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (auto failure = replace_file(target, content)) return Error{*failure};
+  if (auto failure = replace_file_at(covers.value(), file_name, content)) return Error{*failure};
 
-  remove_leftover_covers(covers, book_id, extension);
+  remove_leftover_covers(covers.value(), book_id, extension);
   return "library/covers/" + file_name;
 }
 

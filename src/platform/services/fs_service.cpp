@@ -19,7 +19,6 @@ namespace {
 
 using library::Error;
 using library::os_error_text;
-using library::replace_file;
 using library::Result;
 using library::Status;
 using library::write_all;
@@ -63,6 +62,13 @@ Result<std::string> read_all(int fd) {
     }
     bytes.append(buffer, static_cast<std::size_t>(count));
   }
+}
+
+// The page's file, written whole and forced to the disk together with its folder's entry.
+Status replace_file(const std::filesystem::path& target, std::string_view bytes) {
+  const int fd = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return os_error_text(errno);
+  return library::replace_file_at(library::File(fd), target.filename().string(), bytes);
 }
 
 std::string operation_error(std::string_view what, const std::filesystem::path& path,

@@ -512,13 +512,15 @@ struct EntryPathCase {
 class EntryPathMapping : public ::testing::TestWithParam<EntryPathCase> {};
 
 TEST_P(EntryPathMapping, AcceptsOnlyTheTwoLibraryForms) {
-  auto file = library_file_of_entry(GetParam().path, "/data");
+  auto file = library_file_of_entry(GetParam().path);
   if (*GetParam().file == '\0') {
     ASSERT_FALSE(file.ok());
     EXPECT_EQ(file.error(), "O backup contém um caminho de arquivo não gerenciado.");
   } else {
     ASSERT_TRUE(file.ok());
-    EXPECT_EQ(file.value(), fs::path("/data") / GetParam().file);
+    EXPECT_EQ(
+        std::string(file.value().in_covers ? "library/covers/" : "library/") + file.value().name,
+        GetParam().file);
   }
 }
 

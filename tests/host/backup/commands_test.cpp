@@ -142,6 +142,13 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::create_symlink(e.elsewhere / "book.epub", book);
                    },
                    "O backup referencia um item que não é um arquivo regular seguro."},
+        CreateCase{"cover_file_is_a_link",
+                   [](CreateEnv& e) {
+                     const fs::path cover = e.data / "library" / "covers" / (kNew1 + ".png");
+                     fs::rename(cover, e.elsewhere / "cover.png");
+                     fs::create_symlink(e.elsewhere / "cover.png", cover);
+                   },
+                   "O backup referencia um item que não é um arquivo regular seguro."},
         CreateCase{"bare_file_name", [](CreateEnv& e) { e.destination = "b.lumenpage-backup"; },
                    "O destino do backup é inválido."},
         CreateCase{"parent_folder_missing",
