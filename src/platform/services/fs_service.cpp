@@ -5,12 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
 #include "library/entry_metadata.h"
 #include "library/file_writes.h"
+#include "library/folder_walk.h"
 #include "platform/context.h"
 #include "platform/services/data_paths.h"
+#include "platform/services/fs_request_path.h"
 #include "platform/services/service_arguments.h"
 
 namespace lumenpage::platform {
@@ -64,70 +65,7 @@ Result<std::string> read_all(int fd) {
   }
 }
 
-// The page's file, written whole and forced to the disk together with its folder's entry.
-Status replace_file(const std::filesystem::path& target, std::string_view bytes) {
-  const int fd = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return os_error_text(errno);
-  return library::replace_file_at(library::File(fd), target.filename().string(), bytes);
-}
-
-std::string operation_error(std::string_view what, const std::filesystem::path& path,
-                            std::string_view reason) {
-  return "failed to " + std::string(what) + " at path: " + path.string() +
-         " with error: " + std::string(reason);
-}
-
 }  // namespace
-
-// Turns the page's path and options into a checked, resolved path.
-class FsRequestPath {
- public:
-  static Result<FsRequestPath> make(const PathScope& scope, const std::filesystem::path& base,
-                                    const std::string& path, const json& options,
-                                    bool follow_last) {
-    std::filesystem::path full;
-    const auto forbidden = [&](const std::filesystem::path& shown) {
-      return Error{"forbidden path: " + shown.string()};
-    };
-    const json* base_dir = nullptr;
-    if (options.is_object()) {
-      if (auto found = options.find("baseDir"); found != options.end() && !found->is_null()) {
-        base_dir = &*found;
-      }
-    }
-    if (base_dir != nullptr) {
-      if (!base_dir->is_string() || base_dir->get<std::string>() != "AppLocalData") {
-        return Error{"unsupported base directory: " + base_dir->dump()};
-      }
-      if (base.empty()) return Error{"unknown path"};
-      full = base / path;
-    } else {
-      full = path;
-    }
-    // Refuse rather than guess: no parent steps, no other separator, nothing relative.
-    const bool odd = path.empty() || path.find('\0') != std::string::npos ||
-                     path.find('\\') != std::string::npos || !full.is_absolute() ||
-                     (base_dir != nullptr && std::filesystem::path(path).is_absolute());
-    bool parent_step = false;
-    for (const auto& part : std::filesystem::path(path)) parent_step |= part == "..";
-    if (odd || parent_step) return forbidden(full);
-    full = full.lexically_normal();
-    if (!full.has_filename() && full != full.root_path()) full = full.parent_path();
-
-    auto resolved = resolve_path(full, follow_last);
-    if (!resolved || !scope.is_allowed(resolved.value())) return forbidden(full);
-    return FsRequestPath(std::move(full), std::move(resolved.value()));
-  }
-
-  const std::filesystem::path& shown() const { return shown_; }
-  const std::filesystem::path& resolved() const { return resolved_; }
-
- private:
-  FsRequestPath(std::filesystem::path shown, std::filesystem::path resolved)
-      : shown_(std::move(shown)), resolved_(std::move(resolved)) {}
-  std::filesystem::path shown_;
-  std::filesystem::path resolved_;
-};
 
 FsService::~FsService() { shutdown(); }
 
@@ -207,8 +145,16 @@ void FsService::write_file(const CommandRequest& request, const Responder& respo
   }
   auto target = FsRequestPath::make(*scope_, local_data_folder_, path.value(), options, true);
   if (!target) return fail(target.error());
-  if (auto failure = replace_file(target.value().resolved(), request.body)) {
-    return fail(operation_error("write file", target.value().shown(), *failure));
+  const FsRequestPath& file = target.value();
+  auto folder = file.open_parent();
+  if (!folder) return fail(file.failure("write file", folder.error()));
+  // Never written through: a link at the name is refused, even one that points inside.
+  if (auto entry = library::read_metadata_at(folder.value(), file.name());
+      entry && entry.value().is_link) {
+    return fail(file.forbidden());
+  }
+  if (auto failure = library::replace_file_at(folder.value(), file.name(), request.body)) {
+    return fail(file.failure("write file", *failure));
   }
   respond(json_response("null"));
 }
@@ -244,12 +190,13 @@ void FsService::read_file(const CommandRequest& request, const Responder& respon
   const auto fail = [&](const std::string& message) { respond(error_response(message)); };
   auto call = path_call("read_file", request, true);
   if (!call) return fail(call.error());
-  const auto& shown = call.value().target.shown();
-  const int fd = ::open(call.value().target.resolved().c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(operation_error("open file", shown, os_error_text(errno)));
-  auto bytes = read_all(fd);
-  ::close(fd);
-  if (!bytes) return fail(operation_error("read file", shown, bytes.error()));
+  const FsRequestPath& target = call.value().target;
+  auto folder = target.open_parent();
+  if (!folder) return fail(target.failure("open file", folder.error()));
+  auto file = library::open_entry_at(folder.value(), target.name(), O_RDONLY, target.forbidden());
+  if (!file) return fail(target.failure("open file", file.error()));
+  auto bytes = read_all(file.value().fd());
+  if (!bytes) return fail(target.failure("read file", bytes.error()));
   respond(bytes_response(std::move(bytes.value())));
 }
 
@@ -257,16 +204,20 @@ void FsService::mkdir(const CommandRequest& request, const Responder& respond) {
   const auto fail = [&](const std::string& message) { respond(error_response(message)); };
   auto call = path_call("mkdir", request, false);
   if (!call) return fail(call.error());
-  const auto& resolved = call.value().target.resolved();
-  std::error_code error;
+  const FsRequestPath& target = call.value().target;
   if (call.value().flag("recursive")) {
-    std::filesystem::create_directories(resolved, error);
-  } else if (::mkdir(resolved.c_str(), 0777) != 0) {
-    error = std::error_code(errno, std::generic_category());
+    auto made = target.make_folder();
+    if (!made) return fail(target.failure("create directory", made.error()));
+    return respond(json_response("null"));
   }
-  if (error) {
-    return fail(operation_error("create directory", call.value().target.shown(),
-                                os_error_text(error.value())));
+  auto folder = target.open_parent();
+  if (!folder) return fail(target.failure("create directory", folder.error()));
+  if (::mkdirat(folder.value().fd(), target.name().c_str(), 0777) != 0) {
+    return fail(target.failure("create directory", os_error_text(errno)));
+  }
+  // The new folder's name to the disk, like every name the host makes.
+  if (auto failure = library::sync_file(folder.value())) {
+    return fail(target.failure("create directory", *failure));
   }
   respond(json_response("null"));
 }
@@ -275,18 +226,13 @@ void FsService::remove(const CommandRequest& request, const Responder& respond) 
   const auto fail = [&](const std::string& message) { respond(error_response(message)); };
   auto call = path_call("remove", request, false);
   if (!call) return fail(call.error());
-  const auto& resolved = call.value().target.resolved();
-  const auto& shown = call.value().target.shown();
-  std::error_code error;
-  auto entry = library::read_metadata_no_follow(resolved);
-  if (!entry) return fail(operation_error("remove", shown, entry.error()));
-  if (entry.value().is_directory && call.value().flag("recursive")) {
-    std::filesystem::remove_all(resolved, error);
-  } else if ((entry.value().is_directory ? ::rmdir(resolved.c_str())
-                                         : ::unlink(resolved.c_str())) != 0) {
-    error = std::error_code(errno, std::generic_category());
+  const FsRequestPath& target = call.value().target;
+  auto folder = target.open_parent();
+  if (!folder) return fail(target.failure("remove", folder.error()));
+  if (auto failure =
+          library::remove_entry_at(folder.value(), target.name(), call.value().flag("recursive"))) {
+    return fail(target.failure("remove", *failure));
   }
-  if (error) return fail(operation_error("remove", shown, os_error_text(error.value())));
   respond(json_response("null"));
 }
 
@@ -295,7 +241,7 @@ void FsService::open(const CommandRequest& request, const Responder& respond) {
   auto call = path_call("open", request, true);
   if (!call) return fail(call.error());
   const auto flag = [&](const char* key) { return call.value().flag(key); };
-  int flags = O_CLOEXEC;
+  int flags = 0;
   const bool write =
       flag("write") || flag("append") || flag("create") || flag("createNew") || flag("truncate");
   flags |= write ? (flag("read") ? O_RDWR : O_WRONLY) : O_RDONLY;
@@ -303,12 +249,13 @@ void FsService::open(const CommandRequest& request, const Responder& respond) {
   if (flag("truncate")) flags |= O_TRUNC;
   if (flag("create")) flags |= O_CREAT;
   if (flag("createNew")) flags |= O_CREAT | O_EXCL;
-  const int fd = ::open(call.value().target.resolved().c_str(), flags, 0666);
-  if (fd < 0) {
-    return fail(operation_error("open file", call.value().target.shown(), os_error_text(errno)));
-  }
+  const FsRequestPath& target = call.value().target;
+  auto folder = target.open_parent();
+  if (!folder) return fail(target.failure("open file", folder.error()));
+  auto file = library::open_entry_at(folder.value(), target.name(), flags, target.forbidden());
+  if (!file) return fail(target.failure("open file", file.error()));
   const auto rid = next_resource_id_++;
-  open_files_[rid] = fd;
+  open_files_[rid] = file.value().release();
   respond(json_response(std::to_string(rid)));
 }
 

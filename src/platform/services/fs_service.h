@@ -1,5 +1,6 @@
 // The file-access service: "plugin:fs|read_file", "write_file", "mkdir", "remove", "open",
-// "write", each path checked against the shared scope after every link in it is followed.
+// "write", each path checked against the shared scope; a path in the local data folder is
+// reached without following a link (fs_request_path.h).
 #pragma once
 
 #include <cstdint>

@@ -139,6 +139,14 @@ void PathScope::allow_directory(const std::filesystem::path& path) {
 }
 
 bool PathScope::is_allowed(const std::filesystem::path& resolved) const {
+  return matches(resolved, true);
+}
+
+bool PathScope::is_picked(const std::filesystem::path& resolved) const {
+  return matches(resolved, false);
+}
+
+bool PathScope::matches(const std::filesystem::path& resolved, bool patterns) const {
   const std::string text = resolved.string();
   std::lock_guard lock(mutex_);
   for (const auto& pattern : deny_) {
@@ -150,6 +158,7 @@ bool PathScope::is_allowed(const std::filesystem::path& resolved) const {
         std::mismatch(folder.begin(), folder.end(), resolved.begin(), resolved.end()).first;
     if (end == folder.end()) return true;
   }
+  if (!patterns) return false;
   for (const auto& pattern : allow_) {
     if (path_matches_pattern(pattern, text)) return true;
   }

@@ -30,6 +30,8 @@ class PathScope {
   void allow_directory(const std::filesystem::path& path);
   // True when the resolved `path` matches an allow pattern or a picked file and no deny pattern.
   bool is_allowed(const std::filesystem::path& resolved) const;
+  // The same for picked files and folders alone, without the allow patterns.
+  bool is_picked(const std::filesystem::path& resolved) const;
 
  private:
   mutable std::mutex mutex_;
@@ -37,6 +39,8 @@ class PathScope {
   std::vector<std::string> deny_;
   std::set<std::filesystem::path> picked_;
   std::vector<std::filesystem::path> picked_folders_;
+
+  bool matches(const std::filesystem::path& resolved, bool patterns) const;
 };
 
 // Glob match of a whole path: "*" stays within one component, a "**" component spans any.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "library/planted_link.h"
 #include "library/temp_folder.h"
 #include "platform/permissions.h"
 #include "service_call.h"
@@ -14,6 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using lumenpage::testing::call;
+using lumenpage::testing::LinkAt;
+using lumenpage::testing::plant_link;
 using lumenpage::testing::read_bytes;
 using lumenpage::testing::ServiceAnswer;
 using lumenpage::testing::TempFolder;
@@ -136,6 +139,66 @@ INSTANTIATE_TEST_SUITE_P(
                     fs::create_directory_symlink(data.parent_path(), data / "library" / "covers2");
                   }}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A link planted at each place of a library path, pointing at an identical copy outside.
+struct PlantedCase {
+  const char* command;
+  LinkAt where;
+  bool refused;  // else the command works on the link itself
+};
+
+class PlantedLinkInFsPath : public FsServiceTest,
+                            public ::testing::WithParamInterface<PlantedCase> {};
+
+TEST_P(PlantedLinkInFsPath, IsForbiddenAndNothingOutsideChanges) {
+  const auto& row = GetParam();
+  const auto outside = temp_.path() / "outside";
+  plant_link(data_, outside, row.where, true, "c.png", "PNG");
+  const std::string command = row.command;
+  const std::string path = command == "mkdir" ? "library/covers/c.png/new" : "library/covers/c.png";
+  const auto answer =
+      command == "write_file" ? write_file(path, "new")
+      : command == "mkdir"
+          ? with_path("mkdir", path, {{"baseDir", "AppLocalData"}, {"recursive", true}})
+      : command == "open"
+          ? with_path("open", path,
+                      {{"baseDir", "AppLocalData"}, {"write", true}, {"truncate", true}})
+          : with_path(command, path);
+  if (row.refused) {
+    EXPECT_EQ(error_of(answer), "forbidden path: " + (data_ / path).string());
+  } else {
+    EXPECT_EQ(answer.response.status, 200) << answer.response.body;
+  }
+  EXPECT_EQ(read_bytes(outside / "library" / "covers" / "c.png"), "PNG");
+  std::size_t outside_entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::recursive_directory_iterator(outside)) {
+    ++outside_entries;
+  }
+  EXPECT_EQ(outside_entries, 3u);  // library, covers and the twin
+}
+
+std::string planted_row_name(const ::testing::TestParamInfo<PlantedCase>& info) {
+  return std::string(info.param.command) + "_link_at_" +
+         lumenpage::testing::link_position_name(info.param.where);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PlantedLinkInFsPath,
+                         ::testing::Values(PlantedCase{"read_file", LinkAt::library, true},
+                                           PlantedCase{"read_file", LinkAt::covers, true},
+                                           PlantedCase{"read_file", LinkAt::file, true},
+                                           PlantedCase{"write_file", LinkAt::library, true},
+                                           PlantedCase{"write_file", LinkAt::covers, true},
+                                           PlantedCase{"write_file", LinkAt::file, true},
+                                           PlantedCase{"open", LinkAt::library, true},
+                                           PlantedCase{"open", LinkAt::covers, true},
+                                           PlantedCase{"open", LinkAt::file, true},
+                                           PlantedCase{"mkdir", LinkAt::library, true},
+                                           PlantedCase{"mkdir", LinkAt::covers, true},
+                                           PlantedCase{"mkdir", LinkAt::file, true},
+                                           PlantedCase{"remove", LinkAt::library, true},
+                                           PlantedCase{"remove", LinkAt::covers, true},
+                                           PlantedCase{"remove", LinkAt::file, false}),
+                         planted_row_name);
 
 TEST_F(FsServiceTest, RefusesRelativePathsWithoutBaseAndOtherBases) {
   EXPECT_EQ(error_of(with_path("read_file", "library/x.epub", json::object())),
