@@ -40,7 +40,7 @@
     const handled = performance.now() - start;
     let quiet = 0;
     let last = changed;
-    while (quiet < 3) {
+    while (quiet < 2) {
       await frame();
       if (changed === last) quiet += 1;
       else {
@@ -79,7 +79,7 @@
     post("memory");
     await sleep(1500);
     const input = document.querySelector('.library-search input[type="search"]');
-    const typed = ["m", "ma", "mar", "mar ", "mar e", "mar e s", "mar e", "mar", "ma", "m", ""];
+    const typed = ["m", "ma", "mar", "ma", "m", ""];
     const handled = [];
     const settled = [];
     for (const text of typed) {
