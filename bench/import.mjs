@@ -79,8 +79,8 @@ function measureSteps(app) {
       const bytes = new Uint8Array(await (await call("plugin:fs|read_file", JSON.stringify({path}))).arrayBuffer());
       steps.push(["read through the bridge", performance.now() - start]);
       start = performance.now();
-      await crypto.subtle.digest("SHA-256", bytes.slice());
-      steps.push(["copy and SHA-256", performance.now() - start]);
+      await crypto.subtle.digest("SHA-256", bytes);
+      steps.push(["SHA-256 of the bytes where they lie", performance.now() - start]);
       start = performance.now();
       await call("plugin:fs|write_file", bytes, {
         "Content-Type": "application/octet-stream",
@@ -104,6 +104,7 @@ try {
   let steps = null;
   try {
     await app.waitForPage();
+    await app.driver.manage().setTimeouts({ script: 600000 });
     for (const [index] of books.entries()) {
       const importButton = await clickWhenEnabled(app, "//button[normalize-space(.)='Importar EPUB']");
       const start = process.hrtime.bigint();
@@ -124,7 +125,7 @@ try {
   console.log(`file: ${(size / 1048576).toFixed(1)} MiB`);
   console.log(`sha256sum + cp: ${reference.toFixed(1)} ms (median of ${RUNS})`);
   console.log(`pick to stored row: ${importTime.toFixed(1)} ms (median of ${RUNS}: ${imports.map((t) => t.toFixed(0)).join(", ")})`);
-  console.log(`ratio: ${(importTime / reference).toFixed(2)} (aim: at most 3)`);
+  console.log(`ratio: ${(importTime / reference).toFixed(2)} (aim: at most 2.5)`);
   console.log(`where the time goes (ms): ${steps.map(([step, ms]) => `${step} ${ms.toFixed(0)}`).join(", ")}`);
 } finally {
   fs.rmSync(dir, { recursive: true, force: true });
