@@ -48,8 +48,8 @@ export const BookCard = memo(function BookCard({
           ) : (
             <span className={`library-cover-fallback library-cover-fallback--${pickCoverTone(book)}`}>
               <span aria-hidden="true">L</span>
-              <strong>{book.title}</strong>
-              <small>{book.author || "LUMENPAGE"}</small>
+              <strong dir="auto">{book.title}</strong>
+              <small dir="auto">{book.author || "LUMENPAGE"}</small>
             </span>
           )}
           <span className="library-cover-card__shine" aria-hidden="true" />
@@ -82,8 +82,12 @@ export const BookCard = memo(function BookCard({
         disabled={disabled}
         onClick={() => onOpen(book)}
       >
-        <strong title={book.title}>{book.title}</strong>
-        <span title={byline}>{byline}</span>
+        <strong dir="auto" title={book.title}>
+          {book.title}
+        </strong>
+        <span dir="auto" title={byline}>
+          {byline}
+        </span>
         <span className="library-cover-card__status" data-status={status.value}>
           <span aria-hidden="true" />
           {status.label}

@@ -16,6 +16,7 @@ export interface FoliateBook {
   getCover?: () => Promise<Blob | null>;
   destroy?: () => void;
   transformTarget?: EventTarget;
+  resources?: { opf?: unknown };
 }
 
 /** The renderer element: `foliate-paginator` (reflowable) or `foliate-fxl` (fixed layout). */

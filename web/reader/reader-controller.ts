@@ -26,6 +26,7 @@ import {
   requireNavigableLocator,
   requireProgress,
 } from "./reading-locator";
+import { readTitleDirection } from "./text-direction";
 import { buildToc, getTocItemHref, requireTocTarget } from "./toc";
 
 const REDUCED_MOTION_QUERY = "(prefers-reduced-motion: reduce)";
@@ -135,9 +136,11 @@ export class ReaderController {
       this.applyPreferences(state, preferences);
       this.showFirstPage(state, options.initialLocation);
 
-      return this.createSession(state, {
-        metadata: buildBookMetadata(view.book.metadata, file.name, await cover),
-      });
+      const metadata = buildBookMetadata(view.book.metadata, file.name, await cover);
+      const titleDir = readTitleDirection(view.book.resources?.opf);
+      // The file name standing in for a missing title has no stated direction.
+      if (titleDir && metadata.title !== file.name) metadata.titleDir = titleDir;
+      return this.createSession(state, { metadata });
     } catch (error) {
       this.close();
       throw error;

@@ -70,6 +70,8 @@ export interface CoverImage {
 
 export interface BookMetadata {
   title: string;
+  /** The writing direction the package gives its title, when it gives one. */
+  titleDir?: "ltr" | "rtl";
   author?: string;
   cover?: CoverImage;
 }

@@ -1,0 +1,60 @@
+// The reader's menus in the header: the position menu under the title, and the popover triggers
+// between the "Biblioteca" button and the history button, in their order.
+import type { ReaderPreferences } from "../shared/types";
+import { BookSearch } from "../reader/book-search-menu";
+import type { PaginationInfo, TocItem } from "../reader/reader-types";
+import { ReadingProgressMenu } from "../reader/reading-progress-menu";
+import { ReadingSettings } from "../reader/reading-settings-menu";
+import { TableOfContents } from "../reader/table-of-contents-menu";
+import type { ReaderMenuActions } from "./readerMenuActions";
+
+export interface TitleMenusProps {
+  closeSignal: number;
+  pagination: PaginationInfo | null;
+  progress: number;
+  actions: ReaderMenuActions;
+}
+
+export function TitleMenus({ closeSignal, pagination, progress, actions }: TitleMenusProps) {
+  return (
+    <ReadingProgressMenu
+      closeSignal={closeSignal}
+      pagination={pagination}
+      progress={progress}
+      onNavigate={actions.goToProgress}
+    />
+  );
+}
+
+export interface ReaderToolMenusProps {
+  closeSignal: number;
+  actions: ReaderMenuActions;
+  tocItems: TocItem[];
+  activeTocItemId: string | null;
+  preferences: ReaderPreferences;
+  onPreferencesChange: (preferences: ReaderPreferences) => void;
+}
+
+export function ReaderToolMenus(props: ReaderToolMenusProps) {
+  const { closeSignal, actions } = props;
+  return (
+    <>
+      <BookSearch
+        closeSignal={closeSignal}
+        onSearch={actions.search}
+        onNavigate={actions.goToSearchResult}
+        onClear={actions.clearSearch}
+      />
+      {/* the highlights and bookmarks menus go here, before the contents */}
+      {props.tocItems.length > 0 && (
+        <TableOfContents
+          activeItemId={props.activeTocItemId}
+          closeSignal={closeSignal}
+          items={props.tocItems}
+          onNavigate={actions.goToTocItem}
+        />
+      )}
+      <ReadingSettings closeSignal={closeSignal} preferences={props.preferences} onChange={props.onPreferencesChange} />
+    </>
+  );
+}

@@ -1,0 +1,75 @@
+import { describe, expect, it, vi } from "vitest";
+import type { ReaderSession } from "../reader/reader-types";
+import { readerMenuActions, type ReaderMenuActions } from "./readerMenuActions";
+
+/** A session whose every other member fails the test when touched. */
+function strictSession(members: Partial<ReaderSession>): ReaderSession {
+  return new Proxy(members as ReaderSession, {
+    get(target, key) {
+      if (key in target) return target[key as keyof ReaderSession];
+      throw new Error(`unexpected session member ${String(key)}`);
+    },
+  });
+}
+
+function setup(session: ReaderSession | null) {
+  const order: string[] = [];
+  const actions = readerMenuActions({
+    session: () => session,
+    clearAnnotationPopover: () => order.push("clear popover"),
+    readerInteraction: () => order.push("interaction"),
+  });
+  return { actions, order };
+}
+
+const navigations: Array<[string, (actions: ReaderMenuActions) => Promise<unknown>, keyof ReaderSession, unknown[]]> = [
+  ["go to a position", (a) => a.goToProgress(0.5), "goToProgress", [0.5]],
+  ["search", (a) => a.search("baleia", {}), "search", ["baleia", {}]],
+  ["go to a search result", (a) => a.goToSearchResult("search-1-0"), "goToSearchResult", ["search-1-0"]],
+];
+
+describe("reader menu actions", () => {
+  for (const [name, run, member, args] of navigations) {
+    it(`${name}: refused with no book open, touching nothing`, async () => {
+      const { actions, order } = setup(null);
+      await expect(run(actions)).rejects.toThrow("Nenhum livro está aberto.");
+      expect(order).toEqual([]);
+    });
+
+    it(`${name}: drops the highlight popover, then asks the session`, async () => {
+      const order: string[] = [];
+      const session = strictSession({
+        [member]: vi.fn((...received: unknown[]) => {
+          order.push(`session ${String(member)}`);
+          expect(received).toEqual(args);
+          return Promise.resolve({ resultCount: 0, truncated: false });
+        }),
+      });
+      const actions = readerMenuActions({
+        session: () => session,
+        clearAnnotationPopover: () => order.push("clear popover"),
+        readerInteraction: () => order.push("interaction"),
+      });
+      await run(actions);
+      expect(order).toEqual(["clear popover", `session ${String(member)}`]);
+    });
+  }
+
+  it("clearing the search without a book resolves; with one it ends the session's search", async () => {
+    await expect(setup(null).actions.clearSearch()).resolves.toBeUndefined();
+    const clearSearch = vi.fn(() => Promise.resolve());
+    await setup(strictSession({ clearSearch })).actions.clearSearch();
+    expect(clearSearch).toHaveBeenCalledOnce();
+  });
+
+  it("a contents jump closes every menu first and only logs its failure", async () => {
+    const failure = new Error("Este item do sumário não possui um destino válido.");
+    const goToTocItem = vi.fn(() => Promise.reject(failure));
+    const logged = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const { actions, order } = setup(strictSession({ goToTocItem }));
+    expect(actions.goToTocItem("toc-3")).toBeUndefined();
+    expect(order).toEqual(["interaction"]);
+    expect(goToTocItem).toHaveBeenCalledWith("toc-3");
+    await vi.waitFor(() => expect(logged).toHaveBeenCalledWith("Não foi possível abrir este item do sumário.", failure));
+  });
+});

@@ -1,0 +1,46 @@
+// What the header's reader menus ask of the open book. Each request goes to the reader's session,
+// or is refused when no book is open; every navigation first drops the highlight popover.
+import type { ReaderSession, SearchOptions, SearchSummary } from "../reader/reader-types";
+
+export const NO_OPEN_BOOK_MESSAGE = "Nenhum livro está aberto.";
+export const TOC_JUMP_FAILURE_MESSAGE = "Não foi possível abrir este item do sumário.";
+
+export interface ReaderMenuContext {
+  session(): ReaderSession | null;
+  /** Forgets the highlight popover's target (a no-op until highlights are shown). */
+  clearAnnotationPopover(): void;
+  /** Closes the highlight popover and every open header menu. */
+  readerInteraction(): void;
+}
+
+export interface ReaderMenuActions {
+  goToProgress(fraction: number): Promise<void>;
+  search(query: string, options: SearchOptions): Promise<SearchSummary>;
+  goToSearchResult(id: string): Promise<void>;
+  clearSearch(): Promise<void>;
+  goToTocItem(id: string): void;
+}
+
+const refuse = () => Promise.reject(new Error(NO_OPEN_BOOK_MESSAGE));
+
+export function readerMenuActions(context: ReaderMenuContext): ReaderMenuActions {
+  function navigate<T>(move: (session: ReaderSession) => Promise<T>): Promise<T> {
+    const session = context.session();
+    if (!session) return refuse();
+    context.clearAnnotationPopover();
+    return move(session);
+  }
+
+  return {
+    goToProgress: (fraction) => navigate((session) => session.goToProgress(fraction)),
+    search: (query, options) => navigate((session) => session.search(query, options)),
+    goToSearchResult: (id) => navigate((session) => session.goToSearchResult(id)),
+    clearSearch: () => context.session()?.clearSearch() ?? Promise.resolve(),
+    goToTocItem: (id) => {
+      context.readerInteraction();
+      const session = context.session();
+      if (!session) return;
+      session.goToTocItem(id).catch((error: unknown) => console.error(TOC_JUMP_FAILURE_MESSAGE, error));
+    },
+  };
+}
