@@ -1,9 +1,9 @@
 // The reader in the real window, as a user drives it: every fixture book opens with its title,
 // the page buttons move the position, the scrolled layout scrolls, a saved position reopens at the
 // same place and one that no longer resolves opens at the beginning; the page themes as shown;
-// a book's scripts and forms never run or submit. Contents and search have no controls in the
-// shell yet, and the custom scheme leaves no resource timing to tell which modules were fetched:
-// reader-engine.test.mjs covers those in the same web engine.
+// a book's scripts and forms never run or submit. The header's menus are reader-menus.test.mjs's;
+// the custom scheme leaves no resource timing to tell which modules were fetched:
+// reader-engine.test.mjs covers that in the same web engine.
 import { describe, it, before, after, afterEach } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -11,7 +11,8 @@ import os from "node:os";
 import path from "node:path";
 import Database from "better-sqlite3";
 import { scriptedBook } from "../fixtures/make-scripted-book.mjs";
-import { startApp, By, until } from "./harness.mjs";
+import { startApp } from "./harness.mjs";
+import { backToLibrary, click, waitForMove, waitForScreen } from "./reader-window.mjs";
 
 const FIXTURES = path.join(import.meta.dirname, "../../../shared/fixtures/epub");
 const TITLES = {
@@ -40,60 +41,6 @@ before(() => {
   fs.writeFileSync(picked("scripted-book.epub"), scriptedBook());
 });
 after(() => fs.rmSync(pickedDir, { recursive: true, force: true }));
-
-const screen = (app) => app.driver.executeScript("return document.querySelector('.app-shell')?.dataset.screen ?? null");
-const waitForScreen = (app, name) =>
-  app.driver.wait(async () => (await screen(app)) === name, 30000, `screen did not become ${name}`);
-
-async function click(app, name) {
-  const element = await app.driver.wait(
-    until.elementLocated(By.xpath(`//button[@aria-label=${JSON.stringify(name)} or normalize-space(.)=${JSON.stringify(name)}]`)),
-    30000,
-    `no button ${name}`,
-  );
-  await app.driver.wait(until.elementIsEnabled(element), 30000, `${name} stays disabled`);
-  // The screens cross-fade: a button is not interactable until its screen has come in.
-  await app.driver.wait(
-    () => element.click().then(() => true, (error) => (error.name === "ElementNotInteractableError" ? false : Promise.reject(error))),
-    30000,
-    `${name} never became interactable`,
-  );
-}
-
-/** Where the rendering element stands, read from the element itself. */
-const where = (app) =>
-  app.driver.executeScript(`
-    const view = document.querySelector("foliate-view");
-    const l = view?.lastLocation;
-    const r = view?.renderer;
-    let start = null;
-    try { start = r?.start ?? null; } catch { /* nothing laid out yet */ }
-    return l ? { cfi: l.cfi, fraction: l.fraction, flow: r?.getAttribute("flow") ?? null, start,
-                 tag: r?.tagName.toLowerCase(), key: l.cfi + "@" + start } : null;`);
-
-/**
- * Waits for a position other than `from` (a position of `where`) that then stays put: a page turn
- * that has ended. A scroll inside one element keeps its CFI, so the scroll offset counts too.
- */
-async function waitForMove(app, from = null, what = "") {
-  let here = null;
-  let steady = 0;
-  await app.driver.wait(
-    async () => {
-      const now = await where(app);
-      steady = now !== null && now.key !== from?.key && now.key === here?.key ? steady + 1 : 0;
-      here = now;
-      if (steady < 3) await sleep(200);
-      return steady >= 3;
-    },
-    30000,
-    `the reader reported no new position ${what}: ${JSON.stringify(here)}`,
-  ).catch(async (error) => {
-    const screenNow = await screen(app).catch(() => "?");
-    throw new Error(`${error.message}; screen ${screenNow}; program output:\n${app.logs().slice(-3000)}`);
-  });
-  return here;
-}
 
 const headerTitle = (app) =>
   app.driver.executeScript("return document.querySelector('.app-header .reader-header-reveal p')?.textContent ?? null");
@@ -131,12 +78,6 @@ async function importBook(app) {
   await click(app, "Importar EPUB");
   await waitForScreen(app, "reader");
   return waitForMove(app);
-}
-
-async function backToLibrary(app) {
-  if ((await screen(app)) !== "reader") return;
-  await click(app, "Biblioteca");
-  await waitForScreen(app, "library");
 }
 
 async function setPreferences(app, preferences) {

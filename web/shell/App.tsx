@@ -7,6 +7,8 @@ import type { ReaderOpenOptions, ReaderSession } from "../reader/reader-types";
 import { composeBanner } from "../shared/errorMessage";
 import { AppHeader } from "./AppHeader";
 import { HighlightLayer } from "./HighlightLayer";
+import { ReaderToolMenus, TitleMenus } from "./ReaderHeaderMenus";
+import { readerMenuActions } from "./readerMenuActions";
 import { findTocLabel } from "./readerRecords";
 import { RecordMenus } from "./RecordMenus";
 import { appServices } from "./appServices";
@@ -62,6 +64,11 @@ export function App({ services = appServices }: AppProps) {
     latestLocator: () => reader.book.currentLocator,
     activeTocLabel: () => findTocLabel(reader.book.tocItems, reader.book.activeTocItemId),
     clearAnnotationPopover: highlights.closePopover,
+  });
+  const menuActions = readerMenuActions({
+    session: reader.session,
+    clearAnnotationPopover: highlights.closePopover,
+    readerInteraction: handleReaderInteraction,
   });
   const backup = useBackupActions(services.backupService, {
     setErrorBanner,
@@ -142,15 +149,34 @@ export function App({ services = appServices }: AppProps) {
         reading={reading}
         busy={busy}
         readerTitle={reader.book.title}
+        readerTitleDir={reader.book.titleDir}
         progress={reader.book.progress}
         canGoBack={reader.book.canGoBack}
-        readerTools={
-          <RecordMenus
+        titleControls={
+          <TitleMenus
             closeSignal={closeSignal}
-            highlights={highlights}
-            bookmarks={bookmarks}
-            libraryBook={reader.libraryBookId() !== null}
-            currentLocator={reader.book.currentLocator}
+            pagination={reader.book.pagination}
+            progress={reader.book.progress}
+            actions={menuActions}
+          />
+        }
+        readerTools={
+          <ReaderToolMenus
+            closeSignal={closeSignal}
+            actions={menuActions}
+            recordMenus={
+              <RecordMenus
+                closeSignal={closeSignal}
+                highlights={highlights}
+                bookmarks={bookmarks}
+                libraryBook={reader.libraryBookId() !== null}
+                currentLocator={reader.book.currentLocator}
+              />
+            }
+            tocItems={reader.book.tocItems}
+            activeTocItemId={reader.book.activeTocItemId}
+            preferences={preferences}
+            onPreferencesChange={handlePreferencesChange}
           />
         }
         onToggleTheme={handleToggleAppTheme}

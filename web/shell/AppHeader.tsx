@@ -14,6 +14,8 @@ export interface AppHeaderProps {
   reading: boolean;
   busy: boolean;
   readerTitle: string;
+  /** The title's direction as its book states it; otherwise the text decides. */
+  readerTitleDir?: "ltr" | "rtl" | null;
   progress: number;
   canGoBack: boolean;
   /** Controls placed after the title while reading (go to position). */
@@ -38,7 +40,9 @@ export function AppHeader(props: AppHeaderProps) {
         <div className="reader-header-reveal min-w-0">
           {reading && (
             <>
-              <p className="truncate text-sm font-semibold tracking-[-0.015em]">{props.readerTitle}</p>
+              <p className="truncate text-sm font-semibold tracking-[-0.015em]" dir={props.readerTitleDir ?? "auto"}>
+                {props.readerTitle}
+              </p>
               {props.titleControls}
             </>
           )}

@@ -1,5 +1,6 @@
 // The reader's menus in the header: the position menu under the title, and the popover triggers
 // between the "Biblioteca" button and the history button, in their order.
+import type { ReactNode } from "react";
 import type { ReaderPreferences } from "../shared/types";
 import { BookSearch } from "../reader/book-search-menu";
 import type { PaginationInfo, TocItem } from "../reader/reader-types";
@@ -29,6 +30,8 @@ export function TitleMenus({ closeSignal, pagination, progress, actions }: Title
 export interface ReaderToolMenusProps {
   closeSignal: number;
   actions: ReaderMenuActions;
+  /** The highlights and bookmarks menus, which stand between the search and the contents. */
+  recordMenus?: ReactNode;
   tocItems: TocItem[];
   activeTocItemId: string | null;
   preferences: ReaderPreferences;
@@ -45,7 +48,7 @@ export function ReaderToolMenus(props: ReaderToolMenusProps) {
         onNavigate={actions.goToSearchResult}
         onClear={actions.clearSearch}
       />
-      {/* the highlights and bookmarks menus go here, before the contents */}
+      {props.recordMenus}
       {props.tocItems.length > 0 && (
         <TableOfContents
           activeItemId={props.activeTocItemId}

@@ -8,6 +8,8 @@ export const DEFAULT_TITLE = "LUMENPAGE";
 export interface BookState {
   /** The title in the reader header. */
   title: string;
+  /** The title's writing direction as the package states it; null lets the text decide. */
+  titleDir: "ltr" | "rtl" | null;
   tocItems: TocItem[];
   activeTocItemId: string | null;
   pagination: PaginationInfo | null;
@@ -20,6 +22,7 @@ export interface BookState {
 
 export const EMPTY_BOOK_STATE: BookState = {
   title: DEFAULT_TITLE,
+  titleDir: null,
   tocItems: [],
   activeTocItemId: null,
   pagination: null,

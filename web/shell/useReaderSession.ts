@@ -116,7 +116,7 @@ export function useReaderSession(services: SessionServices, context: SessionCont
       if (savedPosition) updateBook({ progress: savedPosition.progress, currentLocator: savedPosition });
       session = await readerController.open(file, element, context.readerOptions({ book: libraryBook, savedPosition }));
       readerSession.current = session;
-      updateBook({ tocItems: session.toc, title: session.metadata.title });
+      updateBook({ tocItems: session.toc, title: session.metadata.title, titleDir: session.metadata.titleDir ?? null });
       dispatch({ type: "opened" });
     } catch (error) {
       leaveBook();

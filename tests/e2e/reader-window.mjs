@@ -1,0 +1,70 @@
+// What the reader suites share to drive the real window: screens, buttons, and where the
+// rendering element stands.
+import { By, until } from "./harness.mjs";
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export const screen = (app) =>
+  app.driver.executeScript("return document.querySelector('.app-shell')?.dataset.screen ?? null");
+
+export const waitForScreen = (app, name) =>
+  app.driver.wait(async () => (await screen(app)) === name, 30000, `screen did not become ${name}`);
+
+/** Clicks the button with this accessible label or text once it is enabled and interactable. */
+export async function click(app, name) {
+  const element = await app.driver.wait(
+    until.elementLocated(By.xpath(`//button[@aria-label=${JSON.stringify(name)} or normalize-space(.)=${JSON.stringify(name)}]`)),
+    30000,
+    `no button ${name}`,
+  );
+  await app.driver.wait(until.elementIsEnabled(element), 30000, `${name} stays disabled`);
+  // The screens cross-fade: a button is not interactable until its screen has come in.
+  await app.driver.wait(
+    () => element.click().then(() => true, (error) => (error.name === "ElementNotInteractableError" ? false : Promise.reject(error))),
+    30000,
+    `${name} never became interactable`,
+  );
+}
+
+/** Where the rendering element stands, read from the element itself. */
+export const where = (app) =>
+  app.driver.executeScript(`
+    const view = document.querySelector("foliate-view");
+    const l = view?.lastLocation;
+    const r = view?.renderer;
+    let start = null;
+    try { start = r?.start ?? null; } catch { /* nothing laid out yet */ }
+    return l ? { cfi: l.cfi, fraction: l.fraction, flow: r?.getAttribute("flow") ?? null, start,
+                 tag: r?.tagName.toLowerCase(), key: l.cfi + "@" + start } : null;`);
+
+/**
+ * Waits for a position other than `from` (a position of `where`) that then stays put: a page turn
+ * that has ended. A scroll inside one element keeps its CFI, so the scroll offset counts too.
+ */
+export async function waitForMove(app, from = null, what = "") {
+  let here = null;
+  let steady = 0;
+  await app.driver
+    .wait(
+      async () => {
+        const now = await where(app);
+        steady = now !== null && now.key !== from?.key && now.key === here?.key ? steady + 1 : 0;
+        here = now;
+        if (steady < 3) await sleep(200);
+        return steady >= 3;
+      },
+      30000,
+      `the reader reported no new position ${what}: ${JSON.stringify(here)}`,
+    )
+    .catch(async (error) => {
+      const screenNow = await screen(app).catch(() => "?");
+      throw new Error(`${error.message}; screen ${screenNow}; program output:\n${app.logs().slice(-3000)}`);
+    });
+  return here;
+}
+
+export async function backToLibrary(app) {
+  if ((await screen(app)) !== "reader") return;
+  await click(app, "Biblioteca");
+  await waitForScreen(app, "library");
+}
