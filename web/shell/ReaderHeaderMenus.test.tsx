@@ -1,7 +1,7 @@
 import { act, cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { DEFAULT_PREFERENCES } from "./preferences";
+import { DEFAULT_PREFERENCES } from "../shared/preferences";
 import { ReaderToolMenus, type ReaderToolMenusProps } from "./ReaderHeaderMenus";
 import type { ReaderMenuActions } from "./readerMenuActions";
 
