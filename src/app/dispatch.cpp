@@ -23,7 +23,8 @@ void answer_error(const Responder& respond, const std::string& text) {
   respond(platform::error_response(text));
 }
 
-void read_library_file(const CommandRequest& request, const Responder& respond) {
+void read_library_file(const CommandRequest& request, const Responder& respond,
+                       const platform::PathScope&) {
   constexpr std::string_view kName = "read_library_file";
   const CommandArguments arguments(request);
   auto folder = arguments.app(kName);
@@ -36,7 +37,8 @@ void read_library_file(const CommandRequest& request, const Responder& respond) 
   respond(platform::json_response(encode_byte_array(bytes.value())));
 }
 
-void write_library_cover(const CommandRequest& request, const Responder& respond) {
+void write_library_cover(const CommandRequest& request, const Responder& respond,
+                         const platform::PathScope&) {
   constexpr std::string_view kName = "write_library_cover";
   const CommandArguments arguments(request);
   auto folder = arguments.app(kName);
@@ -54,7 +56,7 @@ void write_library_cover(const CommandRequest& request, const Responder& respond
   answer_text(respond, stored.value());
 }
 
-using Command = void (*)(const CommandRequest&, const Responder&);
+using Command = void (*)(const CommandRequest&, const Responder&, const platform::PathScope&);
 
 constexpr std::pair<std::string_view, Command> kCommands[] = {
     {"read_library_file", read_library_file},
@@ -66,10 +68,11 @@ constexpr std::pair<std::string_view, Command> kCommands[] = {
 
 }  // namespace
 
-bool dispatch_command(const CommandRequest& request, const Responder& respond) {
+bool dispatch_command(const CommandRequest& request, const Responder& respond,
+                      const platform::PathScope& picks) {
   for (const auto& [name, command] : kCommands) {
     if (name == request.name) {
-      command(request, respond);
+      command(request, respond, picks);
       return true;
     }
   }

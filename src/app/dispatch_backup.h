@@ -1,15 +1,21 @@
 // The three backup commands of the dispatch: argument takers around src/backup/commands.h.
+// Each takes only a path that the user picked in the dialog of its own action: the save
+// dialog for a backup, the open dialog for inspecting and restoring one.
 #pragma once
 
 #include "platform/command.h"
+#include "platform/services/path_scope.h"
 
 namespace lumenpage::app {
 
 void create_local_backup_command(const platform::CommandRequest& request,
-                                 const platform::Responder& respond);
+                                 const platform::Responder& respond,
+                                 const platform::PathScope& picks);
 void inspect_local_backup_command(const platform::CommandRequest& request,
-                                  const platform::Responder& respond);
+                                  const platform::Responder& respond,
+                                  const platform::PathScope& picks);
 void restore_local_backup_files_command(const platform::CommandRequest& request,
-                                        const platform::Responder& respond);
+                                        const platform::Responder& respond,
+                                        const platform::PathScope& picks);
 
 }  // namespace lumenpage::app

@@ -37,11 +37,15 @@ int run(StartupSeams seams) {
   std::vector<platform::SchemaMigration> migrations = schema_migrations();
 
   platform::ApplicationBuilder builder;
-  builder.invoke_handler(dispatch_command);
   builder.web_view_hooks(std::move(seams.web_view_hooks));
 
-  // Dialogs add the files the user picks to the scope that file access checks.
+  // Dialogs add the files the user picks to the scope that file access and the backup commands
+  // check.
   auto scope = std::make_shared<platform::PathScope>();
+  builder.invoke_handler(
+      [scope](const platform::CommandRequest& request, const platform::Responder& respond) {
+        return dispatch_command(request, respond, *scope);
+      });
   builder.register_service(std::make_unique<platform::DialogService>(scope));
   builder.register_service(std::make_unique<platform::FsService>(scope));
   auto sql = std::make_unique<platform::SqlService>();

@@ -168,7 +168,8 @@ void DialogService::handle(std::string_view command, const CommandRequest& reque
         return respond(json_response(scripted->dump()));
       }
       if (scripted->is_string()) {
-        scope_->allow_file(scripted->get<std::string>());
+        scope_->allow_file(scripted->get<std::string>(),
+                           name == "save" ? PickedIn::save_dialog : PickedIn::open_dialog);
       } else if (!scripted->is_null()) {
         return respond(error_response("scripted answer is not a path or null"));
       }
@@ -206,11 +207,13 @@ void DialogService::open_file_chooser(bool save, const json& options, const Resp
         if (response == GTK_RESPONSE_ACCEPT) {
           GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(run->dialog));
           json paths = json::array();
-          const bool folders = gtk_file_chooser_get_action(GTK_FILE_CHOOSER(run->dialog)) ==
-                               GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
+          const auto action = gtk_file_chooser_get_action(GTK_FILE_CHOOSER(run->dialog));
+          const bool folders = action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
+          const PickedIn dialog = action == GTK_FILE_CHOOSER_ACTION_SAVE ? PickedIn::save_dialog
+                                                                         : PickedIn::open_dialog;
           for (GSList* item = files; item != nullptr; item = item->next) {
             const std::string path = static_cast<char*>(item->data);
-            folders ? run->scope->allow_directory(path) : run->scope->allow_file(path);
+            folders ? run->scope->allow_directory(path) : run->scope->allow_file(path, dialog);
             paths.push_back(path);
           }
           g_slist_free_full(files, g_free);

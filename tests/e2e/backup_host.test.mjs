@@ -63,7 +63,8 @@ test("a backup written, inspected and restored into a fresh home holds the same 
   t.after(() => fs.rmSync(backups, { recursive: true, force: true }));
   const destination = path.join(backups, "biblioteca.lumenpage-backup");
 
-  const first = await startApp();
+  // The backup commands take only paths picked in the dialog of their action.
+  const first = await startApp({ dialogAnswers: [destination] });
   let library;
   let manifest;
   try {
@@ -78,6 +79,7 @@ test("a backup written, inspected and restored into a fresh home holds the same 
     assert.equal(Object.keys(library).length, 4);
     manifest = manifestFor(first.dataDir);
 
+    assert.deepEqual(await first.invoke("plugin:dialog|save", { options: {} }), { ok: true, value: destination });
     const created = await first.invoke("create_local_backup", { destinationPath: destination, manifestJson: manifest });
     assert.deepEqual(created, { ok: true, value: null });
     assert.deepEqual(fs.readdirSync(backups), ["biblioteca.lumenpage-backup"]);
@@ -88,9 +90,13 @@ test("a backup written, inspected and restored into a fresh home holds the same 
     await first.quit();
   }
 
-  const second = await startApp();
+  const second = await startApp({ dialogAnswers: [destination] });
   t.after(() => second.quit());
   await second.waitForPage();
+  // A file picked in the previous run is not taken again until it is picked again.
+  const unpicked = await second.invoke("inspect_local_backup", { sourcePath: destination });
+  assert.equal(unpicked.error, "Selecione um arquivo .lumenpage-backup.");
+  assert.deepEqual(await second.invoke("plugin:dialog|open", { options: {} }), { ok: true, value: destination });
   const inspected = await second.invoke("inspect_local_backup", { sourcePath: destination });
   assert.deepEqual(inspected, { ok: true, value: manifest });
 

@@ -221,10 +221,16 @@ test("a library is backed up, removed and restored with its covers, position and
   const bytes = fs.readFileSync(backupFile);
   bytes[Math.floor(bytes.length / 2)] ^= 0x01;
   fs.writeFileSync(flipped, bytes);
+  await dataMenu(app, "Restaurar backup");
+  await app.driver.wait(
+    async () => (await banner(app))?.startsWith("Não foi possível restaurar o backup. "),
+    20000,
+    "banner for a damaged file",
+  );
+  // Picked in the dialog now, so the host inspects it for the test too.
   const inspected = await app.invoke("inspect_local_backup", { sourcePath: flipped });
   assert.equal(inspected.ok, false);
-  await dataMenu(app, "Restaurar backup");
-  await waitForText(app, banner, `Não foi possível restaurar o backup. ${inspected.error}`, "banner for a damaged file");
+  assert.equal(await banner(app), `Não foi possível restaurar o backup. ${inspected.error}`);
   assert.equal(await notice(app), null);
   assert.deepEqual(tableRows(app), rowsBefore);
   assert.deepEqual(libraryFiles(app), filesBefore);

@@ -126,10 +126,16 @@ void PathScope::configure(const FileScope& scope, const std::filesystem::path& l
   for (const auto& pattern : scope.deny) deny_.push_back(replace_base(pattern, base_text));
 }
 
-void PathScope::allow_file(const std::filesystem::path& path) {
+void PathScope::allow_file(const std::filesystem::path& path, PickedIn dialog) {
   auto resolved = resolve_path(path.lexically_normal());
   std::lock_guard lock(mutex_);
   picked_.insert(resolved ? resolved.value() : path.lexically_normal());
+  answered_.emplace(dialog, path.lexically_normal());
+}
+
+bool PathScope::picked_in(const std::filesystem::path& path, PickedIn dialog) const {
+  std::lock_guard lock(mutex_);
+  return answered_.count({dialog, path.lexically_normal()}) != 0;
 }
 
 void PathScope::allow_directory(const std::filesystem::path& path) {

@@ -26,7 +26,8 @@ struct Answer {
   std::string body;
 };
 
-Answer dispatch(std::string name, std::string body, bool raw = false) {
+Answer dispatch(std::string name, std::string body, bool raw = false,
+                const platform::PathScope& picks = platform::PathScope()) {
   platform::CommandRequest request;
   request.name = std::move(name);
   request.body = std::move(body);
@@ -34,11 +35,14 @@ Answer dispatch(std::string name, std::string body, bool raw = false) {
   request.window_label = "main";
   Answer answer;
   int calls = 0;
-  answer.handled = dispatch_command(request, [&](platform::CommandResponse response) {
-    ++calls;
-    answer.status = response.status;
-    answer.body = response.body;
-  });
+  answer.handled = dispatch_command(
+      request,
+      [&](platform::CommandResponse response) {
+        ++calls;
+        answer.status = response.status;
+        answer.body = response.body;
+      },
+      picks);
   EXPECT_EQ(calls, answer.handled ? 1 : 0);
   return answer;
 }
@@ -152,6 +156,70 @@ INSTANTIATE_TEST_SUITE_P(
             false,
             "invalid args `expectedManifestJson` for command `restore_local_backup_files`: "
             "command restore_local_backup_files missing required key expectedManifestJson"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// The backup commands take only a path picked in the dialog of their own action.
+struct PickCase {
+  const char* label;
+  std::string command;
+  const char* picked;  // the dialog's answer, relative to the test folder; null: nothing picked
+  platform::PickedIn dialog;
+  const char* sent;     // the path the command names, relative to the test folder
+  std::string outcome;  // the error text, or "" when the command ran
+};
+
+class PickedPath : public Dispatch, public ::testing::WithParamInterface<PickCase> {};
+
+TEST_P(PickedPath, IsTheOnlyPathABackupCommandTakes) {
+  const auto& row = GetParam();
+  lumenpage::testing::TempFolder backups;
+  platform::PathScope picks;
+  if (row.picked != nullptr) picks.allow_file(backups.path() / row.picked, row.dialog);
+  const std::string sent = (backups.path() / row.sent).string();
+  const std::string manifest = R"({"format":"lumenpage-backup","version":1,"data":{"books":[]}})";
+  json body = row.command == "create_local_backup"
+                  ? json{{"destinationPath", sent}, {"manifestJson", manifest}}
+                  : json{{"sourcePath", sent}, {"expectedManifestJson", manifest}};
+  const auto answer = dispatch(row.command, body.dump(), false, picks);
+  if (row.outcome.empty()) {
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    EXPECT_TRUE(fs::exists(sent));
+  } else {
+    EXPECT_EQ(error_text(answer), row.outcome);
+    EXPECT_TRUE(fs::is_empty(backups.path()));
+  }
+}
+
+constexpr const char* kNotPickedDestination = "O destino do backup é inválido.";
+constexpr const char* kNotPickedSource = "Selecione um arquivo .lumenpage-backup.";
+constexpr auto kOpen = platform::PickedIn::open_dialog;
+constexpr auto kSave = platform::PickedIn::save_dialog;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PickedPath,
+    ::testing::Values(PickCase{"create_picked_in_save", "create_local_backup", "b.lumenpage-backup",
+                               kSave, "b.lumenpage-backup", ""},
+                      PickCase{"create_with_the_extension_the_page_adds", "create_local_backup",
+                               "b", kSave, "b.lumenpage-backup", ""},
+                      PickCase{"create_nothing_picked", "create_local_backup", nullptr, kSave,
+                               "b.lumenpage-backup", kNotPickedDestination},
+                      PickCase{"create_picked_in_open", "create_local_backup", "b.lumenpage-backup",
+                               kOpen, "b.lumenpage-backup", kNotPickedDestination},
+                      PickCase{"create_beside_the_pick", "create_local_backup",
+                               "b.lumenpage-backup", kSave, "c.lumenpage-backup",
+                               kNotPickedDestination},
+                      PickCase{"inspect_nothing_picked", "inspect_local_backup", nullptr, kOpen,
+                               "b.lumenpage-backup", kNotPickedSource},
+                      PickCase{"inspect_picked_in_save", "inspect_local_backup",
+                               "b.lumenpage-backup", kSave, "b.lumenpage-backup", kNotPickedSource},
+                      PickCase{"inspect_picked_in_open_reaches_the_archive", "inspect_local_backup",
+                               "b.lumenpage-backup", kOpen, "b.lumenpage-backup",
+                               "No such file or directory (os error 2)"},
+                      PickCase{"restore_nothing_picked", "restore_local_backup_files", nullptr,
+                               kOpen, "b.lumenpage-backup", kNotPickedSource},
+                      PickCase{"restore_picked_in_save", "restore_local_backup_files",
+                               "b.lumenpage-backup", kSave, "b.lumenpage-backup",
+                               kNotPickedSource}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Dispatch, LeavesEveryOtherNameToTheFramework) {
