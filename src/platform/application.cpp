@@ -4,9 +4,11 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/main_window.h"
+#include "platform/page_guard.h"
 #include "platform/page_schemes.h"
 #include "platform/services/data_paths.h"
 #include "platform/services/router.h"
+#include "platform/view_policy.h"
 
 namespace lumenpage::platform {
 namespace {
@@ -53,9 +55,16 @@ std::optional<std::string> ApplicationBuilder::run(ApplicationContext context) {
   WebKitWebContext* web_context = make_web_context(context, data_folder.value());
   AssetScheme assets(context.assets, context.security.csp);
   CommandRoutes routes{handler_, &services_, &context.permissions};
-  BridgeScheme bridge(routes);
+  // Only the page's top-level document gets this run's key; the bridge answers no request
+  // without it, so no frame inside the page (a book's section) can send a command.
+  const std::string bridge_key = make_bridge_key();
+  if (bridge_key.empty()) return "cannot make the command bridge's key: no random bytes";
+  BridgeScheme bridge(routes, bridge_key);
   register_page_schemes(web_context, assets, bridge);
+  refuse_downloads(web_context);
   if (hooks_.configure_context) hooks_.configure_context(web_context);
+  std::vector<std::string> page_scripts{bridge_key_script(bridge_key)};
+  if (!hooks_.top_frame_script.empty()) page_scripts.push_back(hooks_.top_frame_script);
 
   int open_windows = 0;
   std::vector<MainWindow> windows;
@@ -63,7 +72,7 @@ std::optional<std::string> ApplicationBuilder::run(ApplicationContext context) {
   for (const WindowConfig& config : context.windows) {
     if (!config.create) continue;
     windows.push_back(create_window(config, context.window_icon, web_context,
-                                    hooks_.controlled_by_automation, &open_windows));
+                                    hooks_.controlled_by_automation, page_scripts, &open_windows));
     if (config.label == "main") {
       bridge.set_main_view(windows.back().view);
       if (hooks_.main_view_created) hooks_.main_view_created(windows.back().view);

@@ -20,6 +20,20 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), nullptr);
 }
 
+// The tests' driver scripts call the bridge with fetch, as the page does; they get the key that
+// the page sends. A request that names a key of its own keeps it.
+constexpr const char* kDriverFetch = R"js((() => {
+  const key = window.__lumenpageBridgeKey;
+  const pageFetch = window.fetch.bind(window);
+  window.fetch = (input, init = {}) => {
+    const url = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
+    if (!String(url).startsWith("ipc://localhost/")) return pageFetch(input, init);
+    const headers = new Headers(init.headers ?? (input instanceof Request ? input.headers : undefined));
+    if (!headers.has("Lumenpage-Key")) headers.set("Lumenpage-Key", key);
+    return pageFetch(input, { ...init, headers });
+  };
+})();)js";
+
 }  // namespace
 
 WebViewHooks automation_hooks(int argc, char** argv) {
@@ -34,6 +48,7 @@ WebViewHooks automation_hooks(int argc, char** argv) {
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), nullptr);
   };
   hooks.main_view_created = [](_WebKitWebView* view) { g_main_view = view; };
+  hooks.top_frame_script = kDriverFetch;
   return hooks;
 }
 

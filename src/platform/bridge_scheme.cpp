@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/asset_request.h"
+#include "platform/page_guard.h"
 
 namespace lumenpage::platform {
 namespace {
@@ -36,7 +37,7 @@ void finish(WebKitURISchemeRequest* request, CommandResponse answer) {
   if (answer.status == 204) {
     soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST, OPTIONS");
     soup_message_headers_append(headers, "Access-Control-Allow-Headers",
-                                "Content-Type, Lumenpage-Path, Lumenpage-Options");
+                                "Content-Type, Lumenpage-Path, Lumenpage-Options, Lumenpage-Key");
   }
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
@@ -88,9 +89,11 @@ void BridgeScheme::handle(WebKitURISchemeRequest* request) {
     finish(request, CommandResponse{204, "text/plain", ""});
     return;
   }
-  // Only the page of the main window, from its own origin, may send commands.
+  // Only the page of the main window, from its own origin and its top-level document (which
+  // alone holds the key), may send commands.
   if (main_view_ == nullptr || webkit_uri_scheme_request_get_web_view(request) != main_view_ ||
-      header(request, "Origin") != kPageOrigin) {
+      header(request, "Origin") != kPageOrigin ||
+      !keys_equal(page_key_, header(request, kBridgeKeyHeader.data()))) {
     finish(request, error_response("Command " + name + " not allowed by ACL"));
     return;
   }

@@ -4,13 +4,16 @@
 
 #include <webkit2/webkit2.h>
 
+#include <string>
+
 #include "platform/services/router.h"
 
 namespace lumenpage::platform {
 
 class BridgeScheme {
  public:
-  explicit BridgeScheme(CommandRoutes routes) : routes_(std::move(routes)) {}
+  BridgeScheme(CommandRoutes routes, std::string page_key)
+      : routes_(std::move(routes)), page_key_(std::move(page_key)) {}
   void set_main_view(WebKitWebView* view) { main_view_ = view; }
   void handle(WebKitURISchemeRequest* request);
 
@@ -20,6 +23,7 @@ class BridgeScheme {
 
   CommandRoutes routes_;
   WebKitWebView* main_view_ = nullptr;
+  std::string page_key_;  // what the page's top-level document sends in kBridgeKeyHeader
 };
 
 }  // namespace lumenpage::platform

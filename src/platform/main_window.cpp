@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/view_policy.h"
+
 namespace lumenpage::platform {
 namespace {
 
@@ -27,7 +29,7 @@ void set_icon(GtkWindow* window, const WindowIcon& icon) {
 
 MainWindow create_window(const WindowConfig& config, const WindowIcon& icon,
                          WebKitWebContext* web_context, bool controlled_by_automation,
-                         int* open_windows) {
+                         const std::vector<std::string>& top_frame_scripts, int* open_windows) {
   GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(widget);
   gtk_window_set_title(window, config.title.c_str());
@@ -63,6 +65,8 @@ MainWindow create_window(const WindowConfig& config, const WindowIcon& icon,
   webkit_web_view_set_zoom_level(view, 1.0);
   // A file dropped on the window must not navigate the page to it or reach the page at all.
   gtk_drag_dest_unset(GTK_WIDGET(view));
+  guard_web_view(view);
+  for (const std::string& script : top_frame_scripts) add_top_frame_script(view, script);
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), window);

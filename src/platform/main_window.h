@@ -4,6 +4,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/context.h"
 
 namespace lumenpage::platform {
@@ -14,9 +17,10 @@ struct MainWindow {
 };
 
 // Shows the window and loads its page; `open_windows` counts it until it is destroyed, and the
-// main loop quits when the count reaches zero.
+// main loop quits when the count reaches zero. `top_frame_scripts` run at the start of every
+// top-level document of the page, in order, before the page's own scripts.
 MainWindow create_window(const WindowConfig& config, const WindowIcon& icon,
                          WebKitWebContext* web_context, bool controlled_by_automation,
-                         int* open_windows);
+                         const std::vector<std::string>& top_frame_scripts, int* open_windows);
 
 }  // namespace lumenpage::platform

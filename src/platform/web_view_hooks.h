@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 struct _WebKitWebContext;
 struct _WebKitWebView;
@@ -16,6 +17,8 @@ struct WebViewHooks {
   bool controlled_by_automation = false;
   // Runs when the web view of window "main" exists.
   std::function<void(_WebKitWebView*)> main_view_created;
+  // Runs at the start of the page's top-level document, after the bridge key is left there.
+  std::string top_frame_script;
 };
 
 }  // namespace lumenpage::platform

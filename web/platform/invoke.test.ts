@@ -1,5 +1,5 @@
 // @vitest-environment node
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { invokeBytesCommand, invokeCommand, setCommandTransport } from "./invoke";
 import { writeFile } from "./fs";
 
@@ -32,6 +32,24 @@ describe("invokeCommand", () => {
     expect(sent[0].init.method).toBe("POST");
     expect(new Headers(sent[0].init.headers).get("Content-Type")).toBe("application/json");
     expect(JSON.parse(sent[0].init.body as string)).toEqual({ db: "sqlite:reader.db", values: [] });
+  });
+
+  it("sends the key that the host left for the page, which the page no longer holds", async () => {
+    vi.resetModules();
+    const holder = globalThis as { __lumenpageBridgeKey?: string };
+    holder.__lumenpageBridgeKey = "ab".repeat(32);
+    const fresh = await import("./invoke");
+    expect("__lumenpageBridgeKey" in globalThis).toBe(false);
+    const sent: Sent[] = [];
+    fresh.setCommandTransport(async (url, init) => {
+      sent.push({ url, init });
+      return json(null);
+    });
+    await fresh.invokeCommand("plugin:sql|load", { db: "sqlite:reader.db" });
+    expect(new Headers(sent[0].init.headers).get("Lumenpage-Key")).toBe("ab".repeat(32));
+    const plain = answerWith(() => json(null));
+    await invokeCommand("plugin:sql|load", { db: "sqlite:reader.db" });
+    expect(new Headers(plain[0].init.headers).has("Lumenpage-Key")).toBe(false);
   });
 
   it("sends an empty object when no arguments are given", async () => {

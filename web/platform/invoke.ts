@@ -13,6 +13,20 @@ export interface InvokeOptions {
 export type CommandTransport = (url: string, init: RequestInit) => Promise<Response>;
 
 const COMMAND_BASE_URL = "ipc://localhost/";
+const KEY_HEADER = "Lumenpage-Key";
+
+/**
+ * The host leaves this run's key on the page's top-level document, before any of the page's
+ * scripts, and answers no command without it. It is taken once, when this module loads, and
+ * removed, so that no frame opened later (a book's section) can find it.
+ */
+function takeBridgeKey(): string | null {
+  const holder = globalThis as { __lumenpageBridgeKey?: unknown };
+  const key = holder.__lumenpageBridgeKey;
+  delete holder.__lumenpageBridgeKey;
+  return typeof key === "string" ? key : null;
+}
+const bridgeKey = takeBridgeKey();
 
 const defaultTransport: CommandTransport = (url, init) => fetch(url, init);
 let transport: CommandTransport = defaultTransport;
@@ -64,6 +78,7 @@ async function send(name: string, args: CommandArgs, options: InvokeOptions): Pr
     headers: {
       ...options.headers,
       "Content-Type": raw ? "application/octet-stream" : "application/json",
+      ...(bridgeKey === null ? {} : { [KEY_HEADER]: bridgeKey }),
     },
     body: raw ? (args as BodyInit) : JSON.stringify(args),
   };
