@@ -15,7 +15,7 @@ case "${1:-}" in
 esac
 
 build=${LUMENPAGE_FUZZ_BUILD:-$root/build-fuzz}
-targets="fuzz_read_backup_archive fuzz_parse_manifest_json"
+targets="fuzz_read_backup_archive fuzz_parse_manifest_json fuzz_read_command_arguments"
 # The seeds come from the host tests; reuse the normal build's test program when it exists.
 seed_tests=$root/${BUILD:-build}/tests/host/backup/backup_tests
 if [ ! -x "$seed_tests" ]; then
@@ -25,13 +25,24 @@ fi
 cmake -S "$root" -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENPAGE_FUZZ=ON >/dev/null
 # shellcheck disable=SC2086
-cmake --build "$build" -j "$(nproc)" --target $targets >/dev/null
+cmake --build "$build" -j "${FUZZ_JOBS:-$(nproc)}" --target $targets >/dev/null
 
 seeds=$build/fuzz-seeds
 rm -rf "$seeds"
 LUMENPAGE_FUZZ_SEEDS=$seeds "$seed_tests" --gtest_filter='*Archive*:*Manifest*' >/dev/null
+# Request bodies as the page sends them, and a few that the bridge must refuse.
+mkdir -p "$seeds/arguments"
+n=0
+for body in '{"fileName":"a.epub"}' '{"bookId":"5b0f2a4e-8c1d-4e7a-9f3b-2d6c8e1a4b7f","extension":"png","bytes":[137,80,78,71,13,10,26,10]}' \
+  '{"db":"sqlite:reader.db","query":"SELECT $1","values":["x",1,null,2.5,true]}' \
+  '{"path":"library","options":{"baseDir":"AppLocalData","recursive":true}}' \
+  '{"options":{"multiple":false,"directory":false,"filters":[{"name":"Livro EPUB","extensions":["epub"]}]}}' \
+  '{"bytes":[1,2],"bytes":[3],"bookId":"\u00e7\ud83d\ude00"}' "$(printf '[%.0s' $(seq 130))"; do
+  n=$((n + 1))
+  printf '%s' "$body" >"$seeds/arguments/seed-$n"
+done
 
-# Both harnesses run at once; each prints its own line when done.
+# The harnesses run at once; each prints its own line when done.
 run_harness() {
   local harness=$1 kind=$2 max_len=$3
   local corpus=$build/fuzz-corpus/$harness artifacts=$build/fuzz-artifacts/$harness
@@ -55,7 +66,10 @@ run_harness read_backup_archive archive 131072 &
 archive_job=$!
 run_harness parse_manifest_json manifest 65536 &
 manifest_job=$!
+run_harness read_command_arguments arguments 65536 &
+arguments_job=$!
 status=0
 wait "$archive_job" || status=1
 wait "$manifest_job" || status=1
+wait "$arguments_job" || status=1
 exit $status

@@ -18,22 +18,23 @@ using platform::argument_error;
 using Fields = std::vector<std::pair<std::string, std::string_view>>;
 
 // The top-level object's keys with the raw text of their values; every value is checked.
-bool read_fields(std::string_view body, Fields& fields) {
+json::JsonCheck read_fields(std::string_view body, Fields& fields) {
+  constexpr auto malformed = json::JsonCheck::malformed;
   json::JsonCursor cursor(body);
-  if (!cursor.consume('{')) return false;
+  if (!cursor.consume('{')) return malformed;
   if (!cursor.consume('}')) {
     do {
       std::string key;
-      if (!cursor.read_string(key) || !cursor.consume(':')) return false;
+      if (!cursor.read_string(key) || !cursor.consume(':')) return malformed;
       cursor.skip_white_space();
       const std::size_t start = cursor.position();
-      if (!cursor.skip_value()) return false;
+      if (!cursor.skip_value(1)) return cursor.too_deep() ? json::JsonCheck::too_deep : malformed;
       fields.emplace_back(std::move(key), body.substr(start, cursor.position() - start));
     } while (cursor.consume(','));
-    if (!cursor.consume('}')) return false;
+    if (!cursor.consume('}')) return malformed;
   }
   cursor.skip_white_space();
-  return cursor.at_end();
+  return cursor.at_end() ? json::JsonCheck::well_formed : malformed;
 }
 
 nlohmann::json parse_value(std::string_view text) {
@@ -50,10 +51,8 @@ CommandArguments::CommandArguments(const platform::CommandRequest& request) {
   json::JsonCursor cursor(request.body);
   cursor.skip_white_space();
   if (cursor.at_end()) return;  // no body: every key is missing
-  if (!read_fields(request.body, fields_)) {
-    malformed_ = true;
-    fields_.clear();
-  }
+  check_ = read_fields(request.body, fields_);
+  if (check_ != json::JsonCheck::well_formed) fields_.clear();
 }
 
 library::Result<std::string_view> CommandArguments::value(std::string_view command,
@@ -61,7 +60,12 @@ library::Result<std::string_view> CommandArguments::value(std::string_view comma
   if (raw_body_) {
     return Error{argument_error(command, key, platform::bytes_payload_reason(command, key))};
   }
-  if (malformed_) return Error{argument_error(command, key, "the arguments are not valid JSON")};
+  if (check_ == json::JsonCheck::malformed) {
+    return Error{argument_error(command, key, "the arguments are not valid JSON")};
+  }
+  if (check_ == json::JsonCheck::too_deep) {
+    return Error{argument_error(command, key, json::too_deep_reason())};
+  }
   // The last of repeated keys wins, as in a parsed object.
   for (auto field = fields_.rbegin(); field != fields_.rend(); ++field) {
     if (field->first == key) return field->second;

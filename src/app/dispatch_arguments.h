@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "json/json_cursor.h"
 #include "library/result.h"
 #include "platform/command.h"
 
@@ -32,7 +33,7 @@ class CommandArguments {
   library::Result<std::string_view> value(std::string_view command, std::string_view key) const;
 
   bool raw_body_ = false;
-  bool malformed_ = false;
+  json::JsonCheck check_ = json::JsonCheck::well_formed;
   std::vector<std::pair<std::string, std::string_view>> fields_;  // views into the body
 };
 

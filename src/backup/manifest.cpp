@@ -182,7 +182,8 @@ Status add_book_entries(const BackupBookSummary& book, std::set<std::string>& se
 }  // namespace
 
 Result<BackupManifestSummary> parse_manifest_json(std::string_view text) {
-  JsonCursor json(text);
+  // Nothing of the manifest is copied as a tree, so any depth of unknown values is skipped.
+  JsonCursor json(text, std::numeric_limits<std::size_t>::max());
   BackupManifestSummary manifest;
   if (!read_manifest(json, manifest)) {
     return Error{"invalid manifest JSON near byte " + std::to_string(json.position())};

@@ -83,7 +83,7 @@ std::optional<std::uint64_t> JsonCursor::read_unsigned(std::uint64_t max) {
   return value;
 }
 
-bool JsonCursor::skip_value() {
+bool JsonCursor::skip_value(std::size_t enclosing) {
   // Iterative, so that nesting depth costs memory, not stack.
   std::vector<char> open;
   for (;;) {
@@ -92,6 +92,10 @@ bool JsonCursor::skip_value() {
     if (at_end()) return false;
     bool value_done = true;
     if (c == '{' || c == '[') {
+      if (enclosing + open.size() >= max_depth_) {
+        too_deep_ = true;
+        return false;
+      }
       ++position_;
       skip_white_space();
       if (c == '{' && peek() == '}' && !at_end()) {
@@ -251,6 +255,18 @@ bool JsonCursor::scan_string(std::string* out) {
     const char decoded = kDecoded[which];
     if (out != nullptr) out->push_back(decoded);
   }
+}
+
+JsonCheck check_json(std::string_view text) {
+  JsonCursor cursor(text);
+  if (!cursor.skip_value()) return cursor.too_deep() ? JsonCheck::too_deep : JsonCheck::malformed;
+  cursor.skip_white_space();
+  return cursor.at_end() ? JsonCheck::well_formed : JsonCheck::malformed;
+}
+
+std::string too_deep_reason() {
+  return "the arguments nest arrays and objects deeper than " + std::to_string(kMaxDepth) +
+         " levels";
 }
 
 }  // namespace lumenpage::json

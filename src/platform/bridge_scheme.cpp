@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/asset_request.h"
+#include "platform/body_reader.h"
 #include "platform/page_guard.h"
 
 namespace lumenpage::platform {
@@ -61,24 +62,6 @@ std::string header(WebKitURISchemeRequest* request, const char* name) {
   return value ? value : "";
 }
 
-// Large steps: each read of the request body costs a main-loop turn (or a worker hop), so
-// small ones make big uploads crawl.
-constexpr gsize kBodyStep = gsize{1} << 20;
-
-struct BodyRead {
-  BridgeScheme* bridge;
-  WebKitURISchemeRequest* request;  // owned reference
-  GInputStream* body;               // owned
-  std::string bytes;                // the first `filled` bytes are read
-  std::size_t filled = 0;
-};
-
-void read_body_step(BodyRead* read, GAsyncReadyCallback done) {
-  read->bytes.resize(read->filled + kBodyStep);
-  g_input_stream_read_all_async(read->body, read->bytes.data() + read->filled, kBodyStep,
-                                G_PRIORITY_DEFAULT, nullptr, done, read);
-}
-
 }  // namespace
 
 void BridgeScheme::handle(WebKitURISchemeRequest* request) {
@@ -108,33 +91,21 @@ void BridgeScheme::handle(WebKitURISchemeRequest* request) {
     dispatch(request, "");
     return;
   }
-  auto* read = new BodyRead{this, WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), body, {}, 0};
-  read_body_step(read, on_body_read);
-}
-
-void BridgeScheme::on_body_read(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* read = static_cast<BodyRead*>(data);
-  GError* error = nullptr;
-  gsize count = 0;
-  const bool ok = g_input_stream_read_all_finish(G_INPUT_STREAM(source), result, &count, &error);
-  read->filled += count;
-  // A full step may be followed by more; a short one is the end of the body.
-  if (ok && count == kBodyStep) {
-    read_body_step(read, on_body_read);
-    return;
-  }
-  std::unique_ptr<BodyRead> done(read);
-  g_input_stream_close(done->body, nullptr, nullptr);
-  g_object_unref(done->body);
-  if (!ok) {
-    finish(done->request,
-           error_response(std::string("cannot read the request body: ") + error->message));
-    g_error_free(error);
-  } else {
-    done->bytes.resize(done->filled);
-    done->bridge->dispatch(done->request, std::move(done->bytes));
-  }
-  g_object_unref(done->request);
+  // The page sends a book as a raw body and everything else as JSON.
+  const bool raw = header(request, "Content-Type").rfind("application/octet-stream", 0) == 0;
+  auto* pending = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
+  read_body(body, raw ? kMaxRawBody : kMaxJsonBody,
+            [this, pending](library::Result<std::string> bytes) {
+              if (bytes) {
+                dispatch(pending, std::move(bytes.value()));
+              } else {
+                auto answer = error_response(bytes.error());
+                answer.status = 413;
+                finish(pending, std::move(answer));
+              }
+              g_object_unref(pending);
+            });
+  g_object_unref(body);
 }
 
 void BridgeScheme::dispatch(WebKitURISchemeRequest* request, std::string body) {

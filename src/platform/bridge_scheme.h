@@ -19,7 +19,6 @@ class BridgeScheme {
 
  private:
   void dispatch(WebKitURISchemeRequest* request, std::string body);
-  static void on_body_read(GObject* source, GAsyncResult* result, gpointer data);
 
   CommandRoutes routes_;
   WebKitWebView* main_view_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "json/json_cursor.h"
 #include "library/entry_metadata.h"
 #include "library/file_writes.h"
 #include "library/folder_walk.h"
@@ -135,8 +136,12 @@ void FsService::write_file(const CommandRequest& request, const Responder& respo
       header != request.headers.end() && !header->second.empty()) {
     auto text = percent_decode(header->second);
     if (!text) return fail(argument_error(command, "options", text.error()));
-    options = json::parse(text.value(), nullptr, false);
-    if (options.is_discarded() || !(options.is_object() || options.is_null())) {
+    auto parsed = parse_bounded(text.value());
+    if (!parsed && parsed.error() == lumenpage::json::too_deep_reason()) {
+      return fail(argument_error(command, "options", parsed.error()));
+    }
+    if (parsed) options = std::move(parsed.value());
+    if (!parsed || !(options.is_object() || options.is_null())) {
       return fail(argument_error(command, "options", "the options are not a JSON object"));
     }
   }
@@ -240,6 +245,11 @@ void FsService::open(const CommandRequest& request, const Responder& respond) {
   const auto fail = [&](const std::string& message) { respond(error_response(message)); };
   auto call = path_call("open", request, true);
   if (!call) return fail(call.error());
+  // Nothing in this host closes a handle, so their number is bounded here; the page itself
+  // writes whole files and never opens one.
+  if (open_files_.size() >= kMaxOpenFiles) {
+    return fail(operation_error("open file", call.value().target.shown(), os_error_text(EMFILE)));
+  }
   const auto flag = [&](const char* key) { return call.value().flag(key); };
   int flags = 0;
   const bool write =

@@ -15,6 +15,10 @@ namespace lumenpage::platform {
 
 class FsService : public Service {
  public:
+  // The most handles that "open" gives out in one run; one more is refused with the
+  // system's "Too many open files" text.
+  static constexpr std::size_t kMaxOpenFiles = 32;
+
   explicit FsService(std::shared_ptr<PathScope> scope) : scope_(std::move(scope)) {}
   ~FsService() override;
 

@@ -1,5 +1,7 @@
 #include "platform/services/service_arguments.h"
 
+#include "json/json_cursor.h"
+
 namespace lumenpage::platform {
 
 std::string argument_error(std::string_view command, std::string_view key,
@@ -46,13 +48,26 @@ library::Result<nlohmann::json> parse_arguments(const CommandRequest& request,
   if (request.raw_body) {
     return library::Error{argument_error(command, key, bytes_payload_reason(command, key))};
   }
-  auto arguments = nlohmann::json::parse(request.body, nullptr, false);
-  if (arguments.is_discarded()) {
-    return library::Error{argument_error(command, key, "the arguments are not valid JSON")};
+  auto arguments = parse_bounded(request.body);
+  if (!arguments) return library::Error{argument_error(command, key, arguments.error())};
+  if (!arguments.value().is_object()) {
+    return library::Error{
+        argument_error(command, key, type_error_reason(arguments.value(), "a map"))};
   }
-  if (!arguments.is_object()) {
-    return library::Error{argument_error(command, key, type_error_reason(arguments, "a map"))};
+  return arguments;
+}
+
+library::Result<nlohmann::json> parse_bounded(std::string_view text) {
+  switch (json::check_json(text)) {
+    case json::JsonCheck::malformed:
+      return library::Error{"the arguments are not valid JSON"};
+    case json::JsonCheck::too_deep:
+      return library::Error{json::too_deep_reason()};
+    case json::JsonCheck::well_formed:
+      break;
   }
+  auto arguments = nlohmann::json::parse(text, nullptr, false);
+  if (arguments.is_discarded()) return library::Error{"the arguments are not valid JSON"};
   return arguments;
 }
 

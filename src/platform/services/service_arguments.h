@@ -24,6 +24,9 @@ std::string unexpected_description(const nlohmann::json& value);
 library::Result<nlohmann::json> parse_arguments(const CommandRequest& request,
                                                 std::string_view command, std::string_view key);
 
+// One JSON value nested at most json::kMaxDepth levels, or the reason it is refused.
+library::Result<nlohmann::json> parse_bounded(std::string_view text);
+
 // `key` as a string; missing, null and other kinds are argument errors.
 library::Result<std::string> take_string(const nlohmann::json& arguments, std::string_view command,
                                          std::string_view key);

@@ -111,6 +111,17 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"array_body", "read_library_file", R"(["a.epub"])", false,
                      "invalid args `fileName` for command `read_library_file`: the arguments are "
                      "not valid JSON"},
+        // 200,000 levels (400 KB) once overflowed the stack while the arguments were copied.
+        ArgumentCase{"nested_two_hundred_thousand_deep", "read_library_file",
+                     R"({"fileName":"a.epub","extra":)" + std::string(200000, '[') +
+                         std::string(200000, ']') + "}",
+                     false,
+                     "invalid args `fileName` for command `read_library_file`: the arguments "
+                     "nest arrays and objects deeper than 128 levels"},
+        ArgumentCase{"bytes_nested_one_too_deep", "write_library_cover",
+                     kCover + std::string(128, '[') + std::string(128, ']') + "}", false,
+                     "invalid args `bookId` for command `write_library_cover`: the arguments "
+                     "nest arrays and objects deeper than 128 levels"},
         ArgumentCase{"missing_book_id", "write_library_cover", R"({"extension":"png","bytes":[]})",
                      false,
                      "invalid args `bookId` for command `write_library_cover`: command "

@@ -266,6 +266,50 @@ TEST_F(FsServiceTest, OpenAndWriteGoThroughAHandle) {
   EXPECT_EQ(read_bytes(data_ / "library" / "h.epub"), "hi");
 }
 
+std::size_t open_descriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+TEST_F(FsServiceTest, OpenHandsOutABoundedNumberOfHandles) {
+  const std::size_t before = open_descriptors();
+  const std::string request =
+      json{{"path", "library/h.epub"},
+           {"options", {{"baseDir", "AppLocalData"}, {"write", true}, {"create", true}}}}
+          .dump();
+  for (std::size_t i = 0; i < FsService::kMaxOpenFiles; ++i) {
+    ASSERT_EQ(call(service_, "open", request).response.status, 200) << i;
+  }
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_EQ(error_of(call(service_, "open", request)),
+              "failed to open file at path: " + (data_ / "library" / "h.epub").string() +
+                  " with error: Too many open files (os error 24)");
+  }
+  EXPECT_EQ(open_descriptors(), before + FsService::kMaxOpenFiles);
+  service_.shutdown();
+  EXPECT_EQ(open_descriptors(), before);
+}
+
+TEST_F(FsServiceTest, RefusesArgumentsNestedTooDeep) {
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  const std::string reason = "the arguments nest arrays and objects deeper than 128 levels";
+  EXPECT_EQ(
+      error_of(call(service_, "read_file", R"({"path":"library/a.epub","options":)" + deep + "}")),
+      "invalid args `path` for command `read_file`: " + reason);
+  EXPECT_EQ(
+      error_of(call(service_, "write_file", "x",
+                    {{"lumenpage-path", "library%2Fa.epub"}, {"lumenpage-options", deep}}, true)),
+      "invalid args `options` for command `write_file`: " + reason);
+  EXPECT_FALSE(fs::exists(data_ / "library" / "a.epub"));
+  // 128 levels in all (the arguments object and 127 arrays) are read as usual.
+  const std::string at_limit = std::string(127, '[') + std::string(127, ']');
+  EXPECT_EQ(error_of(call(service_, "read_file",
+                          R"({"path":"library/a.epub","options":)" + at_limit + "}"))
+                .find("deeper"),
+            std::string::npos);
+}
+
 TEST(PathPattern, AdmitsExactlyTheLibraryAndEverythingBelowIt) {
   const auto scope = default_permissions().fs_scope;
   PathScope paths;

@@ -1,0 +1,68 @@
+// Any request body as a command's arguments, read as the bridge reads them (the host commands'
+// strict reader and the services' bounded parse): no fault, the strict reader never admits what
+// the JSON library refuses, a too-deep body is refused everywhere (with the depth reason by the
+// services), and the texts and byte arrays taken are exactly the values written.
+#include <cstdint>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "app/dispatch_arguments.h"
+#include "json/json_cursor.h"
+#include "platform/services/service_arguments.h"
+
+namespace {
+
+using lumenpage::json::JsonCheck;
+
+bool mentions_depth(const std::string& error) {
+  return error.find(lumenpage::json::too_deep_reason()) != std::string::npos;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  lumenpage::platform::CommandRequest request;
+  request.name = "write_library_cover";
+  request.body.assign(reinterpret_cast<const char*>(data), size);
+  const JsonCheck check = lumenpage::json::check_json(request.body);
+
+  // The services' parse: exactly the bodies that the strict reader admits and that are objects.
+  auto parsed = lumenpage::platform::parse_arguments(request, "read_file", "path");
+  if (check == JsonCheck::too_deep && (parsed.ok() || !mentions_depth(parsed.error())))
+    std::abort();
+  if (check == JsonCheck::malformed && parsed.ok()) std::abort();
+  if (check == JsonCheck::well_formed) {
+    auto bounded = lumenpage::platform::parse_bounded(request.body);
+    if (!bounded.ok()) std::abort();  // the JSON library refused what the strict reader admitted
+    if (parsed.ok() != bounded.value().is_object()) std::abort();
+  }
+  if (parsed.ok()) (void)lumenpage::platform::take_string(parsed.value(), "read_file", "path");
+
+  // The host commands' reader, key by key.
+  const lumenpage::app::CommandArguments arguments(request);
+  auto text = arguments.text("write_library_cover", "bookId");
+  auto bytes = arguments.bytes("write_library_cover", "bytes");
+  // A body that is not an object is malformed to this reader, however deep it goes.
+  if (check == JsonCheck::too_deep && (text.ok() || bytes.ok())) std::abort();
+  if (!text.ok() && mentions_depth(text.error()) && check != JsonCheck::too_deep) std::abort();
+  if (bytes.ok()) {
+    // What was taken is what the JSON library reads under the same key (the last one wins).
+    const auto whole = nlohmann::json::parse(request.body, nullptr, false);
+    if (whole.is_discarded() || !whole.contains("bytes")) std::abort();
+    const auto& values = whole["bytes"];
+    if (!values.is_array() || values.size() != bytes.value().size()) std::abort();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (!values[i].is_number_unsigned() || values[i].get<std::uint64_t>() != bytes.value()[i])
+        std::abort();
+    }
+    if (lumenpage::app::encode_byte_array(bytes.value()) != values.dump()) std::abort();
+  }
+  if (text.ok()) {
+    const auto whole = nlohmann::json::parse(request.body, nullptr, false);
+    if (whole.is_discarded() || !whole.contains("bookId")) std::abort();
+    if (whole["bookId"].get<std::string>() != text.value()) std::abort();
+  }
+  return 0;
+}
