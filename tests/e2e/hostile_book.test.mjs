@@ -48,7 +48,10 @@ async function look(app) {
       position: view?.lastLocation?.cfi ?? null,
       sections: docs.map((doc) => ({
         url: doc.URL.split(":")[0],
-        scripts: doc.getElementsByTagNameNS("*", "script").length,
+        // script elements are left in place, emptied and of a type nothing runs
+        scripts: Array.from(doc.getElementsByTagNameNS("*", "script")).filter((script) =>
+          script.getAttribute("type") !== "application/x-lumenpage-inert" || script.attributes.length !== 1 ||
+          script.textContent !== "").length,
         rootChildren: doc.getElementById("root")?.childElementCount ?? null,
         marks: { ...doc.documentElement.dataset },
         text: doc.body.textContent.replace(/\\s+/g, " ").trim().slice(0, 60),

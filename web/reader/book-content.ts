@@ -39,29 +39,34 @@ export function xmlParseFailed(doc: Document): boolean {
 
 const FRAME_SOURCES: Record<string, string> = { iframe: "src", frame: "src", embed: "src", object: "data" };
 
-/** Removes whatever could run or navigate from a parsed book document; adds the section policy. */
+/** The type a neutralised script element carries: no engine runs a script of this type. */
+export const INERT_SCRIPT_TYPE = "application/x-lumenpage-inert";
+
+/**
+ * Makes whatever could run or navigate in a parsed book document inert, and adds the section
+ * policy. Elements are emptied in place rather than removed: reading positions and highlights
+ * are CFIs, which count the elements of the book's own markup.
+ */
 export function cleanDocument(doc: Document): void {
   const elements = Array.from(doc.getElementsByTagNameNS("*", "*"));
   for (const element of elements) {
     const name = element.localName.toLowerCase();
-    if (name === "script") {
-      element.remove();
-      continue;
-    }
-    if (name === "meta" && element.getAttribute("http-equiv")?.trim().toLowerCase() === "refresh") {
-      element.remove();
-      continue;
-    }
-    // The book's own documents are blob: URLs by now; anything else (data:, the page's own
-    // origin, an outside address) would be a document that the book controls outside its section.
-    const source = FRAME_SOURCES[name];
-    if (source && !(element.getAttribute(source) ?? "").startsWith("blob:")) {
-      element.remove();
-      continue;
-    }
-    if (name === "iframe") element.removeAttribute("srcdoc");
     for (const attribute of Array.from(element.attributes)) {
       if (attribute.localName.toLowerCase().startsWith("on")) element.removeAttributeNode(attribute);
+    }
+    if (name === "script") {
+      for (const attribute of Array.from(element.attributes)) element.removeAttributeNode(attribute);
+      element.setAttribute("type", INERT_SCRIPT_TYPE);
+      element.textContent = "";
+    } else if (name === "meta" && element.getAttribute("http-equiv")?.trim().toLowerCase() === "refresh") {
+      element.removeAttribute("http-equiv");
+      element.removeAttribute("content");
+    } else if (FRAME_SOURCES[name]) {
+      // The book's own documents are blob: URLs by now; anything else (data:, the page's own
+      // origin, an outside address) would be a document that the book controls.
+      const source = FRAME_SOURCES[name];
+      if (!(element.getAttribute(source) ?? "").startsWith("blob:")) element.removeAttribute(source);
+      element.removeAttribute("srcdoc");
     }
   }
   addSectionPolicy(doc);
