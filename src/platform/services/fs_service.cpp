@@ -248,7 +248,7 @@ void FsService::open(const CommandRequest& request, const Responder& respond) {
   // Nothing in this host closes a handle, so their number is bounded here; the page itself
   // writes whole files and never opens one.
   if (open_files_.size() >= kMaxOpenFiles) {
-    return fail(operation_error("open file", call.value().target.shown(), os_error_text(EMFILE)));
+    return fail(call.value().target.failure("open file", os_error_text(EMFILE)));
   }
   const auto flag = [&](const char* key) { return call.value().flag(key); };
   int flags = 0;
