@@ -6,29 +6,17 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import Database from "better-sqlite3";
 import { Key, Origin } from "selenium-webdriver";
-import { startApp, By, until } from "./harness.mjs";
+import { startApp, By, until, copyFixture, tempFolder, waitForScreen as waitForScreenWithin } from "./harness.mjs";
 
-const FIXTURES = path.resolve(import.meta.dirname, "../../../shared/fixtures/epub");
 const BOOK = "childrens-literature.epub";
 const TITLE = "Children's Literature";
 const DRAWN = { yellow: "#f2c94c", blue: "#4c9ee8" };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-function tempFolder(t) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "lumenpage-annotations-e2e-"));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  return dir;
-}
-
-function copyBook(dir) {
-  const target = path.join(dir, BOOK);
-  fs.copyFileSync(path.join(FIXTURES, BOOK), target);
-  return target;
-}
+const copyBook = (dir) => copyFixture(dir, BOOK);
 
 function query(app, sql, ...values) {
   const db = new Database(path.join(app.dataDir, "reader.db"), { fileMustExist: true });
@@ -40,9 +28,7 @@ function query(app, sql, ...values) {
   }
 }
 
-const screenOf = (app) => app.driver.executeScript("return document.querySelector('.app-shell')?.dataset.screen ?? null");
-const waitForScreen = (app, screen) =>
-  app.driver.wait(async () => (await screenOf(app)) === screen, 30000, `screen did not become ${screen}`);
+const waitForScreen = (app, screen) => waitForScreenWithin(app, screen, 30000);
 
 async function clickElement(app, locator, what) {
   const element = await app.driver.wait(until.elementLocated(locator), 20000, `no ${what}`);
@@ -195,7 +181,7 @@ async function shot(app, name) {
 }
 
 test("a highlight with a note and a bookmark, kept across restarts, listed, jumped to and removed", async (t) => {
-  const dir = tempFolder(t);
+  const dir = tempFolder(t, "lumenpage-annotations-e2e-");
   const app = await startApp({ dialogAnswers: [copyBook(dir)] });
   t.after(() => app.quit());
   await app.waitForPage();
@@ -364,7 +350,7 @@ test("a highlight with a note and a bookmark, kept across restarts, listed, jump
 });
 
 test("a backup carries highlights and bookmarks into an empty data folder", async (t) => {
-  const dir = tempFolder(t);
+  const dir = tempFolder(t, "lumenpage-annotations-e2e-");
   const backupFile = path.join(dir, "copia.lumenpage-backup");
   const app = await startApp({ dialogAnswers: [copyBook(dir), backupFile] });
   t.after(() => app.quit());

@@ -2,41 +2,18 @@
 // the native save and open dialogs and the confirmation.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { createHash } from "node:crypto";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import Database from "better-sqlite3";
 import { Key } from "selenium-webdriver";
-import { startApp, By, until } from "./harness.mjs";
+import { startApp, By, until, copyFixtures, libraryFiles, tempFolder, waitForScreen } from "./harness.mjs";
 
-const FIXTURES = path.resolve(import.meta.dirname, "../../../shared/fixtures/epub");
 const PREFERENCES_KEY = "lumenpage.reader-preferences.v1";
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-function tempFolder(t) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "lumenpage-backup-e2e-"));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  return dir;
-}
-
-function copyFixtures(dir, ...names) {
-  return names.map((name) => {
-    const target = path.join(dir, name);
-    fs.copyFileSync(path.join(FIXTURES, name), target);
-    return target;
-  });
-}
-
-const screenOf = (app) =>
-  app.driver.executeScript("return document.querySelector('.app-shell')?.dataset.screen ?? null");
 const themeOf = (app) => app.driver.executeScript("return document.querySelector('.app-shell')?.dataset.theme ?? null");
 const storedPreferences = (app) =>
   app.driver.executeScript(`return JSON.parse(localStorage.getItem(${JSON.stringify(PREFERENCES_KEY)}) ?? "null")`);
-
-async function waitForScreen(app, screen) {
-  await app.driver.wait(async () => (await screenOf(app)) === screen, 20000, `screen did not become ${screen}`);
-}
 
 async function clickElement(app, locator, what) {
   const element = await app.driver.wait(until.elementLocated(locator), 20000, `no ${what}`);
@@ -143,27 +120,13 @@ function tableRows(app) {
   }
 }
 
-/** Relative path and SHA-256 of every file under library/, sorted. */
-function libraryFiles(app) {
-  const root = path.join(app.dataDir, "library");
-  if (!fs.existsSync(root)) return [];
-  return fs
-    .readdirSync(root, { recursive: true, withFileTypes: true })
-    .filter((entry) => entry.isFile())
-    .map((entry) => {
-      const full = path.join(entry.parentPath, entry.name);
-      return `${path.relative(root, full)} ${createHash("sha256").update(fs.readFileSync(full)).digest("hex")}`;
-    })
-    .sort();
-}
-
 const coverSources = (app) =>
   app.driver.executeScript(
     "return [...document.querySelectorAll('article.library-cover-card img')].map((img) => img.getAttribute('src'))",
   );
 
 test("a library is backed up, removed and restored with its covers, position and theme", async (t) => {
-  const dir = tempFolder(t);
+  const dir = tempFolder(t, "lumenpage-backup-e2e-");
   const [moby, children] = copyFixtures(dir, "moby-dick.epub", "childrens-literature.epub");
   const chosen = path.join(dir, "minha-biblioteca");
   const backupFile = `${chosen}.lumenpage-backup`;
@@ -181,7 +144,7 @@ test("a library is backed up, removed and restored with its covers, position and
   assert.equal(await themeOf(app), "dark");
 
   const rowsBefore = tableRows(app);
-  const filesBefore = libraryFiles(app);
+  const filesBefore = libraryFiles(app, { hashed: true });
   assert.equal(rowsBefore.books.length, 2);
   assert.equal(rowsBefore.reading_positions.length, 2);
   assert.ok(rowsBefore.books.every((book) => book.cover_path), "both books have a cover");
@@ -210,7 +173,7 @@ test("a library is backed up, removed and restored with its covers, position and
   assert.equal((await storedPreferences(app)).appTheme, "dark");
   await waitForCards(app, 2);
   assert.deepEqual(tableRows(app), rowsBefore);
-  assert.deepEqual(libraryFiles(app), filesBefore);
+  assert.deepEqual(libraryFiles(app, { hashed: true }), filesBefore);
   await app.driver.wait(
     async () => (await coverSources(app)).filter((src) => src?.startsWith("blob:")).length === 2,
     20000,
@@ -233,7 +196,7 @@ test("a library is backed up, removed and restored with its covers, position and
   assert.equal(await banner(app), `Não foi possível restaurar o backup. ${inspected.error}`);
   assert.equal(await notice(app), null);
   assert.deepEqual(tableRows(app), rowsBefore);
-  assert.deepEqual(libraryFiles(app), filesBefore);
+  assert.deepEqual(libraryFiles(app, { hashed: true }), filesBefore);
   assert.equal(await themeOf(app), "dark");
   await waitForCards(app, 2);
 
@@ -244,7 +207,7 @@ test("a library is backed up, removed and restored with its covers, position and
 });
 
 test("a restore whose file step fails keeps the rows and preferences as they were", async (t) => {
-  const dir = tempFolder(t);
+  const dir = tempFolder(t, "lumenpage-backup-e2e-");
   const [children, wasteland] = copyFixtures(dir, "childrens-literature.epub", "wasteland.epub");
   const backupFile = path.join(dir, "um-livro.lumenpage-backup");
   const app = await startApp({ dialogAnswers: [children, backupFile, wasteland, backupFile, "Restaurar"] });

@@ -27,6 +27,7 @@
 //   the bridge and returns {ok, value} or {ok: false, error}), logs() (the driver's and the
 //   program's output so far), quit(), restart(options).
 import { spawn } from "node:child_process";
+import { createHash } from "node:crypto";
 import { once } from "node:events";
 import fs from "node:fs";
 import net from "node:net";
@@ -45,6 +46,52 @@ export const testBinary = path.join(buildDir, "lumenpage-test");
 export const shippedBinary = path.join(buildDir, "lumenpage");
 export const APP_ID = "com.lumenpage.epubreader";
 export const PAGE_URL = "lumenpage://localhost/index.html";
+
+/** The real EPUB samples; tests copy them, never write there. */
+export const FIXTURES = path.resolve(repoRoot, "../shared/fixtures/epub");
+
+/** A temporary folder that is removed when the test `t` ends. */
+export function tempFolder(t, prefix = "lumenpage-e2e-") {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  return dir;
+}
+
+/** Copies one fixture into `dir`, under `name`; answers its path. */
+export function copyFixture(dir, fixture, name = fixture) {
+  const target = path.join(dir, name);
+  fs.copyFileSync(path.join(FIXTURES, fixture), target);
+  return target;
+}
+
+/** Copies fixtures into `dir` under their own names; answers their paths in order. */
+export const copyFixtures = (dir, ...names) => names.map((name) => copyFixture(dir, name));
+
+/** The shell's screen ("library", "reader", ...), or null before it is shown. */
+export const screenOf = (app) =>
+  app.driver.executeScript("return document.querySelector('.app-shell')?.dataset.screen ?? null");
+
+export async function waitForScreen(app, screen, timeout = 20000) {
+  await app.driver.wait(async () => (await screenOf(app)) === screen, timeout, `screen did not become ${screen}`);
+}
+
+/**
+ * Every file under the program's library/, relative to it and sorted; with `hashed`, each is
+ * followed by a space and the SHA-256 of its bytes.
+ */
+export function libraryFiles(app, { hashed = false } = {}) {
+  const root = path.join(app.dataDir, "library");
+  if (!fs.existsSync(root)) return [];
+  return fs
+    .readdirSync(root, { recursive: true, withFileTypes: true })
+    .filter((entry) => entry.isFile())
+    .map((entry) => {
+      const full = path.join(entry.parentPath, entry.name);
+      const relative = path.relative(root, full);
+      return hashed ? `${relative} ${createHash("sha256").update(fs.readFileSync(full)).digest("hex")}` : relative;
+    })
+    .sort();
+}
 
 const screenshotDir = path.join(os.tmpdir(), "lumenpage-e2e");
 

@@ -3,33 +3,13 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import Database from "better-sqlite3";
 import { Key } from "selenium-webdriver";
-import { startApp, By, until } from "./harness.mjs";
-
-const FIXTURES = path.resolve(import.meta.dirname, "../../../shared/fixtures/epub");
+import { startApp, By, until, copyFixture, libraryFiles, screenOf, tempFolder, waitForScreen } from "./harness.mjs";
 
 /** A temp folder of the test holding the files that the open dialog answers. */
-function pickFolder(t) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "lumenpage-picked-"));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  return dir;
-}
-
-function copyFixture(dir, fixture, name = fixture) {
-  const target = path.join(dir, name);
-  fs.copyFileSync(path.join(FIXTURES, fixture), target);
-  return target;
-}
-
-const screenOf = (app) =>
-  app.driver.executeScript("return document.querySelector('.app-shell')?.dataset.screen ?? null");
-
-async function waitForScreen(app, screen, timeout = 20000) {
-  await app.driver.wait(async () => (await screenOf(app)) === screen, timeout, `screen did not become ${screen}`);
-}
+const pickFolder = (t) => tempFolder(t, "lumenpage-picked-");
 
 const buttonNamed = (name) =>
   By.xpath(`//button[@aria-label=${JSON.stringify(name)} or normalize-space(.)=${JSON.stringify(name)}]`);
@@ -74,17 +54,6 @@ function rows(app) {
   } finally {
     db.close();
   }
-}
-
-/** Every file under library/, relative to it, sorted. */
-function libraryFiles(app) {
-  const root = path.join(app.dataDir, "library");
-  if (!fs.existsSync(root)) return [];
-  return fs
-    .readdirSync(root, { recursive: true, withFileTypes: true })
-    .filter((entry) => entry.isFile())
-    .map((entry) => path.relative(root, path.join(entry.parentPath, entry.name)))
-    .sort();
 }
 
 const banner = (app) =>

@@ -1,32 +1,14 @@
 // The main road of a new user in the real window: start, import, read, close, restart, reopen.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import Database from "better-sqlite3";
-import { startApp, By, until } from "./harness.mjs";
+import { startApp, By, until, copyFixtures, tempFolder, waitForScreen } from "./harness.mjs";
 
-const FIXTURES = path.resolve(import.meta.dirname, "../../../shared/fixtures/epub");
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 /** Copies fixtures into a temp folder of the test: the paths that the file dialog answers. */
-function pickable(t, ...names) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "lumenpage-picked-"));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  return names.map((name) => {
-    const target = path.join(dir, name);
-    fs.copyFileSync(path.join(FIXTURES, name), target);
-    return target;
-  });
-}
-
-const screenOf = (app) =>
-  app.driver.executeScript("return document.querySelector('.app-shell')?.dataset.screen ?? null");
-
-async function waitForScreen(app, screen, timeout = 20000) {
-  await app.driver.wait(async () => (await screenOf(app)) === screen, timeout, `screen did not become ${screen}`);
-}
+const pickable = (t, ...names) => copyFixtures(tempFolder(t, "lumenpage-picked-"), ...names);
 
 const button = (app, name) =>
   app.driver.wait(

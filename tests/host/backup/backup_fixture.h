@@ -7,25 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace lumenpage::backup::testing {
 
 namespace fs = std::filesystem;
 
-// A fresh folder from mkdtemp, removed with everything in it at the end of the test.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string read_file(const fs::path& path);
-void write_file(const fs::path& path, const std::string& bytes);
+using lumenpage::testing::TempFolder;
+// The shared helpers under the names these tests use.
+inline std::string read_file(const fs::path& path) { return lumenpage::testing::read_bytes(path); }
+inline void write_file(const fs::path& path, const std::string& bytes) {
+  lumenpage::testing::write_bytes(path, bytes);
+}
 std::string sha256_hex(const std::string& bytes);
 std::string sha256_raw(const std::string& bytes);
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/dispatch_arguments.h"
-#include "library/temp_folder.h"
 #include "platform/services/data_paths.h"
+#include "support/temp_folder.h"
 
 namespace lumenpage::app {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace lumenpage::testing {
 

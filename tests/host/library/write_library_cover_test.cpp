@@ -4,7 +4,7 @@
 #include <string>
 
 #include "library/library_files.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace lumenpage::library {
 namespace {

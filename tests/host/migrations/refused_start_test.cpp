@@ -6,10 +6,10 @@
 #include <string>
 
 #include "app/migrations.h"
-#include "library/temp_folder.h"
 #include "platform/services/sql_connection.h"
 #include "platform/services/sql_migrator.h"
 #include "platform/services/sql_service.h"
+#include "support/temp_folder.h"
 
 namespace lumenpage::app {
 namespace {

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "app/migrations.h"
-#include "library/temp_folder.h"
 #include "platform/context.h"
 #include "platform/services/data_paths.h"
 #include "platform/services/sql_connection.h"
 #include "platform/services/sql_migrator.h"
 #include "platform/services/sql_service.h"
+#include "support/temp_folder.h"
 
 namespace lumenpage::app {
 namespace {

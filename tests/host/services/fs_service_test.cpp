@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "library/planted_link.h"
-#include "library/temp_folder.h"
 #include "platform/permissions.h"
 #include "service_call.h"
+#include "support/temp_folder.h"
 
 namespace lumenpage::platform {
 namespace {

@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "library/temp_folder.h"
 #include "platform/services/sql_pool.h"
 #include "service_call.h"
+#include "support/temp_folder.h"
 
 namespace lumenpage::platform {
 namespace {

@@ -1,4 +1,5 @@
-// A folder made by mkdtemp and removed with everything in it at the end of the test.
+// The host tests' temporary folder and file helpers: a folder made by mkdtemp and removed with
+// everything in it at the end of the test.
 #pragma once
 
 #include <stdlib.h>
@@ -6,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +18,8 @@ class TempFolder {
  public:
   TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "lumenpage-test-XXXXXX");
-    path_ = ::mkdtemp(pattern.data());
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
   }
   ~TempFolder() {
     std::error_code ignored;
