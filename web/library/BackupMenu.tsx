@@ -1,6 +1,7 @@
-import { useEffect, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import { flushSync } from "react-dom";
 import type { BackupAction } from "../backup";
+import { useDismiss } from "../shared/useDismiss";
 import { ChevronIcon, DataIcon, DownloadIcon, UploadIcon } from "./icons";
 
 export interface BackupMenuProps {
@@ -14,23 +15,7 @@ export function BackupMenu({ busy, disabled, onCreate, onRestore }: BackupMenuPr
   const [open, setOpen] = useState(false);
   const menuRef = useRef<HTMLDivElement>(null);
 
-  useEffect(() => {
-    if (!open) return;
-    const closeOnOutsidePress = (event: PointerEvent) => {
-      if (menuRef.current && event.target instanceof Node && !menuRef.current.contains(event.target)) {
-        setOpen(false);
-      }
-    };
-    const closeOnEscape = (event: KeyboardEvent) => {
-      if (event.key === "Escape") setOpen(false);
-    };
-    document.addEventListener("pointerdown", closeOnOutsidePress, true);
-    document.addEventListener("keydown", closeOnEscape, true);
-    return () => {
-      document.removeEventListener("pointerdown", closeOnOutsidePress, true);
-      document.removeEventListener("keydown", closeOnEscape, true);
-    };
-  }, [open]);
+  useDismiss(open, menuRef, setOpen);
 
   const choose = (action: () => void) => {
     // the menu is gone from the screen before the action starts (it may open a native dialog)

@@ -3,6 +3,7 @@
 // close signal (which the shell raises on every interaction inside the book, whose frames never
 // send their events to this document).
 import { useEffect, useRef, useState, type ReactNode, type RefObject } from "react";
+import { useDismiss } from "../shared/useDismiss";
 
 export interface ReaderMenuState {
   open: boolean;
@@ -23,22 +24,7 @@ export function useReaderMenu(closeSignal: number): ReaderMenuState {
     setOpen(false);
   }, [closeSignal]);
 
-  useEffect(() => {
-    if (!open) return;
-    const closeOnOutsidePress = (event: PointerEvent) => {
-      const root = rootRef.current;
-      if (root && event.target instanceof Node && !root.contains(event.target)) setOpen(false);
-    };
-    const closeOnEscape = (event: KeyboardEvent) => {
-      if (event.key === "Escape") setOpen(false);
-    };
-    document.addEventListener("pointerdown", closeOnOutsidePress, true);
-    document.addEventListener("keydown", closeOnEscape, true);
-    return () => {
-      document.removeEventListener("pointerdown", closeOnOutsidePress, true);
-      document.removeEventListener("keydown", closeOnEscape, true);
-    };
-  }, [open]);
+  useDismiss(open, rootRef, setOpen);
 
   return {
     open,
