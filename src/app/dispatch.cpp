@@ -64,6 +64,7 @@ constexpr std::pair<std::string_view, Command> kCommands[] = {
     {"create_local_backup", create_local_backup_command},
     {"inspect_local_backup", inspect_local_backup_command},
     {"restore_local_backup_files", restore_local_backup_files_command},
+    {"complete_local_backup_restore", complete_local_backup_restore_command},
 };
 
 }  // namespace

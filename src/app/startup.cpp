@@ -3,11 +3,14 @@
 #include <iostream>
 #include <new>
 
+#include "app/command_worker.h"
 #include "app/context_thread.h"
 #include "app/dispatch.h"
 #include "app/migrations.h"
+#include "app/restore_recovery.h"
 #include "platform/application.h"
 #include "platform/dialog_service.h"
+#include "platform/services/data_paths.h"
 #include "platform/services/fs_service.h"
 #include "platform/services/path_scope.h"
 #include "platform/services/sql_service.h"
@@ -21,6 +24,18 @@ std::optional<platform::ApplicationContext> build_generated_context(
     return platform::generated_context(std::move(assets), icon);
   } catch (const std::exception&) {
     return std::nullopt;
+  }
+}
+
+// A restore or an import that a kill cut short is finished or undone before the page sees the
+// library. A failure is reported and start-up goes on; the record stays for the next start.
+void recover_library_files() {
+  auto local = platform::local_data_folder();
+  auto roaming = platform::roaming_data_folder();
+  if (!local || !roaming) return;
+  if (auto failure = recover_library(local.value(), roaming.value() / "reader.db")) {
+    std::cerr << "lumenpage: the library could not be recovered: " << *failure << '\n'
+              << std::flush;
   }
 }
 
@@ -60,8 +75,11 @@ int run(StartupSeams seams) {
     return fatal(*error);
   if (!context) return fatal("the generated lumenpage platform context failed during creation");
 
-  if (auto error = builder.run(std::move(*context)))
-    return fatal("error while running the lumenpage platform application: " + *error);
+  recover_library_files();
+  start_command_worker();
+  const auto error = builder.run(std::move(*context));
+  stop_command_worker();
+  if (error) return fatal("error while running the lumenpage platform application: " + *error);
   return 0;
 }
 

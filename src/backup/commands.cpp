@@ -12,6 +12,7 @@
 #include "backup/file_io.h"
 #include "backup/manifest.h"
 #include "backup/replacement.h"
+#include "backup/restore_swap.h"
 #include "library/entry_metadata.h"
 
 namespace lumenpage::backup {
@@ -95,15 +96,17 @@ Result<std::string> inspect_local_backup(std::string_view source_path) {
   return read_backup_archive(fs::path(source_path), std::nullopt);
 }
 
-Status restore_local_backup_files(const fs::path& local_data_folder, std::string_view source_path,
-                                  std::string_view expected_manifest_json, WallClock clock) {
+Result<std::string> restore_local_backup_files(const fs::path& local_data_folder,
+                                               std::string_view source_path,
+                                               std::string_view expected_manifest_json,
+                                               WallClock clock) {
   std::error_code error;
   fs::create_directories(local_data_folder, error);
-  if (error) return library::os_error_text(error.value());
+  if (error) return Error{library::os_error_text(error.value())};
 
-  auto staging = reserve_temporary_path(local_data_folder, ".library-restore", clock);
-  if (!staging) return staging.error();
-  if (Status failure = make_staging_folder(staging.value())) return failure;
+  auto staging = reserve_temporary_path(local_data_folder, kStagingPrefix, clock);
+  if (!staging) return Error{staging.error()};
+  if (Status failure = make_staging_folder(staging.value())) return Error{*failure};
 
   auto manifest = read_backup_archive(fs::path(source_path), staging.value());
   Status failure;
@@ -114,17 +117,17 @@ Status restore_local_backup_files(const fs::path& local_data_folder, std::string
   } else {
     failure = sync_staging(staging.value());
   }
-  const fs::path library = local_data_folder / "library";
   if (!failure) {
-    auto current = library::read_metadata_no_follow(library);
+    auto current = library::read_metadata_no_follow(local_data_folder / "library");
     if (current && !library::is_safe_directory(current.value())) failure = kUnsafeCurrentLibrary;
   }
+  // The staging folder's own name reaches the disk before a record can name it.
+  if (!failure) failure = sync_directory(local_data_folder);
   if (failure) {
     remove_quietly(staging.value(), EntryKind::folder);
-    return failure;
+    return Error{*failure};
   }
-  return replace_entry(staging.value(), library, local_data_folder, ".library-previous",
-                       EntryKind::folder, clock);
+  return staging.value().filename().string();
 }
 
 }  // namespace lumenpage::backup

@@ -10,7 +10,20 @@ export function inspectLocalBackup(sourcePath: string): Promise<unknown> {
   return invokeCommand<unknown>("inspect_local_backup", { sourcePath });
 }
 
-/** Replaces the library folder; the host refuses when the stored manifest differs from the text. */
-export async function restoreLocalBackupFiles(sourcePath: string, expectedManifestJson: string): Promise<void> {
-  await invokeCommand("restore_local_backup_files", { sourcePath, expectedManifestJson });
+/**
+ * Unpacks and verifies the archive's files into a staging folder and answers its name; the library
+ * is not touched yet. The host refuses when the stored manifest differs from the text.
+ */
+export async function restoreLocalBackupFiles(sourcePath: string, expectedManifestJson: string): Promise<string> {
+  const staging = await invokeCommand<unknown>("restore_local_backup_files", { sourcePath, expectedManifestJson });
+  if (typeof staging !== "string") throw new Error("A restauração não recebeu a pasta preparada.");
+  return staging;
+}
+
+/**
+ * Puts the staged library in place when the rows were committed with its record (and clears the
+ * record); without a record, removes the staging folder.
+ */
+export async function completeLocalBackupRestore(): Promise<void> {
+  await invokeCommand("complete_local_backup_restore", {});
 }

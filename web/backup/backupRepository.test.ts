@@ -226,6 +226,32 @@ describe("BackupRepository.replaceData", () => {
     expect(bridge.db.inTransaction).toBe(false);
   });
 
+  it("writes and clears the host's restore record in the transaction of the rows", async () => {
+    seed();
+    bridge.db.exec("CREATE TABLE _lumenpage_restore_journal (id INTEGER PRIMARY KEY CHECK (id = 1), staging TEXT NOT NULL)");
+    const record = () => bridge.db.prepare("SELECT staging FROM _lumenpage_restore_journal").pluck().all();
+    const repository = new BackupRepository();
+    const data = await repository.exportData();
+
+    await repository.replaceData(data, { staging: ".library-restore-1-2-0" });
+    expect(record()).toEqual([".library-restore-1-2-0"]);
+    expect(sentQueries().slice(-3)).toEqual([
+      "DELETE FROM _lumenpage_restore_journal",
+      "INSERT INTO _lumenpage_restore_journal (id, staging) VALUES (1, $1)",
+      "COMMIT",
+    ]);
+
+    // a failing row takes the record down with it
+    const before = allRows();
+    const broken = { ...data, books: [data.books[0], { ...data.books[1], fileHash: data.books[0].fileHash }] };
+    await expect(repository.replaceData(broken, { staging: ".library-restore-1-3-0" })).rejects.toMatch(/UNIQUE/);
+    expect(record()).toEqual([".library-restore-1-2-0"]);
+    expect(allRows()).toEqual(before);
+
+    await repository.replaceData(data, { staging: null });
+    expect(record()).toEqual([]);
+  });
+
   it("rolls back and reports a failing COMMIT", async () => {
     seed();
     const before = allRows();

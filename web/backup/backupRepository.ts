@@ -57,6 +57,18 @@ const INSERT_BOOKMARK = `
   ) VALUES ($1, $2, $3, $4, $5, $6, $7)`;
 const INSERT_SETTING = "INSERT INTO settings (key, value_json, updated_at) VALUES ($1, $2, $3)";
 
+// The host's record of a restore whose library swap is still to come (src/app/restore_recovery.h).
+const CLEAR_RESTORE_RECORD = "DELETE FROM _lumenpage_restore_journal";
+const INSERT_RESTORE_RECORD = "INSERT INTO _lumenpage_restore_journal (id, staging) VALUES (1, $1)";
+
+/**
+ * What a replace writes into the host's restore record, in the same transaction as the rows: the
+ * staging folder whose swap the host still has to make, or null to clear the record.
+ */
+export interface RestoreRecord {
+  staging: string | null;
+}
+
 type BookRow = Omit<BackupBook, "isFavorite"> & { isFavorite: unknown };
 type ReadingPositionRow = Omit<ReadingPositionRecord, "locator"> & { locatorJson: string };
 
@@ -121,15 +133,19 @@ export class BackupRepository {
   }
 
   /**
-   * Replaces every row in one write transaction. Each statement is sent only after the one before
+   * Replaces every row in one write transaction, with the host's restore record when given. Each statement is sent only after the one before
    * it has finished; the database service keeps them on the connection that began the transaction.
    */
-  async replaceData(data: BackupData): Promise<void> {
+  async replaceData(data: BackupData, record?: RestoreRecord): Promise<void> {
     const db = await this.getDatabase();
     await db.execute("BEGIN IMMEDIATE");
     try {
       for (const query of DELETE_ALL) await db.execute(query);
       for (const [query, values] of insertStatements(data)) await db.execute(query, values);
+      if (record) {
+        await db.execute(CLEAR_RESTORE_RECORD);
+        if (record.staging !== null) await db.execute(INSERT_RESTORE_RECORD, [record.staging]);
+      }
       await db.execute("COMMIT");
     } catch (error) {
       // The statement's own error is what the caller needs; a failed ROLLBACK adds nothing.

@@ -145,6 +145,10 @@ describe("restoreBackup", () => {
       message: expect.stringContaining("Ele contém 1 livro."),
     });
     expect(host.argsOf("restore_local_backup_files")).toEqual([{ sourcePath: path, expectedManifestJson: text }]);
+    // staged before the rows, swapped after them, and the record cleared by the host
+    expect(host.hostCalls().slice(-2)).toEqual(["restore_local_backup_files", "complete_local_backup_restore"]);
+    expect(host.completions()).toEqual(["swap"]);
+    expect(host.restoreRecord()).toBeNull();
     const restored = manifestValue().preferences;
     expect(result).toEqual({ bookCount: 1, createdAt: TIME, preferences: restored });
     expect(storedPreferences()).toEqual(restored);
@@ -190,11 +194,23 @@ describe("restoreBackup", () => {
     await expect(service.restoreBackup()).rejects.toBe("O arquivo de backup mudou durante a restauração.");
     expect(tableRows(host.bridge)).toEqual(before);
     expect(storedPreferences()).toEqual(CURRENT_PREFERENCES);
+    expect(host.completions()).toEqual([]);
   });
 
-  it("passes on the host's error when even the old rows cannot be written back", async () => {
+  it("puts the old rows back, clears the record and drops the staging folder when the swap fails", async () => {
     host.answerDialogs(host.writeBackup("copia.lumenpage-backup", backupText()), "Restaurar");
-    host.failRestore("Permission denied (os error 13)");
+    host.failComplete("Permission denied (os error 13)");
+
+    await expect(service.restoreBackup()).rejects.toBe("Permission denied (os error 13)");
+    expect(tableRows(host.bridge)).toEqual(before);
+    expect(storedPreferences()).toEqual(CURRENT_PREFERENCES);
+    expect(host.restoreRecord()).toBeNull();
+    expect(host.completions()).toEqual(["cleanup"]);
+  });
+
+  it("keeps the record for the next start when even the old rows cannot be written back", async () => {
+    host.answerDialogs(host.writeBackup("copia.lumenpage-backup", backupText()), "Restaurar");
+    host.failComplete("Permission denied (os error 13)");
     const replace = repository.replaceData.bind(repository);
     vi.spyOn(repository, "replaceData")
       .mockImplementationOnce(replace)
@@ -204,6 +220,18 @@ describe("restoreBackup", () => {
     await expect(service.restoreBackup()).rejects.toBe("Permission denied (os error 13)");
     expect(storedPreferences()).toEqual(CURRENT_PREFERENCES);
     expect(console.error).toHaveBeenCalled();
+    // the rows are the backup's and the record names their files: start-up makes the swap
+    expect(host.restoreRecord()).toBe(".library-restore-1-1-0");
+    expect(host.completions()).toEqual([]);
+  });
+
+  it("passes on a failure to stage the files, with nothing changed", async () => {
+    host.answerDialogs(host.writeBackup("copia.lumenpage-backup", backupText()), "Restaurar");
+    host.failRestore("No space left on device (os error 28)");
+    await expect(service.restoreBackup()).rejects.toBe("No space left on device (os error 28)");
+    expect(tableRows(host.bridge)).toEqual(before);
+    expect(storedPreferences()).toEqual(CURRENT_PREFERENCES);
+    expect(host.completions()).toEqual([]);
   });
 
   it("passes on a failure to replace the rows, with nothing changed and no file restored", async () => {
@@ -211,6 +239,10 @@ describe("restoreBackup", () => {
     host.bridge.db.exec("BEGIN"); // the database is held by another transaction
     await expect(service.restoreBackup()).rejects.toMatch(/within a transaction/);
     host.bridge.db.exec("ROLLBACK");
-    expectNothingChanged();
+    expect(tableRows(host.bridge)).toEqual(before);
+    expect(storedPreferences()).toEqual(CURRENT_PREFERENCES);
+    // the staged files are dropped again, nothing swapped
+    expect(host.completions()).toEqual(["cleanup"]);
+    expect(host.restoreRecord()).toBeNull();
   });
 });

@@ -2,7 +2,7 @@
 import { isDesktopHost, openFileDialog, saveFileDialog, type DialogFilter } from "../platform";
 import type { ConfirmationDialog, ReaderPreferences } from "../shared/types";
 import type { PreferencesService } from "../shared/preferences";
-import { createLocalBackup, inspectLocalBackup, restoreLocalBackupFiles } from "./backupCommands";
+import { completeLocalBackupRestore, createLocalBackup, inspectLocalBackup, restoreLocalBackupFiles } from "./backupCommands";
 import { defaultBackupFileName, ensureBackupExtension } from "./backupFileName";
 import type { BackupRepository } from "./backupRepository";
 import { BACKUP_EXTENSION, BACKUP_FORMAT, BACKUP_VERSION } from "./manifestTypes";
@@ -31,6 +31,10 @@ function parseManifestText(text: string): unknown {
   } catch {
     throw new Error(MANIFEST_NOT_JSON);
   }
+}
+
+function logCleanupFailure(error: unknown): void {
+  console.error("Não foi possível remover a pasta preparada da restauração.", error);
 }
 
 export class BackupService {
@@ -82,13 +86,29 @@ export class BackupService {
 
     const previousData = await this.repository.exportData();
     const previousPreferences = this.preferencesService.load();
-    await this.repository.replaceData(manifest.data);
+    // Files first, into a staging folder; then the rows with the host's record of that folder, in
+    // one transaction; then the swap. A kill at any point leaves a state that start-up finishes or
+    // undoes: without the record the staging folder goes, with it the swap is made.
+    const staging = await restoreLocalBackupFiles(sourcePath, manifestJson);
     try {
-      await restoreLocalBackupFiles(sourcePath, manifestJson);
+      await this.repository.replaceData(manifest.data, { staging });
     } catch (error) {
-      await this.repository.replaceData(previousData).catch((undoError: unknown) => {
-        console.error("Não foi possível recolocar os dados anteriores depois da falha da restauração.", undoError);
-      });
+      await completeLocalBackupRestore().catch(logCleanupFailure);
+      throw error;
+    }
+    try {
+      await completeLocalBackupRestore();
+    } catch (error) {
+      // The host left the old library in place; the old rows go back with the record cleared.
+      const undone = await this.repository.replaceData(previousData, { staging: null }).then(
+        () => true,
+        (undoError: unknown) => {
+          console.error("Não foi possível recolocar os dados anteriores depois da falha da restauração.", undoError);
+          return false;
+        },
+      );
+      // Kept with its record, the staging folder is put in place at the next start instead.
+      if (undone) await completeLocalBackupRestore().catch(logCleanupFailure);
       this.preferencesService.save(previousPreferences);
       throw error;
     }

@@ -17,6 +17,12 @@ export interface BackupTestHost {
   readBackup(path: string): string;
   /** Makes the next `restore_local_backup_files` fail with the text. */
   failRestore(text: string): void;
+  /** Makes the next `complete_local_backup_restore` that finds a record fail with the text. */
+  failComplete(text: string): void;
+  /** What `complete_local_backup_restore` did, in order: "swap" (a record was there) or "cleanup". */
+  completions(): string[];
+  /** The staging folder named by the host's restore record, or null. */
+  restoreRecord(): string | null;
   /** Names of the commands sent, in order, without the SQL ones. */
   hostCalls(): string[];
   argsOf(name: string): Record<string, unknown>[];
@@ -30,6 +36,14 @@ export function createBackupTestHost(): BackupTestHost {
   const folder = mkdtempSync(join(tmpdir(), "lumenpage-backups-"));
   const dialogAnswers: Array<string | null> = [];
   let restoreFailure: string | null = null;
+  let completeFailure: string | null = null;
+  const completions: string[] = [];
+  let stagings = 0;
+  const readRecord = (): string | null => {
+    if (!bridge.db.prepare("SELECT 1 FROM sqlite_master WHERE name = '_lumenpage_restore_journal'").get()) return null;
+    const row = bridge.db.prepare("SELECT staging FROM _lumenpage_restore_journal").get() as { staging: string } | undefined;
+    return row?.staging ?? null;
+  };
 
   const nextDialogAnswer = (name: string): string | null => {
     if (dialogAnswers.length === 0) throw `no scripted answer for ${name}`;
@@ -60,6 +74,23 @@ export function createBackupTestHost(): BackupTestHost {
       restoreFailure = null;
       throw text;
     }
+    // The host's own table for the record, as the program creates it before it answers.
+    bridge.db.exec("CREATE TABLE IF NOT EXISTS _lumenpage_restore_journal (id INTEGER PRIMARY KEY CHECK (id = 1), staging TEXT NOT NULL)");
+    stagings += 1;
+    return `.library-restore-1-${stagings}-0`;
+  });
+  bridge.handle("complete_local_backup_restore", () => {
+    if (readRecord() === null) {
+      completions.push("cleanup");
+      return null;
+    }
+    if (completeFailure !== null) {
+      const text = completeFailure;
+      completeFailure = null;
+      throw text;
+    }
+    completions.push("swap");
+    bridge.db.exec("DELETE FROM _lumenpage_restore_journal");
     return null;
   });
   bridge.install();
@@ -75,6 +106,9 @@ export function createBackupTestHost(): BackupTestHost {
     },
     readBackup: (path) => readFileSync(path, "utf8"),
     failRestore: (text) => void (restoreFailure = text),
+    failComplete: (text) => void (completeFailure = text),
+    completions: () => [...completions],
+    restoreRecord: readRecord,
     hostCalls: () => bridge.calls.map((call) => call.name).filter((name) => !name.startsWith("plugin:sql|")),
     argsOf: (name) => bridge.calls.filter((call) => call.name === name).map((call) => call.args),
     close: () => {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "backup/restore_swap.h"
 #include "backup/sibling_paths.h"
 #include "backup_fixture.h"
 
@@ -236,6 +237,21 @@ struct RestoreCase {
   std::string error;  // empty: the library is replaced
 };
 
+// What the page and the host do together: stage the files, (commit the rows with the record of
+// the staging folder), swap; after a failed swap the page puts the old rows back and has the host
+// remove the staging folder.
+Status restore_library(const RestoreEnv& env) {
+  auto staging = restore_local_backup_files(env.data, env.archive, env.expected, env.clock);
+  if (!staging) return staging.error();
+  EXPECT_TRUE(is_staging_name(staging.value())) << staging.value();
+  EXPECT_TRUE(fs::is_directory(env.data / staging.value()));
+  if (Status failure = finish_library_restore(env.data, staging.value(), env.clock)) {
+    finish_library_restore(env.data, std::nullopt, env.clock);
+    return failure;
+  }
+  return std::nullopt;
+}
+
 class RestoreLocalBackupFiles : public ::testing::TestWithParam<RestoreCase> {};
 
 TEST_P(RestoreLocalBackupFiles, ReplacesTheLibraryOrLeavesItAsItWas) {
@@ -249,7 +265,7 @@ TEST_P(RestoreLocalBackupFiles, ReplacesTheLibraryOrLeavesItAsItWas) {
   const auto before = snapshot(env.temp.path());
   const auto leftovers_before = leftovers(env.data);
 
-  Status failure = restore_local_backup_files(env.data, env.archive, env.expected, env.clock);
+  Status failure = restore_library(env);
 
   EXPECT_EQ(leftovers(env.data), leftovers_before);
   if (!GetParam().error.empty()) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Kills a backup and a restore at every write, fsync, rename, unlink and mkdir in turn (strace
-# fault injection), and checks after each kill that the backup file and the library folder are
-# each wholly the old one or wholly the new one.
+# fault injection), and checks after each kill that the backup file is wholly the old one or
+# wholly the new one, and that the library folder is, once the driver's recovery (what start-up
+# does) has run, with no staging or previous folder left.
 # Usage: crash_test.sh <backup_driver> <fixture-epub-folder>
 set -euo pipefail
 driver=$1
@@ -94,9 +95,14 @@ for syscall in $syscalls; do
         { echo "restore completed at $syscall #$n but the library is not the new one" >&2; exit 1; }
       break
     fi
+    "$driver" recover "$work/data" || { echo "recovery after $syscall #$n failed" >&2; exit 1; }
     now=$(listing "$work/data/library")
     if [ "$now" != "$(cat "$work/old.listing")" ] && [ "$now" != "$(cat "$work/new.listing")" ]; then
       echo "restore killed at $syscall #$n left a library that is neither old nor new" >&2
+      exit 1
+    fi
+    if [ -n "$(cd "$work/data" && ls -A | grep -v '^library$')" ]; then
+      echo "restore killed at $syscall #$n left $(ls -A "$work/data")" >&2
       exit 1
     fi
   done
