@@ -111,8 +111,22 @@ test("a backup written, inspected and restored into a fresh home holds the same 
     sourcePath: destination,
     expectedManifestJson: inspected.value,
   });
-  assert.deepEqual(restored, { ok: true, value: null });
+  // staged and verified only: the library changes once the rows are committed with the record
+  assert.equal(restored.ok, true);
+  assert.match(restored.value, /^\.library-restore-\d+-\d+-\d+$/);
+  assert.equal(fs.existsSync(path.join(second.dataDir, "library")), false);
+  assert.deepEqual(filesBelow(path.join(second.dataDir, restored.value)), library);
+  const db = (await second.invoke("plugin:sql|load", { db: "sqlite:reader.db" })).value;
+  const recorded = await second.invoke("plugin:sql|execute", {
+    db,
+    query: "INSERT INTO _lumenpage_restore_journal (id, staging) VALUES (1, $1)",
+    values: [restored.value],
+  });
+  assert.equal(recorded.ok, true, JSON.stringify(recorded));
+  assert.deepEqual(await second.invoke("complete_local_backup_restore", {}), { ok: true, value: null });
   assert.deepEqual(filesBelow(path.join(second.dataDir, "library")), library);
+  const record = await second.invoke("plugin:sql|select", { db, query: "SELECT * FROM _lumenpage_restore_journal", values: [] });
+  assert.deepEqual(record, { ok: true, value: [] });
   const leftovers = fs.readdirSync(second.dataDir).filter((name) => name.startsWith(".library-"));
   assert.deepEqual(leftovers, []);
 });

@@ -25,7 +25,8 @@
 //   library/), tempDir(name) (a folder under home to put files in), copyIn(src, name) (copies a
 //   file into home/files and returns its path), invoke(name, args) (runs the page's own fetch to
 //   the bridge and returns {ok, value} or {ok: false, error}), logs() (the driver's and the
-//   program's output so far), quit(), restart(options).
+//   program's output so far), quit(), restart(options), stop() (ends the program, keeps HOME),
+//   programPid().
 import { spawn } from "node:child_process";
 import { createHash } from "node:crypto";
 import { once } from "node:events";
@@ -259,6 +260,25 @@ class App {
     this.child = null;
     // The program is a child of the driver; give it time to let go of reader.db.
     await waitForNoProgram(this.home);
+  }
+
+  /** Ends the program and keeps HOME, so that a test can change its files before restart(). */
+  async stop() {
+    await this.#stop();
+  }
+
+  /** The program's process id (the driver's child), or null when none runs with this HOME. */
+  programPid() {
+    for (const pid of fs.readdirSync("/proc")) {
+      if (!/^\d+$/.test(pid)) continue;
+      try {
+        if (fs.readFileSync(`/proc/${pid}/comm`, "utf8").trim() !== path.basename(testBinary).slice(0, 15)) continue;
+        if (fs.readFileSync(`/proc/${pid}/environ`, "utf8").split("\0").includes(`HOME=${this.home}`)) return Number(pid);
+      } catch {
+        // gone or not ours
+      }
+    }
+    return null;
   }
 
   /** Ends the program and starts it again with the same HOME. */

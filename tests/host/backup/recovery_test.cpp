@@ -86,7 +86,7 @@ TEST_P(RecoverCommittedRestore, EndsWithTheNewLibraryAndNoRecord) {
   GetParam().setup(d);
   make_library(d.folder / ".library-restore-7-0-0", "stale");  // an older, unrecorded staging
 
-  EXPECT_EQ(recover_library(d.folder, d.db_path), std::nullopt);
+  EXPECT_EQ(complete_pending_restore(d.folder, d.db_path), std::nullopt);
   EXPECT_EQ(read_file(d.folder / "library" / "which"), "new");
   EXPECT_EQ(d.records(), json::array());
   EXPECT_EQ(d.entries(), std::vector<std::string>{"library"});

@@ -1,0 +1,276 @@
+// Kill sweeps of a restore and of an import in the real program. Each point starts the program
+// on the old library, cuts it off with SIGKILL (at the Nth file-system call of the host thread that
+// does the work, counted in a first uninterrupted run, or just before the Nth request of the page,
+// the statements of its transaction included), starts it again and compares the library with the
+// state before and the state after: every run must end equal to one of them, the preferences too.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { startApp, By } from "./harness.mjs";
+import {
+  FILE_SYSCALLS, FIXTURES, attachStrace, copyData, countSyscalls, dataMenu, libraryState, requestHeld, requestsSeen,
+  setPreferences, sleep, storedPreferences, threadId, waitForCards, waitForExit, waitForNotice, watchRequests, writeLibrary,
+} from "./crash-sweep-support.mjs";
+
+const OLD_BOOKS = [
+  { id: "0a000000-0000-4000-8000-0000000000a1", fixture: "wasteland.epub", title: "Velho A" },
+  { id: "0a000000-0000-4000-8000-0000000000a2", fixture: "childrens-literature.epub", title: "Velho B" },
+];
+const NEW_BOOKS = [
+  { id: "0b000000-0000-4000-8000-0000000000b1", fixture: "childrens-literature.epub", title: "Novo A" },
+  { id: "0b000000-0000-4000-8000-0000000000b2", fixture: "wasteland.epub", title: "Novo B" },
+  { id: "0b000000-0000-4000-8000-0000000000b3", fixture: "sous-le-vent.epub", title: "Novo C" },
+];
+// Points run on this many copies of the program at once, each in its own home.
+const WORKERS = Number(process.env.LUMENPAGE_SWEEP_WORKERS ?? 3);
+// For a quick look: only the first N points of each kind.
+const LIMIT = Number(process.env.LUMENPAGE_SWEEP_LIMIT ?? Infinity);
+const OLD_PREFERENCES = { appTheme: "light", layout: "paginated", fontFamily: "literary", fontScale: 100, pageTheme: "ivory" };
+const NEW_PREFERENCES = { appTheme: "dark", layout: "scrolled", fontFamily: "accessible", fontScale: 130, pageTheme: "sepia" };
+
+/** Which of the two states the library is in after a restart, or a failure that says how it differs. */
+async function classify(app, before, after, what, normalize, dialogAnswers) {
+  await app.restart({ dialogAnswers });
+  await app.waitForPage();
+  const preferences = await storedPreferences(app);
+  const state = normalize(libraryState(app.dataDir), what);
+  const equals = (expected) => JSON.stringify(state) === JSON.stringify(expected);
+  const which = equals(before.state) ? "before" : equals(after.state) ? "after" : null;
+  if (which === null) {
+    assert.fail(`${what}: the library is neither the one before nor the one after:\n${JSON.stringify(state, null, 1)}`);
+  }
+  const prefs = [before.preferences, after.preferences].some((p) => JSON.stringify(p) === JSON.stringify(preferences));
+  assert.ok(prefs, `${what}: the preferences are neither old nor new: ${JSON.stringify(preferences)}`);
+  return which;
+}
+
+/**
+ * Runs `action` from the saved data folder with the program cut off at each point; `arm` prepares
+ * the cut (strace attached, or a request held) and answers a promise that resolves once the
+ * program is gone.
+ */
+async function sweep(app, options) {
+  const queue = [...options.points];
+  const outcomes = { before: 0, after: 0 };
+  const helpers = await Promise.all(Array.from({ length: WORKERS - 1 }, () => startApp()));
+  try {
+    await Promise.all([app, ...helpers].map((worker) => sweepPoints(worker, queue, outcomes, options)));
+  } finally {
+    await Promise.all(helpers.map((helper) => helper.quit()));
+  }
+  return outcomes;
+}
+
+async function sweepPoints(app, queue, outcomes, { saved, before, after, dialogAnswers, start, action, normalize = (s) => s }) {
+  // A run that ended as before leaves the program running on the old library, ready for the next.
+  let ready = false;
+  for (let point = queue.shift(); point; point = queue.shift()) {
+    const t0 = Date.now();
+    if (!ready) {
+      await app.stop();
+      copyData(saved, app.dataDir);
+      await app.restart({ dialogAnswers });
+      await app.waitForPage();
+    }
+    await start(app);
+    if (process.env.LUMENPAGE_SWEEP_VERBOSE) console.log(`# ${ready ? "reused" : "started"} in ${Date.now() - t0} ms`);
+    const pid = app.programPid();
+    const began = Date.now();
+    let gone;
+    if (point.syscall) {
+      const tid = point.thread === "main" ? pid : threadId(pid, point.thread);
+      const strace = await attachStrace(tid, [
+        "-o", "/dev/null", "-e", `trace=${point.syscall}`, "-e", `inject=${point.syscall}:signal=KILL:when=${point.n}`,
+      ]);
+      gone = waitForExit(pid).finally(() => strace.child.kill("SIGINT"));
+    } else {
+      await watchRequests(app, point.request);
+      gone = (async () => {
+        while (!(await requestHeld(app).catch(() => true))) await sleep(20);
+        process.kill(pid, "SIGKILL");
+        await waitForExit(pid);
+      })();
+    }
+    await action(app);
+    await gone.catch(async (error) => {
+      // the point was not reached (the run took another path): kill it where it stands
+      console.log(`# ${point.label}: ${error.message}; killed from outside`);
+      process.kill(pid, "SIGKILL");
+      await waitForExit(pid);
+    });
+    if (process.env.LUMENPAGE_SWEEP_VERBOSE) console.log(`# ${point.label}: ${Date.now() - began} ms`);
+    const t2 = Date.now();
+    const which = await classify(app, before, after, point.label, normalize, dialogAnswers);
+    outcomes[which] += 1;
+    ready = which === "before";
+    if (process.env.LUMENPAGE_SWEEP_VERBOSE) console.log(`# classify ${Date.now() - t2} ms`);
+  }
+}
+
+/** One uninterrupted run of `action` from the saved folder: the host's calls and the page's requests. */
+async function countPoints(app, { saved, dialogAnswers, start, action, done, thread }) {
+  await app.stop();
+  copyData(saved, app.dataDir);
+  await app.restart({ dialogAnswers });
+  await app.waitForPage();
+  await start(app);
+  const pid = app.programPid();
+  const tid = thread === "main" ? pid : threadId(pid, thread);
+  const log = path.join(app.home, "strace.log");
+  const strace = await attachStrace(tid, ["-y", "-o", log, "-e", `trace=${FILE_SYSCALLS.join(",")}`]);
+  await watchRequests(app);
+  await action(app);
+  await done(app);
+  const requests = await requestsSeen(app);
+  strace.child.kill("SIGINT");
+  await strace.exited;
+  return { syscalls: countSyscalls(log), requests, log };
+}
+
+function report(name, syscallPoints, requestPoints, outcomes) {
+  const bySyscall = {};
+  for (const p of syscallPoints) bySyscall[p.syscall] = (bySyscall[p.syscall] ?? 0) + 1;
+  const calls = Object.entries(bySyscall).map(([s, n]) => `${s}:${n}`).join(" ");
+  console.log(
+    `${name} sweep: ${syscallPoints.length + requestPoints.length} kill points (${calls}; page requests:${requestPoints.length}), ` +
+      `all passed: ${outcomes.before} ended as before, ${outcomes.after} as after`,
+  );
+}
+
+test("a restore killed at any point leaves the old library or the new one", { timeout: 1_200_000 }, async (t) => {
+  const app = await startApp();
+  t.after(() => app.quit());
+  await app.waitForPage();
+  const backupFile = path.join(app.tempDir("backups"), "nova.lumenpage-backup");
+  const saved = path.join(app.home, "saved-data");
+
+  // the new library, saved into a backup by the program itself
+  await app.stop();
+  writeLibrary(app.dataDir, NEW_BOOKS, "nova");
+  await app.restart({ dialogAnswers: [backupFile] });
+  await app.waitForPage();
+  await setPreferences(app, NEW_PREFERENCES);
+  await waitForCards(app, NEW_BOOKS.length);
+  await dataMenu(app, "Criar backup");
+  await waitForNotice(app, `Backup criado com ${NEW_BOOKS.length} livros.`);
+  await setPreferences(app, OLD_PREFERENCES);
+  await app.stop();
+
+  // the old library, kept (after one start, which adds the host's record table) to start every run from
+  writeLibrary(app.dataDir, OLD_BOOKS, "velha");
+  await app.restart();
+  await app.waitForPage();
+  const before = { state: libraryState(app.dataDir), preferences: await storedPreferences(app) };
+  assert.deepEqual(before.preferences, OLD_PREFERENCES);
+  await app.stop();
+  copyData(app.dataDir, saved);
+
+  const dialogAnswers = [backupFile, "Restaurar"];
+  const start = (a) => waitForCards(a, OLD_BOOKS.length);
+  const action = (a) => dataMenu(a, "Restaurar backup");
+  const done = (a) => waitForNotice(a, `Backup restaurado: ${NEW_BOOKS.length} livros recuperados.`);
+  const counted = await countPoints(app, { saved, dialogAnswers, start, action, done, thread: "lumen-backup" });
+  const after = { state: libraryState(app.dataDir), preferences: await storedPreferences(app) };
+  assert.deepEqual(after.state.rows.books.map((b) => b.id), NEW_BOOKS.map((b) => b.id));
+  assert.deepEqual(after.preferences, NEW_PREFERENCES);
+  assert.deepEqual(after.state.leftovers, []);
+
+  // every file-system call of the backup thread, and a stop before every request of the flow up to
+  // the one after the swap (the rows' transaction and the record included)
+  const syscallPoints = Object.entries(counted.syscalls).flatMap(([syscall, count]) =>
+    Array.from({ length: count }, (_, i) => ({ thread: "lumen-backup", syscall, n: i + 1, label: `${syscall} #${i + 1}` })),
+  );
+  const first = counted.requests.indexOf("inspect_local_backup");
+  const last = counted.requests.indexOf("complete_local_backup_restore") + 1;
+  assert.ok(first >= 0 && last > first, counted.requests.join(" "));
+  const requestPoints = counted.requests
+    .slice(first, last + 1)
+    .map((name, i) => ({ request: first + i + 1, label: `before request ${first + i + 1} (${name})` }));
+  const outcomes = await sweep(app, {
+    saved, before, after, dialogAnswers, start, action, points: [...syscallPoints.slice(0, LIMIT), ...requestPoints.slice(0, LIMIT)],
+  });
+  assert.ok(outcomes.before > 0 && outcomes.after > 0, JSON.stringify(outcomes));
+  report("restore", syscallPoints, requestPoints, outcomes);
+});
+
+test("an import killed at any point leaves the library without the book or with it", { timeout: 900_000 }, async (t) => {
+  const picked = path.join(FIXTURES, "moby-dick.epub");
+  const app = await startApp();
+  t.after(() => app.quit());
+  await app.waitForPage();
+  const epub = app.copyIn(picked);
+  const saved = path.join(app.home, "saved-data");
+  await app.stop();
+  writeLibrary(app.dataDir, OLD_BOOKS, "velha");
+  copyData(app.dataDir, saved);
+  await app.restart();
+  await app.waitForPage();
+  await setPreferences(app, OLD_PREFERENCES);
+  const before = { state: libraryState(app.dataDir), preferences: await storedPreferences(app) };
+  await app.stop();
+  copyData(app.dataDir, saved);
+
+  const dialogAnswers = [epub];
+  const start = (a) => waitForCards(a, OLD_BOOKS.length);
+  const action = async (a) => {
+    const button = await a.driver.findElement(By.xpath(`//button[@aria-label="Importar EPUB" or normalize-space(.)="Importar EPUB"]`));
+    await a.driver.executeScript("arguments[0].click()", button);
+  };
+  // imported, opened, its cover stored and its metadata written
+  const done = async (a) => {
+    await a.driver.wait(
+      async () => libraryState(a.dataDir).rows.books.some((b) => b.file_name === "moby-dick.epub" && b.cover_path),
+      30000,
+      "the imported book got no cover",
+    );
+    await sleep(500);
+  };
+  const counted = await countPoints(app, { saved, dialogAnswers, start, action, done, thread: "main" });
+  const after = { state: libraryState(app.dataDir), preferences: await storedPreferences(app) };
+  assert.equal(after.state.rows.books.length, OLD_BOOKS.length + 1);
+
+  // the main thread's calls on the data folder (the file service writes there), and a stop
+  // before every request from the picker's answer to the cover's row
+  const lines = fs.readFileSync(counted.log, "utf8").split("\n");
+  const seen = {};
+  const syscallPoints = [];
+  for (const line of lines) {
+    const match = /^(\w+)\(/.exec(line);
+    if (!match) continue;
+    seen[match[1]] = (seen[match[1]] ?? 0) + 1;
+    if (line.includes(app.dataDir)) {
+      syscallPoints.push({ thread: "main", syscall: match[1], n: seen[match[1]], label: `main ${match[1]} #${seen[match[1]]}` });
+    }
+  }
+  const first = counted.requests.indexOf("plugin:dialog|open");
+  const requestPoints = counted.requests
+    .slice(first + 1)
+    .map((name, i) => ({ request: first + i + 2, label: `before request ${first + i + 2} (${name})` }));
+  assert.ok(requestPoints.length > 3, counted.requests.join(" "));
+  // A cut-off import ends without the book or with it; the opening that follows may not have run,
+  // so the new book is compared without what the opening writes (its metadata, cover and
+  // position), after checking that its cover file and its row agree.
+  const oldIds = new Set(OLD_BOOKS.map((b) => b.id));
+  const normalize = (state, what) => {
+    const added = state.rows.books.filter((b) => !oldIds.has(b.id));
+    const text = JSON.stringify(state, (key, value) => {
+      if (key === "reading_positions") return value.filter((row) => oldIds.has(row.book_id));
+      if (key === "files") {
+        const covers = value.filter((line) => /^covers\/[^ ]+ /.test(line) && !oldIds.has(line.slice(7, 43)));
+        const named = added.filter((b) => b.cover_path).map((b) => b.cover_path.slice("library/".length));
+        assert.deepEqual(covers.map((line) => line.split(" ")[0]), named, `${what}: a cover without its row, or a row without its cover`);
+        return value.filter((line) => !covers.includes(line));
+      }
+      if (key === "books") return value.map((b) => (oldIds.has(b.id) ? b : { ...b, title: "", author: null, cover_path: null, last_opened_at: null }));
+      return value;
+    });
+    return JSON.parse(added.reduce((all, b) => all.replaceAll(b.id, "NEW"), text));
+  };
+  const outcomes = await sweep(app, {
+    saved, before: { ...before, state: normalize(before.state, "before") }, after: { ...after, state: normalize(after.state, "after") },
+    dialogAnswers, start, action, points: [...syscallPoints.slice(0, LIMIT), ...requestPoints.slice(0, LIMIT)], normalize,
+  });
+  assert.ok(outcomes.before > 0 && outcomes.after > 0, JSON.stringify(outcomes));
+  report("import", syscallPoints, requestPoints, outcomes);
+});
