@@ -244,6 +244,11 @@ class App {
   }
 
   async #stop() {
+    // A program that was killed answers no quit: end its driver at once.
+    if (this.driver && this.child && this.programPid() === null) {
+      this.driver = null;
+      this.child.kill("SIGKILL");
+    }
     if (this.driver) {
       try {
         await this.driver.quit();
