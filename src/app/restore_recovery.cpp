@@ -17,9 +17,9 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using platform::SqlConnection;
 
-const std::string kCreateJournal = std::string("CREATE TABLE IF NOT EXISTS ") +
-                                   kRestoreJournalTable +
-                                   " (id INTEGER PRIMARY KEY CHECK (id = 1), staging TEXT NOT NULL)";
+const std::string kCreateJournal =
+    std::string("CREATE TABLE IF NOT EXISTS ") + kRestoreJournalTable +
+    " (id INTEGER PRIMARY KEY CHECK (id = 1), staging TEXT NOT NULL)";
 
 library::Result<std::unique_ptr<SqlConnection>> open_existing(const fs::path& database) {
   return SqlConnection::open(database, false);

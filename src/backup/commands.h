@@ -25,9 +25,8 @@ library::Result<std::string> inspect_local_backup(std::string_view source_path);
 // `expected_manifest_json`, into a new staging folder in the data folder, forced to the disk, and
 // answers that folder's name. Nothing of the library changes: finish_library_restore
 // (backup/restore_swap.h) puts the folder in place once the page has committed the rows.
-library::Result<std::string> restore_local_backup_files(const std::filesystem::path& local_data_folder,
-                                                        std::string_view source_path,
-                                                        std::string_view expected_manifest_json,
-                                                        WallClock clock = system_wall_clock);
+library::Result<std::string> restore_local_backup_files(
+    const std::filesystem::path& local_data_folder, std::string_view source_path,
+    std::string_view expected_manifest_json, WallClock clock = system_wall_clock);
 
 }  // namespace lumenpage::backup

@@ -74,8 +74,7 @@ bool is_staging_name(std::string_view name) {
 }
 
 library::Status finish_library_restore(const fs::path& local_data_folder,
-                                       const std::optional<std::string>& staging,
-                                       WallClock clock) {
+                                       const std::optional<std::string>& staging, WallClock clock) {
   if (staging) {
     if (!is_staging_name(*staging)) return kInvalidRecord;
     const fs::path fresh = local_data_folder / *staging;

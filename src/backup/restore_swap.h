@@ -24,8 +24,8 @@ bool is_staging_name(std::string_view name);
 // committed): renames the current library aside and the staging folder into its place, unless
 // that has happened already (the staging folder is gone), and then removes every previous library
 // folder while the library folder exists. With or without a staging name, it removes every
-// leftover staging folder. A failure before the staging folder is in place leaves the old library where it
-// was; removing leftovers never fails.
+// leftover staging folder. A failure before the staging folder is in place leaves the old library
+// where it was; removing leftovers never fails.
 library::Status finish_library_restore(const std::filesystem::path& local_data_folder,
                                        const std::optional<std::string>& staging,
                                        WallClock clock = system_wall_clock);

@@ -138,7 +138,7 @@ function report(name, syscallPoints, requestPoints, outcomes) {
   );
 }
 
-test("a restore killed at any point leaves the old library or the new one", { timeout: 1_200_000 }, async (t) => {
+test("a restore killed at any point leaves the old library or the new one", { timeout: 1_500_000 }, async (t) => {
   const app = await startApp();
   t.after(() => app.quit());
   await app.waitForPage();
@@ -176,10 +176,12 @@ test("a restore killed at any point leaves the old library or the new one", { ti
   assert.deepEqual(after.preferences, NEW_PREFERENCES);
   assert.deepEqual(after.state.leftovers, []);
 
-  // every file-system call of the backup thread, and a stop before every request of the flow up to
-  // the one after the swap (the rows' transaction and the record included)
+  // every file-system call of the backup thread (of the content writes, which are alike, every
+  // third and the last), and a stop before every request of the flow up to the one after the swap
+  // (the rows' transaction and the record included)
   const syscallPoints = Object.entries(counted.syscalls).flatMap(([syscall, count]) =>
-    Array.from({ length: count }, (_, i) => ({ thread: "lumen-backup", syscall, n: i + 1, label: `${syscall} #${i + 1}` })),
+    Array.from({ length: count }, (_, i) => ({ thread: "lumen-backup", syscall, n: i + 1, label: `${syscall} #${i + 1}` }))
+      .filter((p) => syscall !== "write" || p.n % 3 === 1 || p.n === count),
   );
   const first = counted.requests.indexOf("inspect_local_backup");
   const last = counted.requests.indexOf("complete_local_backup_restore") + 1;

@@ -1,13 +1,12 @@
 // Start-up recovery against a real reader.db: the record of a committed restore is finished and
 // cleared wherever the swap stood; without one, staging folders go and previous ones stay; files
 // that no book row names are removed.
-#include "app/restore_recovery.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "app/migrations.h"
+#include "app/restore_recovery.h"
 #include "backup/restore_swap.h"
 #include "backup/sibling_paths.h"
 #include "backup_fixture.h"
@@ -92,32 +91,33 @@ TEST_P(RecoverCommittedRestore, EndsWithTheNewLibraryAndNoRecord) {
   EXPECT_EQ(d.entries(), std::vector<std::string>{"library"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Points, RecoverCommittedRestore,
-    ::testing::Values(
-        SwapCase{"before_the_swap",
-                 [](Data& d) {
-                   make_library(d.folder / "library", "old");
-                   make_library(d.folder / kStaging, "new");
-                 }},
-        SwapCase{"old_library_aside",
-                 [](Data& d) {
-                   make_library(d.folder / kAside, "old");
-                   make_library(d.folder / kStaging, "new");
-                 }},
-        SwapCase{"new_library_in_place",
-                 [](Data& d) {
-                   make_library(d.folder / kAside, "old");
-                   make_library(d.folder / "library", "new");
-                 }},
-        SwapCase{"old_library_half_removed",
-                 [](Data& d) {
-                   make_library(d.folder / kAside, "old");
-                   fs::remove(d.folder / kAside / "which");
-                   make_library(d.folder / "library", "new");
-                 }},
-        SwapCase{"no_old_library", [](Data& d) { make_library(d.folder / kStaging, "new"); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Points, RecoverCommittedRestore,
+                         ::testing::Values(SwapCase{"before_the_swap",
+                                                    [](Data& d) {
+                                                      make_library(d.folder / "library", "old");
+                                                      make_library(d.folder / kStaging, "new");
+                                                    }},
+                                           SwapCase{"old_library_aside",
+                                                    [](Data& d) {
+                                                      make_library(d.folder / kAside, "old");
+                                                      make_library(d.folder / kStaging, "new");
+                                                    }},
+                                           SwapCase{"new_library_in_place",
+                                                    [](Data& d) {
+                                                      make_library(d.folder / kAside, "old");
+                                                      make_library(d.folder / "library", "new");
+                                                    }},
+                                           SwapCase{"old_library_half_removed",
+                                                    [](Data& d) {
+                                                      make_library(d.folder / kAside, "old");
+                                                      fs::remove(d.folder / kAside / "which");
+                                                      make_library(d.folder / "library", "new");
+                                                    }},
+                                           SwapCase{"no_old_library",
+                                                    [](Data& d) {
+                                                      make_library(d.folder / kStaging, "new");
+                                                    }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecoverLibrary, WithoutARecordDropsStagingKeepsPreviousAndOrphanedFiles) {
   Data d;
@@ -155,8 +155,9 @@ TEST(RecoverLibrary, AFailedSwapKeepsTheRecordAndTheOldLibrary) {
                                                std::timespec{1'700'000'000, 42}, attempt),
                "taken");
   }
-  auto failure = complete_pending_restore(d.folder, d.db_path,
-                                          [] { return std::timespec{1'700'000'000, 42}; });
+  auto failure = complete_pending_restore(d.folder, d.db_path, [] {
+    return std::timespec{1'700'000'000, 42};
+  });
   EXPECT_EQ(failure, "Não foi possível reservar um caminho temporário seguro.");
   EXPECT_EQ(read_file(d.folder / "library" / "which"), "old");
   EXPECT_EQ(d.records(), json::parse(R"([{"staging":".library-restore-7-1-0"}])"));
