@@ -7,7 +7,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { startApp, By } from "./harness.mjs";
+import { startApp, By } from "../harness.mjs";
 import {
   FILE_SYSCALLS, FIXTURES, attachStrace, copyData, countSyscalls, dataMenu, libraryState, requestHeld, requestsSeen,
   setPreferences, sleep, storedPreferences, threadId, waitForCards, waitForExit, waitForNotice, watchRequests, writeLibrary,

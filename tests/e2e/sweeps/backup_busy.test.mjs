@@ -7,7 +7,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { startApp } from "./harness.mjs";
+import { startApp } from "../harness.mjs";
 import { dataMenu, sleep, waitForCards, waitForNotice, writeLibrary } from "./crash-sweep-support.mjs";
 
 const SIZE = Number(process.env.LUMENPAGE_BUSY_BYTES ?? 256 * 1024 * 1024);
