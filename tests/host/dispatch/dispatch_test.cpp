@@ -1,5 +1,6 @@
 #include "app/dispatch.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -43,6 +44,12 @@ Answer dispatch(std::string name, std::string body, bool raw = false,
         answer.body = response.body;
       },
       picks);
+  // the backup commands answer later, from their worker through the main loop
+  const gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+  while (answer.handled && calls == 0 && g_get_monotonic_time() < deadline) {
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(1000);
+  }
   EXPECT_EQ(calls, answer.handled ? 1 : 0);
   return answer;
 }
