@@ -1,7 +1,8 @@
 // Bookmarks of a library book over their repository, with the checks of a title and a position.
 import { isDesktopHost } from "../platform";
 import type { BookmarkRepository } from "../persistence";
-import { MAX_CFI_LENGTH, type BookId, type Bookmark, type ReadingLocator } from "../shared/types";
+import { clampProgress, isBoundedCfi, isFiniteNumber, locatorFields, makeReadingLocator } from "../shared/readingLocator";
+import type { BookId, Bookmark, ReadingLocator } from "../shared/types";
 
 export const MAX_BOOKMARK_LABEL_LENGTH = 160;
 
@@ -17,13 +18,9 @@ export function requireBookId(bookId: unknown): BookId {
 
 /** A copy of the position with its progress limited to 0..1; refuses anything else. */
 export function validateBookmarkLocator(locator: unknown): ReadingLocator {
-  if (locator === null || typeof locator !== "object") throw new Error(INVALID_POSITION);
-  const { version, type, value, progress } = locator as Partial<ReadingLocator>;
-  const validValue = typeof value === "string" && value.startsWith("epubcfi(") && value.length <= MAX_CFI_LENGTH;
-  if (version !== 1 || type !== "epub-cfi" || !validValue || typeof progress !== "number" || !Number.isFinite(progress)) {
-    throw new Error(INVALID_POSITION);
-  }
-  return { version: 1, type: "epub-cfi", value, progress: Math.min(1, Math.max(0, progress)) };
+  const fields = locatorFields(locator);
+  if (!fields || !isBoundedCfi(fields.value) || !isFiniteNumber(fields.progress)) throw new Error(INVALID_POSITION);
+  return makeReadingLocator(fields.value, clampProgress(fields.progress));
 }
 
 /** Single blanks, trimmed, then cut to the limit (a cut may leave a blank at the end). */
