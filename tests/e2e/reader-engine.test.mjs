@@ -325,10 +325,12 @@ describe("a book with scripts and forms", () => {
     sections: (await probe(driver, "sections")).map((section) => section.marks),
   });
 
-  it("would run its scripts on a page without the policy", async () => {
+  it("runs none of its scripts even on a page without the policy: its documents are cleaned first", async () => {
     await driver.get(`${bareServer.origin}/`);
-    await openBook("scripted-book.epub");
-    await waitFor(async () => Object.keys(await probe(driver, "pageMarks")).length > 0, "a script of the book");
+    const opened = await openBook("scripted-book.epub");
+    assert.equal(opened.title, "Livro com scripts");
+    await delay(1500);
+    assert.deepEqual(await scriptMarks(), { page: {}, messages: [], sections: [{}] });
     await driver.get(`${server.origin}/`);
   });
 
