@@ -108,8 +108,13 @@ library::Status recover_library(const fs::path& local_data_folder, const fs::pat
   if (!fs::exists(database, error)) {
     return backup::finish_library_restore(local_data_folder, std::nullopt);
   }
-  if (auto failure = complete_pending_restore(local_data_folder, database)) return failure;
+  // A database that cannot be opened is left to the database service, which stops start-up
+  // with its own message; nothing of the library is touched then.
   auto db = open_existing(database);
+  if (!db) return std::nullopt;
+  db.value().reset();
+  if (auto failure = complete_pending_restore(local_data_folder, database)) return failure;
+  db = open_existing(database);
   if (!db) return db.error();
   return remove_orphans(local_data_folder, *db.value());
 }

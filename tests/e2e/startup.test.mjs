@@ -67,18 +67,16 @@ test("local storage of the page survives a restart", async (t) => {
   assert.equal(await app.driver.executeScript("return localStorage.getItem('lumenpage.e2e-probe');"), "kept");
 });
 
-test("a command from a page of another origin is not run", async (t) => {
+test("the window cannot be sent to a page of another origin, so none reaches the bridge", async (t) => {
   const app = await startApp();
   t.after(() => app.quit());
   await app.waitForPage();
   const mkdir = { path: "library", options: { baseDir: "AppLocalData", recursive: true } };
 
   await app.driver.get("data:text/html,<title>other</title><div id=root><p>x</p></div>");
-  const refused = await app.invoke("plugin:fs|mkdir", mkdir);
-  assert.equal(refused.ok, false);
+  assert.equal(await app.driver.getCurrentUrl(), PAGE_URL);
   assert.equal(fs.existsSync(path.join(app.dataDir, "library")), false);
 
-  await app.driver.get(PAGE_URL);
   await app.waitForPage();
   assert.deepEqual(await app.invoke("plugin:fs|mkdir", mkdir), { ok: true, value: null });
   assert.ok(fs.statSync(path.join(app.dataDir, "library")).isDirectory());
