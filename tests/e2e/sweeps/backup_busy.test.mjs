@@ -1,8 +1,9 @@
 // The window keeps painting and answering while the host writes or restores a large backup: the
-// busy label of the data menu is read and a screenshot taken while the command's temporary archive
-// or staging folder is still being written. Were the command on the main thread, the driver would
-// get no answer before it had ended. LUMENPAGE_BUSY_BYTES sets the book's size (default 256 MiB;
-// the closing figures were taken with 1 GiB).
+// page's busy state is read and a screenshot taken while the command's temporary archive or
+// staging folder is still being written. Were the command on the main thread, the driver would get
+// no answer before it had ended. Choosing an action closes the data menu and disables its trigger,
+// so what the screen shows meanwhile is the import button's "Aguarde…" beside the disabled "Dados".
+// LUMENPAGE_BUSY_BYTES sets the book's size (default 1 GiB).
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -10,7 +11,7 @@ import path from "node:path";
 import { startApp } from "../harness.mjs";
 import { dataMenu, sleep, waitForCards, waitForNotice, writeLibrary } from "./crash-sweep-support.mjs";
 
-const SIZE = Number(process.env.LUMENPAGE_BUSY_BYTES ?? 256 * 1024 * 1024);
+const SIZE = Number(process.env.LUMENPAGE_BUSY_BYTES ?? 1024 * 1024 * 1024);
 
 /** A file that passes for a book: the ZIP signature, then filler. */
 function bigBook(file) {
@@ -21,26 +22,31 @@ function bigBook(file) {
   fs.closeSync(fd);
 }
 
-const busyLabel = (app) =>
+/** The import button's text and whether the data menu's trigger is disabled. */
+const busyState = (app) =>
   app.driver.executeScript(
-    "return [...document.querySelectorAll('.library-data-menu strong, [role=menu] strong, button strong')].map((e) => e.textContent)",
+    `const trigger = document.querySelector('button[aria-label="Backup e restauração"]');
+     return [...document.querySelectorAll("button.brand-primary-button")].map((b) => b.textContent.trim()).join("|") +
+       (trigger?.disabled ? " (Dados disabled)" : "")`,
   );
 
-/** Polls the page while `working` is true; answers how many answers came with `label` shown. */
-async function watchWhile(app, working, label) {
+/** Polls the page while `working` is true; answers how many answers showed the busy state. */
+async function watchWhile(app, working, name) {
   let seen = 0;
   while (!working()) await sleep(5);
+  const began = Date.now();
   while (working()) {
-    const labels = await busyLabel(app);
-    if (labels.includes(label) && working()) {
-      await app.screenshot(`busy-${label.replace(/\W+/g, "")}-${seen}`);
+    const state = await busyState(app);
+    if (state === "Aguarde… (Dados disabled)" && working()) {
+      if (seen === 0) await app.screenshot(`busy-${name}`);
       seen += 1;
     }
   }
+  console.log(`${name}: ${seen} answers in ${Date.now() - began} ms of work`);
   return seen;
 }
 
-test("the busy labels stay on screen while a large backup is written and restored", { timeout: 600_000 }, async (t) => {
+test("the window answers and shows the busy state while a large backup is written and restored", { timeout: 600_000 }, async (t) => {
   const app = await startApp();
   t.after(() => app.quit());
   await app.waitForPage();
@@ -56,15 +62,15 @@ test("the busy labels stay on screen while a large backup is written and restore
   await waitForCards(app, 1);
 
   const writing = () => fs.readdirSync(folder).some((name) => name.startsWith(".lumenpage-backup-writing"));
-  const backupSeen = watchWhile(app, writing, "Criando backup…");
+  const backupSeen = watchWhile(app, writing, "backup");
   await dataMenu(app, "Criar backup");
   assert.ok((await backupSeen) > 0, "no answer from the page while the archive was written");
   await waitForNotice(app, "Backup criado com 1 livro.");
 
   const staging = () => fs.readdirSync(app.dataDir).some((name) => name.startsWith(".library-restore"));
-  const restoreSeen = watchWhile(app, staging, "Restaurando…");
+  const restoreSeen = watchWhile(app, staging, "restore");
   await dataMenu(app, "Restaurar backup");
   assert.ok((await restoreSeen) > 0, "no answer from the page while the backup was unpacked");
   await waitForNotice(app, "Backup restaurado: 1 livro recuperado.");
-  console.log(`busy labels: ${await backupSeen} answers while a ${SIZE}-byte book was backed up, ${await restoreSeen} while it was restored`);
+  console.log(`busy state: ${await backupSeen} answers while a ${SIZE}-byte book was backed up, ${await restoreSeen} while it was restored`);
 });

@@ -6,6 +6,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { startApp, By } from "../harness.mjs";
 import {
@@ -22,10 +23,14 @@ const NEW_BOOKS = [
   { id: "0b000000-0000-4000-8000-0000000000b2", fixture: "wasteland.epub", title: "Novo B" },
   { id: "0b000000-0000-4000-8000-0000000000b3", fixture: "sous-le-vent.epub", title: "Novo C" },
 ];
-// Points run on this many copies of the program at once, each in its own home.
-const WORKERS = Number(process.env.LUMENPAGE_SWEEP_WORKERS ?? 3);
+// Points run on this many copies of the program at once, each in its own home (a copy of the
+// program and its web process keep about two cores busy while they start).
+const WORKERS = Number(process.env.LUMENPAGE_SWEEP_WORKERS ?? Math.min(4, Math.max(1, Math.floor(os.availableParallelism() / 2))));
 // For a quick look: only the first N points of each kind.
 const LIMIT = Number(process.env.LUMENPAGE_SWEEP_LIMIT ?? Infinity);
+// To reproduce one point: only the points whose label contains this text.
+const ONLY = process.env.LUMENPAGE_SWEEP_ONLY ?? "";
+const chosen = (points) => points.slice(0, LIMIT).filter((point) => point.label.includes(ONLY));
 const OLD_PREFERENCES = { appTheme: "light", layout: "paginated", fontFamily: "literary", fontScale: 100, pageTheme: "ivory" };
 const NEW_PREFERENCES = { appTheme: "dark", layout: "scrolled", fontFamily: "accessible", fontScale: 130, pageTheme: "sepia" };
 
@@ -55,7 +60,16 @@ async function sweep(app, options) {
   const outcomes = { before: 0, after: 0 };
   const helpers = await Promise.all(Array.from({ length: WORKERS - 1 }, () => startApp()));
   try {
-    await Promise.all([app, ...helpers].map((worker) => sweepPoints(worker, queue, outcomes, options)));
+    // every worker ends its point before the helpers go, and the first failure is the one reported
+    const runs = await Promise.allSettled([app, ...helpers].map((worker) =>
+        sweepPoints(worker, queue, outcomes, options).catch((error) => {
+          queue.length = 0;
+          throw error;
+        }),
+      ),
+    );
+    const failed = runs.find((run) => run.status === "rejected");
+    if (failed) throw failed.reason;
   } finally {
     await Promise.all(helpers.map((helper) => helper.quit()));
   }
@@ -123,6 +137,7 @@ async function countPoints(app, { saved, dialogAnswers, start, action, done, thr
   await action(app);
   await done(app);
   const requests = await requestsSeen(app);
+  if (process.env.LUMENPAGE_SWEEP_VERBOSE) console.log(`# requests: ${requests.map((name, i) => `${i + 1} ${name}`).join(", ")}`);
   strace.child.kill("SIGINT");
   await strace.exited;
   return { syscalls: countSyscalls(log), requests, log };
@@ -176,12 +191,10 @@ test("a restore killed at any point leaves the old library or the new one", { ti
   assert.deepEqual(after.preferences, NEW_PREFERENCES);
   assert.deepEqual(after.state.leftovers, []);
 
-  // every file-system call of the backup thread (of the content writes, which are alike, every
-  // third and the last), and a stop before every request of the flow up to the one after the swap
-  // (the rows' transaction and the record included)
+  // every file-system call of the backup thread, and a stop before every request of the flow up
+  // to the one after the swap (the rows' transaction and the record included)
   const syscallPoints = Object.entries(counted.syscalls).flatMap(([syscall, count]) =>
-    Array.from({ length: count }, (_, i) => ({ thread: "lumen-backup", syscall, n: i + 1, label: `${syscall} #${i + 1}` }))
-      .filter((p) => syscall !== "write" || p.n % 3 === 1 || p.n === count),
+    Array.from({ length: count }, (_, i) => ({ thread: "lumen-backup", syscall, n: i + 1, label: `${syscall} #${i + 1}` })),
   );
   const first = counted.requests.indexOf("inspect_local_backup");
   const last = counted.requests.indexOf("complete_local_backup_restore") + 1;
@@ -190,9 +203,9 @@ test("a restore killed at any point leaves the old library or the new one", { ti
     .slice(first, last + 1)
     .map((name, i) => ({ request: first + i + 1, label: `before request ${first + i + 1} (${name})` }));
   const outcomes = await sweep(app, {
-    saved, before, after, dialogAnswers, start, action, points: [...syscallPoints.slice(0, LIMIT), ...requestPoints.slice(0, LIMIT)],
+    saved, before, after, dialogAnswers, start, action, points: [...chosen(syscallPoints), ...chosen(requestPoints)],
   });
-  assert.ok(outcomes.before > 0 && outcomes.after > 0, JSON.stringify(outcomes));
+  if (!ONLY && LIMIT === Infinity) assert.ok(outcomes.before > 0 && outcomes.after > 0, JSON.stringify(outcomes));
   report("restore", syscallPoints, requestPoints, outcomes);
 });
 
@@ -252,7 +265,8 @@ test("an import killed at any point leaves the library without the book or with 
   assert.ok(requestPoints.length > 3, counted.requests.join(" "));
   // A cut-off import ends without the book or with it; the opening that follows may not have run,
   // so the new book is compared without what the opening writes (its metadata, cover and
-  // position), after checking that its cover file and its row agree.
+  // position) and without the time of its import, after checking that its cover file and its row
+  // agree.
   const oldIds = new Set(OLD_BOOKS.map((b) => b.id));
   const normalize = (state, what) => {
     const added = state.rows.books.filter((b) => !oldIds.has(b.id));
@@ -264,15 +278,19 @@ test("an import killed at any point leaves the library without the book or with 
         assert.deepEqual(covers.map((line) => line.split(" ")[0]), named, `${what}: a cover without its row, or a row without its cover`);
         return value.filter((line) => !covers.includes(line));
       }
-      if (key === "books") return value.map((b) => (oldIds.has(b.id) ? b : { ...b, title: "", author: null, cover_path: null, last_opened_at: null }));
+      if (key === "books") return value.map((b) => (oldIds.has(b.id) ? b : { ...b, title: "", author: null, cover_path: null, added_at: "", last_opened_at: null }));
       return value;
     });
-    return JSON.parse(added.reduce((all, b) => all.replaceAll(b.id, "NEW"), text));
+    const named = JSON.parse(added.reduce((all, b) => all.replaceAll(b.id, "NEW"), text));
+    // the new book's row and file sorted by its fixed name, not by where its random id fell
+    named.rows.books.sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
+    named.files.sort();
+    return named;
   };
   const outcomes = await sweep(app, {
     saved, before: { ...before, state: normalize(before.state, "before") }, after: { ...after, state: normalize(after.state, "after") },
-    dialogAnswers, start, action, points: [...syscallPoints.slice(0, LIMIT), ...requestPoints.slice(0, LIMIT)], normalize,
+    dialogAnswers, start, action, points: [...chosen(syscallPoints), ...chosen(requestPoints)], normalize,
   });
-  assert.ok(outcomes.before > 0 && outcomes.after > 0, JSON.stringify(outcomes));
+  if (!ONLY && LIMIT === Infinity) assert.ok(outcomes.before > 0 && outcomes.after > 0, JSON.stringify(outcomes));
   report("import", syscallPoints, requestPoints, outcomes);
 });

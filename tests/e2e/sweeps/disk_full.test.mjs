@@ -104,13 +104,18 @@ test("an import, a backup and a restore that run out of space change nothing", {
   const waitForBanner = async (expected, what) => {
     let shown = null;
     await app.driver
-      .wait(async () => (shown = await bannerText(app)) === expected, 60000)
+      .wait(async () => {
+        shown = await bannerText(app);
+        return expected instanceof RegExp ? expected.test(shown ?? "") : shown === expected;
+      }, 60000)
       .catch(() => assert.fail(`${what}: expected the banner ${JSON.stringify(expected)}, shown ${JSON.stringify(shown)}`));
   };
 
   const importButton = await app.driver.findElement(By.xpath(`//button[@aria-label="Importar EPUB" or normalize-space(.)="Importar EPUB"]`));
   await app.driver.executeScript("arguments[0].click()", importButton);
-  await waitForBanner(NO_SPACE, "import");
+  // the file service's own text, which names the file it could not write
+  const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+  await waitForBanner(new RegExp(`^failed to write file at path: ${escaped(app.dataDir)}/library/[0-9a-f-]{36}\\.epub with error: ${escaped(NO_SPACE)}$`), "import");
   await sleep(300);
   expectUnchanged("the import");
 
