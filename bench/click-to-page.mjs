@@ -82,7 +82,10 @@ try {
       const times = [];
       let peak = 0;
       for (let round = 0; round < ROUNDS; round += 1) {
-        const button = await app.driver.wait(until.elementLocated(By.css(`button[aria-label="${labels[index]}"]`)), 60000);
+        const button = await app.driver.wait(until.elementLocated(By.css(`button[aria-label="${labels[index]}"]`)), 60000).catch(async (error) => {
+          console.error(await app.driver.executeScript("return document.body.innerText"));
+          throw error;
+        });
         await app.driver.wait(until.elementIsEnabled(button), 60000);
         const before = webProcessMemory(app.child.pid);
         const stop = peakMemory(app.child.pid);

@@ -22,13 +22,24 @@ extern char** environ;
 
 namespace {
 
-// Posts "rendered" once div#root has content and a frame has been drawn.
+// Posts, once div#root has content and a frame has been drawn, where the time went: epoch
+// milliseconds of the navigation's start, the document's arrival, the end of its scripts' loading,
+// the root's first content and the frame.
 constexpr const char* kRenderProbe = R"(
 new MutationObserver((_, observer) => {
   const root = document.getElementById("root");
   if (!root || root.childElementCount === 0) return;
   observer.disconnect();
-  requestAnimationFrame(() => setTimeout(() => webkit.messageHandlers.rendered.postMessage(0)));
+  const at = (ms) => Math.round(performance.timeOrigin + ms);
+  const content = at(performance.now());
+  requestAnimationFrame(() => setTimeout(() => {
+    const nav = performance.getEntriesByType("navigation")[0];
+    const scripts = performance.getEntriesByType("resource")
+      .filter((r) => r.initiatorType === "script" || r.name.endsWith(".js"))
+      .reduce((end, r) => Math.max(end, r.responseEnd), nav ? nav.responseEnd : 0);
+    webkit.messageHandlers.rendered.postMessage([at(0), at(nav ? nav.responseEnd : 0), at(scripts),
+      content, at(performance.now())].join(" "));
+  }));
 }).observe(document, { childList: true, subtree: true });
 )";
 
@@ -36,9 +47,11 @@ constexpr const char* kStaticPage =
     "<!doctype html><html><head><title>LUMENPAGE</title></head>"
     "<body><div id=\"root\"><p>LUMENPAGE</p></div></body></html>";
 
-void on_rendered(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer view) {
-  std::puts("rendered");
+void on_rendered(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view) {
+  char* marks = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+  std::printf("rendered %s\n", marks);
   std::fflush(stdout);
+  g_free(marks);
   gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view)));
 }
 
@@ -82,12 +95,23 @@ int run_minimal() {
   return 0;
 }
 
-// Starts this program in `mode` with a fresh HOME; milliseconds until it reports the render.
 std::filesystem::path bench_root() {
   return std::filesystem::temp_directory_path() / ("lumenpage-bench-" + std::to_string(getpid()));
 }
 
-double measure(const char* self, const char* mode) {
+// Milliseconds from the spawn to each mark the probe posts, the last being the rendered frame.
+struct Phases {
+  double navigation = -1, document = -1, scripts = -1, content = -1, frame = -1;
+};
+
+double epoch_ms() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Starts this program in `mode` with a fresh HOME; where the time went until it reports the render.
+Phases measure(const char* self, const char* mode) {
   static int run = 0;
   const auto home = bench_root() / (std::to_string(run++) + mode);
   std::filesystem::create_directories(home / "cache");
@@ -108,30 +132,39 @@ double measure(const char* self, const char* mode) {
   env.push_back(nullptr);
 
   int out[2];
-  if (pipe(out) != 0) return -1;
+  if (pipe(out) != 0) return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   char* argv[] = {const_cast<char*>(self), const_cast<char*>(mode), nullptr};
   pid_t pid = 0;
-  const auto start = std::chrono::steady_clock::now();
+  const double start = epoch_ms();
   const int spawned = posix_spawn(&pid, self, &actions, nullptr, argv, env.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
-  double elapsed = -1;
+  Phases phases;
   if (spawned == 0) {
     std::string line;
     char c;
     while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    if (line == "rendered")
-      elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                    .count();
+    const double now = epoch_ms();
+    double marks[5];
+    if (std::sscanf(line.c_str(), "rendered %lf %lf %lf %lf %lf", &marks[0], &marks[1], &marks[2],
+                    &marks[3], &marks[4]) == 5) {
+      phases = {marks[0] - start, marks[1] - start, marks[2] - start, marks[3] - start, now - start};
+    }
     int status = 0;
     waitpid(pid, &status, 0);
   }
   close(out[0]);
-  return elapsed;
+  return phases;
+}
+
+void print_phases(const char* name, const Phases& p) {
+  std::printf("%s: navigation starts %.0f ms, document in %.0f, scripts in %.0f, first content %.0f,"
+              " frame %.0f\n",
+              name, p.navigation, p.document, p.scripts, p.content, p.frame);
 }
 
 }  // namespace
@@ -143,8 +176,9 @@ int main(int argc, char** argv) {
 
   measure(argv[0], "--minimal");
   measure(argv[0], "--app");
-  const double minimal = measure(argv[0], "--minimal");
-  const double app = measure(argv[0], "--app");
+  const Phases minimal_phases = measure(argv[0], "--minimal");
+  const Phases app_phases = measure(argv[0], "--app");
+  const double minimal = minimal_phases.frame, app = app_phases.frame;
   // WebKit's helper processes outlive the programs for a moment; let them go before cleaning up.
   sleep(2);
   std::filesystem::remove_all(bench_root());
@@ -152,6 +186,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "a program did not report its first render\n");
     return 1;
   }
+  print_phases("minimal", minimal_phases);
+  print_phases("lumenpage", app_phases);
   std::printf("minimal WebKitGTK window: %.1f ms\nlumenpage: %.1f ms\nratio: %.2f\n", minimal, app,
               app / minimal);
   return 0;

@@ -257,10 +257,11 @@ class App {
       }
       this.driver = null;
     }
-    if (this.child && this.child.exitCode === null && this.child.signalCode === null) {
-      this.child.kill("SIGTERM");
-      await Promise.race([once(this.child, "exit"), sleep(5000)]);
-      if (this.child.exitCode === null && this.child.signalCode === null) this.child.kill("SIGKILL");
+    const child = this.child;
+    if (child && child.exitCode === null && child.signalCode === null) {
+      child.kill("SIGTERM");
+      await Promise.race([once(child, "exit"), sleep(5000)]);
+      if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
     }
     this.child = null;
     // The program is a child of the driver; give it time to let go of reader.db.
