@@ -17,7 +17,7 @@ const ROUNDS = Number(process.env.ROUNDS ?? 3);
 const WANTED = (process.env.BOOKS ?? "moby,25,150").split(",");
 const MB = 1000 * 1000;
 
-/** Adds one catalogue row for a book file copied into the library; gives the card's label. */
+/** Adds one catalogue row for a book file copied into the library; gives the book's id. */
 function addToLibrary(dataDir, index, file) {
   const id = `00000000-0000-4000-9000-${index.toString(16).padStart(12, "0")}`;
   const title = path.basename(file, ".epub");
@@ -32,7 +32,17 @@ function addToLibrary(dataDir, index, file) {
   } finally {
     db.close();
   }
-  return `Abrir ${title}`;
+  return id;
+}
+
+/** The card's label: its title changes to the book's own once the book has been opened. */
+function cardLabel(dataDir, id) {
+  const db = new Database(path.join(dataDir, "reader.db"), { readonly: true });
+  try {
+    return `Abrir ${db.prepare("SELECT title FROM books WHERE id = ?").get(id).title}`;
+  } finally {
+    db.close();
+  }
 }
 
 /** Clicks the card's open button; resolves with the ms until the first page has been rendered. */
@@ -75,21 +85,22 @@ try {
   const app = await startApp();
   try {
     await app.waitForPage();
-    const labels = books.map((file, index) => addToLibrary(app.dataDir, index, file));
+    const ids = books.map((file, index) => addToLibrary(app.dataDir, index, file));
     await app.restart();
     await app.driver.manage().setTimeouts({ script: 600000 });
     for (const [index, file] of books.entries()) {
       const times = [];
       let peak = 0;
       for (let round = 0; round < ROUNDS; round += 1) {
-        const button = await app.driver.wait(until.elementLocated(By.css(`button[aria-label="${labels[index]}"]`)), 60000).catch(async (error) => {
+        const label = cardLabel(app.dataDir, ids[index]);
+        const button = await app.driver.wait(until.elementLocated(By.css(`button[aria-label="${label}"]`)), 60000).catch(async (error) => {
           console.error(await app.driver.executeScript("return document.body.innerText"));
           throw error;
         });
         await app.driver.wait(until.elementIsEnabled(button), 60000);
         const before = webProcessMemory(app.child.pid);
         const stop = peakMemory(app.child.pid);
-        times.push(await clickToFirstPage(app, labels[index]));
+        times.push(await clickToFirstPage(app, label));
         peak = Math.max(peak, stop() - before);
         await app.driver.findElement(By.xpath("//button[normalize-space(.)='Biblioteca']")).click();
         await app.driver.wait(async () => (await app.driver.executeScript("return document.querySelector('.app-shell').dataset.screen")) === "library", 60000);

@@ -119,7 +119,7 @@ export async function startEngine() {
     async stop() {
       await driver.quit().catch(() => undefined);
       for (const child of children.reverse()) child.kill();
-      await rm(profile, { recursive: true, force: true });
+      await rm(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     },
   };
 }
