@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "platform/render_policy.h"
 #include "platform/view_policy.h"
 
 namespace lumenpage::platform {
@@ -62,10 +61,6 @@ MainWindow create_window(const WindowConfig& config, const WindowIcon& icon,
                                             nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_javascript(settings, !config.javascript_disabled);
-  if (!gpu_compositing_available()) {
-    webkit_settings_set_hardware_acceleration_policy(settings,
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  }
   // The web view has no zoom keys of its own; the page's text size is the reader's setting.
   webkit_web_view_set_zoom_level(view, 1.0);
   // A file dropped on the window must not navigate the page to it or reach the page at all.
