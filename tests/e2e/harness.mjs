@@ -251,7 +251,8 @@ class App {
     }
     if (this.driver) {
       try {
-        await this.driver.quit();
+        // a session whose web process crashed may never answer its quit
+        await Promise.race([this.driver.quit(), sleep(10000)]);
       } catch {
         // the program may already be gone
       }
