@@ -2,10 +2,15 @@
 
 #include <string>
 
+#include "platform/render_policy.h"
 #include "platform/view_policy.h"
 
 namespace lumenpage::platform {
+
 namespace {
+
+constexpr char kSoftwareRenderingMark[] =
+    "document.documentElement.dataset.rendering = 'software';";
 
 void on_window_destroyed(GtkWidget*, gpointer counter) {
   int* open_windows = static_cast<int*>(counter);
@@ -61,12 +66,19 @@ MainWindow create_window(const WindowConfig& config, const WindowIcon& icon,
                                             nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_javascript(settings, !config.javascript_disabled);
+  const bool software_rendering = !gpu_compositing_available();
+  if (software_rendering) {
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   // The web view has no zoom keys of its own; the page's text size is the reader's setting.
   webkit_web_view_set_zoom_level(view, 1.0);
   // A file dropped on the window must not navigate the page to it or reach the page at all.
   gtk_drag_dest_unset(GTK_WIDGET(view));
   guard_web_view(view);
   for (const std::string& script : top_frame_scripts) add_top_frame_script(view, script);
+  // Drawn that way the engine blurs no backdrop, so the page makes its translucent sheets opaque.
+  if (software_rendering) add_top_frame_script(view, kSoftwareRenderingMark);
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), window);

@@ -27,7 +27,7 @@
 //   the bridge and returns {ok, value} or {ok: false, error}), logs() (the driver's and the
 //   program's output so far), quit(), restart(options), stop() (ends the program, keeps HOME),
 //   programPid().
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { createHash } from "node:crypto";
 import { once } from "node:events";
 import fs from "node:fs";
@@ -235,7 +235,11 @@ class App {
   async screenshot(name) {
     fs.mkdirSync(screenshotDir, { recursive: true });
     const file = path.join(screenshotDir, `${name}.png`);
-    fs.writeFileSync(file, Buffer.from(await this.driver.takeScreenshot(), "base64"));
+    // Two frames, so that what the page last changed is on screen; then the window's pixels.
+    await this.driver.executeAsyncScript("requestAnimationFrame(() => requestAnimationFrame(arguments[0]))");
+    const pid = this.programPid();
+    const windows = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(pid)], { encoding: "utf8" });
+    execFileSync("python3", [path.join(import.meta.dirname, "capture_window.py"), windows.trim().split("\n")[0], file]);
     return file;
   }
 

@@ -16,6 +16,26 @@ const FIXTURES = path.join(import.meta.dirname, "../../../shared/fixtures/epub")
 const PREFERENCES_KEY = "lumenpage.reader-preferences.v1";
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+/** Whether the window draws without compositing here: no GPU render node, or software GL asked. */
+function drawnInSoftware() {
+  const asked = process.env.LIBGL_ALWAYS_SOFTWARE;
+  if (asked && asked !== "0" && asked !== "false") return true;
+  try {
+    return !fs.readdirSync("/dev/dri").some((name) => {
+      if (!name.startsWith("renderD")) return false;
+      try {
+        fs.accessSync(path.join("/dev/dri", name), fs.constants.R_OK | fs.constants.W_OK);
+        return true;
+      } catch {
+        return false;
+      }
+    });
+  } catch {
+    return true;
+  }
+}
+const SOFTWARE = drawnInSoftware();
+
 let pickedDir;
 const picked = (name) => path.join(pickedDir, name);
 
@@ -71,6 +91,14 @@ async function shoot(app, open, label, name) {
   await open();
   await app.driver.wait(async () => (await openDialog(app)) === label, 10000, `${label} did not open`);
   await sleep(400); // the entrance animation ends
+  // drawn without compositing there is no backdrop blur, and the text under a translucent sheet shows
+  const sheet = await js(
+    app,
+    `return { mark: document.documentElement.dataset.rendering ?? null,
+              background: getComputedStyle(document.querySelector("[role=dialog]")).backgroundColor }`,
+  );
+  assert.equal(sheet.mark, SOFTWARE ? "software" : null);
+  if (SOFTWARE) assert.match(sheet.background, /^rgb\(/, `${label}: ${sheet.background}`);
   const file = await app.screenshot(name);
   console.log(`# screenshot ${file}`);
 }
