@@ -94,6 +94,25 @@ export function libraryFiles(app, { hashed = false } = {}) {
     .sort();
 }
 
+/** Whether the window draws without compositing here: no GPU render node, or software GL asked. */
+export function drawnInSoftware() {
+  const asked = process.env.LIBGL_ALWAYS_SOFTWARE;
+  if (asked && asked !== "0" && asked !== "false") return true;
+  try {
+    return !fs.readdirSync("/dev/dri").some((name) => {
+      if (!name.startsWith("renderD")) return false;
+      try {
+        fs.accessSync(path.join("/dev/dri", name), fs.constants.R_OK | fs.constants.W_OK);
+        return true;
+      } catch {
+        return false;
+      }
+    });
+  } catch {
+    return true;
+  }
+}
+
 const screenshotDir = path.join(os.tmpdir(), "lumenpage-e2e");
 
 function freePort() {

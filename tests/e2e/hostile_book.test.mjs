@@ -8,7 +8,10 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { hostileBook, mainScriptOf } from "../fixtures/make-hostile-book.mjs";
-import { startApp, repoRoot, By, until } from "./harness.mjs";
+import { startApp, repoRoot, By, until, drawnInSoftware } from "./harness.mjs";
+
+// the host's own mark on the page's root, where the window draws without compositing
+const HOST_MARKS = drawnInSoftware() ? { rendering: "software" } : {};
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 let bookPath;
@@ -64,7 +67,7 @@ async function look(app) {
 function assertUntouched(state, what) {
   assert.equal(state.url, "lumenpage://localhost/index.html", `the page left its address ${what}`);
   assert.ok(state.rendered, `the page is no longer rendered ${what}`);
-  assert.deepEqual(state.marks, {}, `the book marked the page ${what}`);
+  assert.deepEqual(state.marks, HOST_MARKS, `the book marked the page ${what}`);
   assert.deepEqual(state.messages, [], `a frame posted to the page ${what}`);
   assert.equal(state.windows, 1, `a window was opened ${what}`);
   for (const section of state.sections) {

@@ -9,31 +9,12 @@ import os from "node:os";
 import path from "node:path";
 import { Key } from "selenium-webdriver";
 import { unreadableSectionBook, UNREADABLE_SECTION_TITLE, rtlBookWithoutToc, RTL_TITLE } from "../fixtures/make-menu-books.mjs";
-import { startApp, By, until } from "./harness.mjs";
+import { startApp, By, until, drawnInSoftware } from "./harness.mjs";
 import { click, waitForMove, waitForScreen, where } from "./reader-window.mjs";
 
 const FIXTURES = path.join(import.meta.dirname, "../../../shared/fixtures/epub");
 const PREFERENCES_KEY = "lumenpage.reader-preferences.v1";
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-/** Whether the window draws without compositing here: no GPU render node, or software GL asked. */
-function drawnInSoftware() {
-  const asked = process.env.LIBGL_ALWAYS_SOFTWARE;
-  if (asked && asked !== "0" && asked !== "false") return true;
-  try {
-    return !fs.readdirSync("/dev/dri").some((name) => {
-      if (!name.startsWith("renderD")) return false;
-      try {
-        fs.accessSync(path.join("/dev/dri", name), fs.constants.R_OK | fs.constants.W_OK);
-        return true;
-      } catch {
-        return false;
-      }
-    });
-  } catch {
-    return true;
-  }
-}
 const SOFTWARE = drawnInSoftware();
 
 let pickedDir;
