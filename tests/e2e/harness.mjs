@@ -113,6 +113,9 @@ export function drawnInSoftware() {
   }
 }
 
+/** What the host itself marks on the page's root: the rendering, where drawn without compositing. */
+export const HOST_MARKS = Object.freeze(drawnInSoftware() ? { rendering: "software" } : {});
+
 const screenshotDir = path.join(os.tmpdir(), "lumenpage-e2e");
 
 function freePort() {

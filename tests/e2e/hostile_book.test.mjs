@@ -8,10 +8,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { hostileBook, mainScriptOf } from "../fixtures/make-hostile-book.mjs";
-import { startApp, repoRoot, By, until, drawnInSoftware } from "./harness.mjs";
-
-// the host's own mark on the page's root, where the window draws without compositing
-const HOST_MARKS = drawnInSoftware() ? { rendering: "software" } : {};
+import { startApp, repoRoot, By, until, HOST_MARKS } from "./harness.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 let bookPath;

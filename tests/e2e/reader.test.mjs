@@ -11,7 +11,7 @@ import os from "node:os";
 import path from "node:path";
 import Database from "better-sqlite3";
 import { scriptedBook } from "../fixtures/make-scripted-book.mjs";
-import { startApp } from "./harness.mjs";
+import { startApp, HOST_MARKS } from "./harness.mjs";
 import { backToLibrary, click, waitForMove, waitForScreen } from "./reader-window.mjs";
 
 const FIXTURES = path.join(import.meta.dirname, "../../../shared/fixtures/epub");
@@ -218,7 +218,7 @@ describe("a book with scripts and forms in the real window", () => {
         };`);
     await sleep(1000);
     let state = await look();
-    assert.deepEqual(state.page, {});
+    assert.deepEqual(state.page, HOST_MARKS);
     assert.deepEqual(state.messages, []);
     assert.equal(state.sections.length, 1);
     assert.deepEqual(state.sections[0].marks, {});
@@ -238,7 +238,7 @@ describe("a book with scripts and forms in the real window", () => {
       doc.getElementById("data-submit").click();`);
     await sleep(1500);
     state = await look();
-    assert.deepEqual(state.page, {});
+    assert.deepEqual(state.page, HOST_MARKS);
     assert.deepEqual(state.messages, []);
     assert.deepEqual(state.sections[0].marks, {});
     assert.equal(state.sections[0].url, "blob");
