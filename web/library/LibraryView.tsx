@@ -1,4 +1,4 @@
-import { useDeferredValue, useEffect, useMemo, useState } from "react";
+import { memo, useDeferredValue, useEffect, useMemo, useState, type RefCallback } from "react";
 import type { Book, BookId } from "../shared/types";
 import type { BackupAction } from "../backup";
 import { BackupMenu } from "./BackupMenu";
@@ -65,6 +65,43 @@ function useCardsShown(total: number, view: string): number {
   }, [count, total, view]);
   return Math.min(count, total);
 }
+
+interface LibraryGridProps {
+  books: Book[];
+  /** How many of `books` have their card yet. */
+  count: number;
+  coverUrls: ReadonlyMap<BookId, string>;
+  disabled: boolean;
+  favoriteBusyId: BookId | null;
+  removingBookId: BookId | null;
+  onOpen: (book: Book) => void;
+  onRemove: (book: Book) => void;
+  onToggleFavorite: (book: Book) => void;
+  cardRef: (id: BookId) => RefCallback<HTMLElement>;
+}
+
+// Memoised: a keystroke re-renders the view for the field at once, while the grid waits for the
+// deferred query and is not even walked until then.
+const LibraryGrid = memo(function LibraryGrid(props: LibraryGridProps) {
+  return (
+    <div className="library-grid">
+      {props.books.slice(0, props.count).map((book) => (
+        <BookCard
+          key={book.id}
+          book={book}
+          coverUrl={props.coverUrls.get(book.id)}
+          disabled={props.disabled}
+          favoriteBusy={props.favoriteBusyId === book.id}
+          removing={props.removingBookId === book.id}
+          onOpen={props.onOpen}
+          onRemove={props.onRemove}
+          onToggleFavorite={props.onToggleFavorite}
+          cardRef={props.cardRef(book.id)}
+        />
+      ))}
+    </div>
+  );
+});
 
 export function LibraryView(props: LibraryViewProps) {
   const { books, loading, disabled } = props;
@@ -161,22 +198,19 @@ export function LibraryView(props: LibraryViewProps) {
 
         {visibleBooks.length > 0 && (
           // keyed by filter and order so the grid's entry animation plays again on either change
-          <div className="library-grid" key={`${filter}:${sortOrder}`}>
-            {visibleBooks.slice(0, cardsShown).map((book) => (
-              <BookCard
-                key={book.id}
-                book={book}
-                coverUrl={props.coverUrls.get(book.id)}
-                disabled={disabled}
-                favoriteBusy={props.favoriteBusyId === book.id}
-                removing={props.removingBookId === book.id}
-                onOpen={props.onOpen}
-                onRemove={props.onRemove}
-                onToggleFavorite={props.onToggleFavorite}
-                cardRef={cardRef(book.id)}
-              />
-            ))}
-          </div>
+          <LibraryGrid
+            key={`${filter}:${sortOrder}`}
+            books={visibleBooks}
+            count={cardsShown}
+            coverUrls={props.coverUrls}
+            disabled={disabled}
+            favoriteBusyId={props.favoriteBusyId}
+            removingBookId={props.removingBookId}
+            onOpen={props.onOpen}
+            onRemove={props.onRemove}
+            onToggleFavorite={props.onToggleFavorite}
+            cardRef={cardRef}
+          />
         )}
       </section>
     </div>

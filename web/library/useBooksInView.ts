@@ -1,5 +1,5 @@
 // Which cards of the grid are in view (or about to be), for the covers to be read in that order.
-import { useEffect, useRef, type RefCallback } from "react";
+import { useCallback, useEffect, useRef, type RefCallback } from "react";
 import type { BookId } from "../shared/types";
 
 /** How far beyond the visible area a card counts as in view: about one screen. */
@@ -43,8 +43,9 @@ export function useBooksInView(onChange: ((ids: BookId[]) => void) | undefined):
     };
   }, [tracked]);
 
-  // one callback per book, kept, so that a card that renders again is not observed anew
-  return (id) => {
+  // one callback per book, kept, so that a card that renders again is not observed anew; the
+  // function itself is kept too, so that a memoised grid is not rendered again for it
+  return useCallback((id: BookId) => {
     let ref = tracked.refs.get(id);
     if (!ref) {
       ref = (card) => {
@@ -62,5 +63,5 @@ export function useBooksInView(onChange: ((ids: BookId[]) => void) | undefined):
       tracked.refs.set(id, ref);
     }
     return ref;
-  };
+  }, [tracked]);
 }

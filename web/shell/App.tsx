@@ -1,7 +1,7 @@
 // The page's one stateful component, as wiring: it calls the shell's hooks, builds the reader's
 // open options and renders the header, the reader surface and the library.
-import { useEffect, useReducer, useRef, useState } from "react";
-import type { PageTheme, ReaderPreferences, ReadingLocator } from "../shared/types";
+import { useEffect, useLayoutEffect, useReducer, useRef, useState } from "react";
+import type { Book, PageTheme, ReaderPreferences, ReadingLocator } from "../shared/types";
 import { LibraryView } from "../library/LibraryView";
 import type { ReaderOpenOptions, ReaderSession } from "../reader/reader-types";
 import { composeBanner } from "../shared/errorMessage";
@@ -79,6 +79,18 @@ export function App({ services = appServices }: AppProps) {
 
   const busy = isBusy(screenState);
   const reading = isReading(screenState);
+
+  // The cards' actions stay the same functions across renders, so that the memoised cards of a
+  // large library skip the renders that arriving covers cause.
+  const cardActionsUse = useRef({ reader, shelf, busy });
+  useLayoutEffect(() => {
+    cardActionsUse.current = { reader, shelf, busy };
+  });
+  const [cardActions] = useState(() => ({
+    open: (book: Book) => void cardActionsUse.current.reader.openLibraryBook(book),
+    remove: (book: Book) => void cardActionsUse.current.shelf.remove(book, cardActionsUse.current.busy),
+    toggleFavorite: (book: Book) => void cardActionsUse.current.shelf.toggleFavorite(book),
+  }));
 
   function readerOptions({ book, savedPosition }: Opening): ReaderOpenOptions {
     return {
@@ -211,9 +223,9 @@ export function App({ services = appServices }: AppProps) {
               loading={screenState === "initializing"}
               removingBookId={shelf.removingBookId}
               onImport={() => void reader.importBook()}
-              onOpen={(book) => void reader.openLibraryBook(book)}
-              onRemove={(book) => void shelf.remove(book, busy)}
-              onToggleFavorite={(book) => void shelf.toggleFavorite(book)}
+              onOpen={cardActions.open}
+              onRemove={cardActions.remove}
+              onToggleFavorite={cardActions.toggleFavorite}
               onCreateBackup={backup.createBackup}
               onRestoreBackup={backup.restoreBackup}
               onBooksInView={shelf.showCoversOf}
