@@ -51,6 +51,27 @@ test("a library of 1,000 books shows its cards at once, fills in the covers and 
   const issued = await app.driver.executeScript("return document.querySelectorAll('.library-cover-card__open img').length");
   assert.ok(issued < BOOKS / 2, `${issued} covers were read for a view of ${before.length} cards`);
 
+  // only the rows near the view have their cards; the others keep their space, so the scrollbar
+  // is the whole list's and the oldest book is reached by scrolling to the end
+  const mounted = () => app.driver.executeScript("return document.querySelectorAll('article.library-cover-card').length");
+  assert.ok((await mounted()) < BOOKS / 4, `${await mounted()} cards mounted`);
+  const scrollTo = (where) =>
+    app.driver.executeScript(
+      `const scroller = document.querySelector(".library-backdrop");
+       scroller.scrollTop = arguments[0] === "end" ? scroller.scrollHeight : 0;`,
+      where,
+    );
+  await scrollTo("end");
+  await app.driver.wait(
+    async () => (await cardsInView(app)).some((card) => card.title.endsWith(` ${BOOKS}`)),
+    20000,
+    "the oldest book's card at the end of the list",
+  );
+  assert.ok((await mounted()) < BOOKS / 4, `${await mounted()} cards mounted at the end`);
+  await scrollTo("top");
+  await app.driver.wait(async () => (await cardsInView(app))[0]?.title === before[0].title, 20000, "the first card again");
+  await app.driver.wait(async () => (await cardsInView(app)).every((card) => card.cover !== null), 60000, "covers in view again");
+
   // open the newest book and close it again: the library comes back with the same cover URLs
   await app.driver.executeScript(`
     window.__coverReads = [];

@@ -1,4 +1,4 @@
-import { memo, useDeferredValue, useEffect, useMemo, useState, type RefCallback } from "react";
+import { memo, useDeferredValue, useMemo, useState, type CSSProperties, type RefCallback } from "react";
 import type { Book, BookId } from "../shared/types";
 import type { BackupAction } from "../backup";
 import { BackupMenu } from "./BackupMenu";
@@ -14,6 +14,7 @@ import {
   type LibrarySortOrder,
 } from "./libraryOrdering";
 import { useBooksInView } from "./useBooksInView";
+import { useGridWindow } from "./useGridWindow";
 
 export interface LibraryViewProps {
   books: Book[];
@@ -34,42 +35,10 @@ export interface LibraryViewProps {
   onBooksInView?: (ids: BookId[]) => void;
 }
 
-// A grid of thousands of cards is built a few hundred a frame, so that the first cards show at
-// once and no frame waits for the whole list.
-const FIRST_CARDS = 60;
-const CARDS_PER_FRAME = 300;
-
-const nextFrame = (step: () => void): (() => void) => {
-  if (typeof requestAnimationFrame === "function") {
-    const frame = requestAnimationFrame(step);
-    return () => cancelAnimationFrame(frame);
-  }
-  const timer = setTimeout(step, 16);
-  return () => clearTimeout(timer);
-};
-
-/** How many cards of the list to render: all of them, soon; the first ones at once. */
-function useCardsShown(total: number, view: string): number {
-  const [shown, setShown] = useState({ view, count: FIRST_CARDS });
-  let count = shown.count;
-  if (shown.view !== view) {
-    // another search, filter or order: start again from the first cards
-    count = FIRST_CARDS;
-    setShown({ view, count });
-  }
-  useEffect(() => {
-    if (count >= total) return;
-    return nextFrame(() =>
-      setShown((current) => (current.view === view ? { view, count: current.count + CARDS_PER_FRAME } : current)),
-    );
-  }, [count, total, view]);
-  return Math.min(count, total);
-}
-
 interface LibraryGridProps {
   books: Book[];
-  /** How many of `books` have their card yet. */
-  count: number;
+  /** Names the list shown: the search it answers. */
+  view: string;
   coverUrls: ReadonlyMap<BookId, string>;
   disabled: boolean;
   favoriteBusyId: BookId | null;
@@ -83,9 +52,15 @@ interface LibraryGridProps {
 // Memoised: a keystroke re-renders the view for the field at once, while the grid waits for the
 // deferred query and is not even walked until then.
 const LibraryGrid = memo(function LibraryGrid(props: LibraryGridProps) {
+  const [grid, setGrid] = useState<HTMLDivElement | null>(null);
+  const shown = useGridWindow(grid, props.books.length, props.view);
+  const space = {
+    "--grid-space-before": `${shown.spaceBefore}px`,
+    "--grid-space-after": `${shown.spaceAfter}px`,
+  } as CSSProperties;
   return (
-    <div className="library-grid">
-      {props.books.slice(0, props.count).map((book) => (
+    <div className="library-grid" ref={setGrid} style={space}>
+      {props.books.slice(shown.start, shown.end).map((book) => (
         <BookCard
           key={book.id}
           book={book}
@@ -117,7 +92,6 @@ export function LibraryView(props: LibraryViewProps) {
     () => filterBooks(sortedBooks, filter, gridQuery),
     [sortedBooks, filter, gridQuery],
   );
-  const cardsShown = useCardsShown(visibleBooks.length, `${filter}:${sortOrder}:${gridQuery}`);
   const cardRef = useBooksInView(props.onBooksInView);
   const favoriteCount = useMemo(() => books.filter((book) => book.isFavorite).length, [books]);
 
@@ -201,7 +175,7 @@ export function LibraryView(props: LibraryViewProps) {
           <LibraryGrid
             key={`${filter}:${sortOrder}`}
             books={visibleBooks}
-            count={cardsShown}
+            view={gridQuery}
             coverUrls={props.coverUrls}
             disabled={disabled}
             favoriteBusyId={props.favoriteBusyId}
