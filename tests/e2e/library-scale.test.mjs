@@ -40,7 +40,7 @@ test("a library of 1,000 books shows its cards at once, fills in the covers and 
   await app.driver.manage().setTimeouts({ script: 60000 });
 
   // the cards come first (the placeholder tiles stand in for covers still on their way)
-  const firstCard = await app.driver.wait(until.elementLocated(By.css("article.library-cover-card")), 60000);
+  await app.driver.wait(until.elementLocated(By.css("article.library-cover-card")), 60000);
   assert.ok((await cardsInView(app)).length > 0);
   const count = await app.driver.executeScript("return document.querySelector('.library-toolbar p[aria-live]').textContent");
   assert.equal(count, `${BOOKS} livros`);
@@ -80,7 +80,8 @@ test("a library of 1,000 books shows its cards at once, fills in the covers and 
       if (String(url).endsWith("/read_library_file") && !String(init?.body).includes(".epub")) window.__coverReads.push(String(init?.body));
       return fetchOfPage(url, init);
     };`);
-  await firstCard.findElement(By.css(".library-cover-card__open")).click();
+  // the first card was mounted again on the way back to the top
+  await app.driver.findElement(By.css("article.library-cover-card .library-cover-card__open")).click();
   await waitForScreen(app, "reader");
   await app.driver.findElement(By.xpath("//button[normalize-space(.)='Biblioteca']")).click();
   await waitForScreen(app, "library");

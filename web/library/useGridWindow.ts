@@ -46,18 +46,30 @@ function scrollerOf(element: HTMLElement): HTMLElement | null {
   return null;
 }
 
+/** Where `element` lies in the content of `scroller`, from layout alone (the library's entrance moves and scales it). */
+function topWithin(element: HTMLElement, scroller: HTMLElement): number {
+  let top = 0;
+  for (let node: HTMLElement | null = element; node && node !== scroller; node = node.offsetParent as HTMLElement | null) {
+    if (!node.offsetParent && node !== scroller) {
+      return element.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
+    }
+    top += node.offsetTop;
+  }
+  return top;
+}
+
 function measure(grid: HTMLElement, scroller: HTMLElement, spaceBefore: number): Measure | null {
   const card = grid.firstElementChild as HTMLElement | null;
   if (!card) return null;
   const style = getComputedStyle(grid);
   const columns = style.gridTemplateColumns.split(" ").filter(Boolean).length;
-  const height = card.getBoundingClientRect().height;
+  // the used height, fractions kept (a rounded one would drift over thousands of rows); the
+  // page's boxes are border-box
+  const height = parseFloat(getComputedStyle(card).height) || 0;
   if (columns === 0 || height <= 0) return null;
   const rowStride = height + (parseFloat(style.rowGap) || 0);
   // the padding holds the space of the rows before the first mounted one
-  const offset =
-    grid.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop +
-    (parseFloat(style.paddingTop) || 0) - spaceBefore;
+  const offset = topWithin(grid, scroller) + (parseFloat(style.paddingTop) || 0) - spaceBefore;
   return { columns, rowStride, offset };
 }
 
@@ -111,6 +123,12 @@ export function useGridWindow(grid: HTMLElement | null, total: number, view: str
     overscan: OVERSCAN_ROWS,
     useFlushSync: false,
   });
+
+  // the rows' size is an estimate to the virtualizer, kept until it is told to measure again
+  const rowStride = layout?.rowStride;
+  useLayoutEffect(() => {
+    if (rowStride !== undefined) virtualizer.measure();
+  }, [virtualizer, rowStride]);
 
   useEffect(() => {
     if (layout || count >= total) return;
