@@ -55,8 +55,9 @@ export function getReadingStatus(percent: number): BookStatus {
   return { value: "not-started", label: "Não iniciado" };
 }
 
-function byTime(a: string, b: string): number {
-  return parseTimestamp(b) - parseTimestamp(a);
+/** The time a time order sorts a book by, newest first. */
+function sortTime(book: Book, order: "added" | "recent"): number {
+  return parseTimestamp(order === "added" ? book.addedAt : (book.lastOpenedAt ?? book.addedAt));
 }
 
 export function compareBooks(a: Book, b: Book, order: LibrarySortOrder): number {
@@ -75,15 +76,18 @@ export function compareBooks(a: Book, b: Book, order: LibrarySortOrder): number 
       return byTitle();
     }
     case "added":
-      return byTime(a.addedAt, b.addedAt) || byTitle();
-    default:
-      return byTime(a.lastOpenedAt ?? a.addedAt, b.lastOpenedAt ?? b.addedAt) || byTitle();
+    case "recent":
+      return sortTime(b, order) - sortTime(a, order) || byTitle();
   }
 }
 
 /** The books in the sort order, stably (equal books keep the repository's order). */
 export function sortBooks(books: readonly Book[], order: LibrarySortOrder): Book[] {
-  return [...books].sort((a, b) => compareBooks(a, b, order));
+  if (order === "title" || order === "author") return [...books].sort((a, b) => compareBooks(a, b, order));
+  // each book's time parsed once, not twice in each of tens of thousands of comparisons
+  const timed = books.map((book) => ({ book, time: sortTime(book, order) }));
+  timed.sort((a, b) => b.time - a.time || libraryCollator.compare(a.book.title, b.book.title));
+  return timed.map(({ book }) => book);
 }
 
 interface SearchKeys {
