@@ -6,8 +6,9 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useVirtualizer } from "@tanstack/react-virtual";
 
-/** Cards mounted before the grid's first layout; more follow a frame at a time. */
-const FIRST_CARDS = 60;
+/** Cards mounted before the grid's first layout (about a screen's worth: the first layout of
+ * each card costs); more follow a frame at a time. */
+const FIRST_CARDS = 24;
 const CARDS_PER_FRAME = 300;
 /** Rows mounted beyond each edge of the view. */
 const OVERSCAN_ROWS = 3;
