@@ -60,6 +60,11 @@ function sortTime(book: Book, order: "added" | "recent"): number {
   return parseTimestamp(order === "added" ? book.addedAt : (book.lastOpenedAt ?? book.addedAt));
 }
 
+/** A time order: the newer book first, equal times by title. */
+function newestFirst(a: Book, timeA: number, b: Book, timeB: number): number {
+  return timeB - timeA || libraryCollator.compare(a.title, b.title);
+}
+
 export function compareBooks(a: Book, b: Book, order: LibrarySortOrder): number {
   // the title's comparison only where the order needs it: a sort of thousands of books makes
   // tens of thousands of comparisons
@@ -77,7 +82,7 @@ export function compareBooks(a: Book, b: Book, order: LibrarySortOrder): number 
     }
     case "added":
     case "recent":
-      return sortTime(b, order) - sortTime(a, order) || byTitle();
+      return newestFirst(a, sortTime(a, order), b, sortTime(b, order));
   }
 }
 
@@ -86,7 +91,7 @@ export function sortBooks(books: readonly Book[], order: LibrarySortOrder): Book
   if (order === "title" || order === "author") return [...books].sort((a, b) => compareBooks(a, b, order));
   // each book's time parsed once, not twice in each of tens of thousands of comparisons
   const timed = books.map((book) => ({ book, time: sortTime(book, order) }));
-  timed.sort((a, b) => b.time - a.time || libraryCollator.compare(a.book.title, b.book.title));
+  timed.sort((a, b) => newestFirst(a.book, a.time, b.book, b.time));
   return timed.map(({ book }) => book);
 }
 

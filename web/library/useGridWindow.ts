@@ -47,11 +47,14 @@ function scrollerOf(element: HTMLElement): HTMLElement | null {
   return null;
 }
 
-/** Where `element` lies in the content of `scroller`, from layout alone (the library's entrance moves and scales it). */
+/**
+ * Where `element` lies in the content of `scroller`, from layout alone (the library's entrance
+ * moves and scales it); from the boxes on screen where the scroller is not an offset parent.
+ */
 function topWithin(element: HTMLElement, scroller: HTMLElement): number {
   let top = 0;
-  for (let node: HTMLElement | null = element; node && node !== scroller; node = node.offsetParent as HTMLElement | null) {
-    if (!node.offsetParent && node !== scroller) {
+  for (let node = element; node !== scroller; node = node.offsetParent as HTMLElement) {
+    if (!node.offsetParent) {
       return element.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
     }
     top += node.offsetTop;
