@@ -74,11 +74,21 @@ describe("AnnotationService inside the desktop host", () => {
     expect(storedRows()[0].selectedText).toHaveLength(kept);
   });
 
-  it("cuts by UTF-16 code units, even inside a surrogate pair", async () => {
-    const text = "a".repeat(9_999) + "😀";
-    const created = await service.create(book.id, selection(text));
-    expect(created.selectedText).toHaveLength(10_000);
-    expect(created.selectedText.endsWith("\ud83d")).toBe(true);
+  it("cuts by UTF-16 code units, never inside a surrogate pair, which the host could not read", async () => {
+    const cases = [
+      { text: "a".repeat(9_999) + "😀", kept: "a".repeat(9_999) },
+      { text: "a".repeat(9_998) + "😀😀", kept: "a".repeat(9_998) + "😀" },
+    ];
+    for (const [index, { text, kept }] of cases.entries()) {
+      const created = await service.create(book.id, selection(text, `epubcfi(/6/4!/4/${index})`));
+      expect(created.selectedText).toBe(kept);
+      expect(storedRows()[index].selectedText).toBe(kept);
+    }
+    // what the host answers for a lone surrogate, as the page sends it ("\ud83d")
+    const lone = { ...(await service.create(book.id, selection("x", "epubcfi(/6/4!/4/9)"))), id: crypto.randomUUID() };
+    await expect(new AnnotationRepository().add({ ...lone, cfi: "epubcfi(/6/4!/4/8)", selectedText: "a\ud83d" })).rejects.toBe(
+      "invalid args `db` for command `execute`: the arguments are not valid JSON",
+    );
   });
 
   it.each([

@@ -19,6 +19,17 @@ export function cleanNote(note: string | null): string | null {
   return trimmed === "" ? null : trimmed;
 }
 
+/**
+ * The selection's first MAX_SELECTED_TEXT_LENGTH code units, one fewer when the cut would split a
+ * surrogate pair: a lone half is no valid Unicode, and the host refuses to read it.
+ */
+export function cutSelectedText(text: string): string {
+  const cut = text.slice(0, MAX_SELECTED_TEXT_LENGTH);
+  const last = cut.charCodeAt(cut.length - 1);
+  const splitsPair = cut.length < text.length && last >= 0xd800 && last <= 0xdbff;
+  return splitsPair ? cut.slice(0, -1) : cut;
+}
+
 export class AnnotationService {
   constructor(readonly repository: Pick<AnnotationRepository, "listByBook" | "add" | "update" | "delete">) {}
 
@@ -35,7 +46,7 @@ export class AnnotationService {
       bookId,
       cfi: selection.cfi,
       sectionIndex: selection.sectionIndex,
-      selectedText: selection.text.slice(0, MAX_SELECTED_TEXT_LENGTH),
+      selectedText: cutSelectedText(selection.text),
       color: DEFAULT_ANNOTATION_COLOR,
       note: null,
       createdAt: time,

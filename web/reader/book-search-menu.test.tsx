@@ -122,17 +122,27 @@ describe("BookSearch", () => {
     [500, true, "500 ocorrências exibidas (limite atingido)"],
   ];
   for (const [count, truncated, line] of lines) {
-    it(`reads "${line}" for ${count} results${truncated ? " at the limit" : ""}`, () => {
+    it(`reads "${line}" for ${count} results${truncated ? " at the limit" : ""}`, async () => {
       expect(describeResults(count, truncated)).toBe(line);
+      const { user, searches } = renderSearch();
+      await openAndSearch(user, "baleia");
+      await act(async () => {
+        for (let n = 0; n < count; n += 1) searches[0].options.onResult!(result(n));
+        // the summary's own count is not what the line shows
+        searches[0].resolve({ resultCount: count + 1, truncated });
+      });
+      expect(status()).toBe(line);
     });
   }
 
   it("an older search never touches a newer one", async () => {
-    const { user, searches } = renderSearch();
+    const { user, searches, props } = renderSearch();
     await openAndSearch(user, "primeira");
     await openAndSearch(user, "segunda");
-    const [older, newer] = searches;
+    await openAndSearch(user, "terceira");
+    const [older, failing, newer] = searches;
     expect(older.options.signal!.aborted).toBe(true);
+    expect(failing.options.signal!.aborted).toBe(true);
     await act(async () => {
       older.options.onProgress!(0.9);
       older.options.onResult!(result(9));
@@ -140,7 +150,10 @@ describe("BookSearch", () => {
     });
     expect(status()).toBe("Buscando no livro… 0%");
     expect(screen.queryAllByRole("listitem")).toHaveLength(0);
-    await act(async () => older.reject(new Error("falha antiga")));
+    // an outdated search that fails, not with an abort, shows nothing and clears nothing
+    await act(async () => failing.reject(new Error("falha antiga")));
+    expect(status()).toBe("Buscando no livro… 0%");
+    expect(props.onClear).not.toHaveBeenCalled();
     await act(async () => {
       newer.options.onResult!(result(1));
       newer.resolve({ resultCount: 1, truncated: false });

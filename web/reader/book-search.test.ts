@@ -41,13 +41,15 @@ describe("BookSearch.search", () => {
     await expect(search.search("a".repeat(201))).rejects.toThrow("A busca deve ter no máximo 200 caracteres.");
   });
 
-  it("searches a query that collapses to 200 characters, ignoring case and accents", async () => {
+  it("searches a query that collapses to 200 characters, ignoring case and accents; 201 fails", async () => {
     const view = fakeView([]);
     const search = new BookSearch(view, () => true);
-    await search.search(`  ${"a ".repeat(100)}   `);
-    expect(view.queries).toEqual([
-      { query: "a ".repeat(100).trim(), matchCase: false, matchDiacritics: false, matchWholeWords: false },
-    ]);
+    const collapsed = `${"a ".repeat(99)}bc`;
+    expect(collapsed).toHaveLength(200);
+    await search.search(`  ${"a \t ".repeat(99)}bc   `);
+    expect(view.queries).toEqual([{ query: collapsed, matchCase: false, matchDiacritics: false, matchWholeWords: false }]);
+    await expect(search.search(` ${"a \n".repeat(99)}bcd `)).rejects.toThrow("A busca deve ter no máximo 200 caracteres.");
+    expect(view.queries).toHaveLength(1);
   });
 
   it("numbers results by generation, reports progress and labels unnamed sections", async () => {
@@ -162,6 +164,48 @@ describe("BookSearch results", () => {
     await search.clearSearch();
     expect(view.calls).toContain("clearSearch");
     await expect(search.goToSearchResult("search-2-0")).rejects.toThrow("Este resultado de busca não está mais disponível.");
+  });
+});
+
+describe("BookSearch clearing", () => {
+  it("a clear still waiting on a slow section never touches the targets and marks of a newer search", async () => {
+    let release!: () => void;
+    const slow = new Promise<void>((resolve) => (release = resolve));
+    const calls: string[] = [];
+    let searches = 0;
+    const view: SearchableView = {
+      search() {
+        const first = searches === 0;
+        searches += 1;
+        calls.push(`search ${searches}`);
+        return (async function* () {
+          yield { progress: 0.5 };
+          // the first search is inside a long section when it is asked to finish
+          if (first) await slow;
+          yield section(1);
+          yield "done";
+        })();
+      },
+      clearSearch: () => void calls.push("clearSearch"),
+      goTo: async (target) => void calls.push(`goTo ${target}`),
+    };
+    const search = new BookSearch(view, () => true);
+    let searching!: () => void;
+    const inSection = new Promise<void>((resolve) => (searching = resolve));
+    const older = search.search("baleia", { onProgress: (p) => p === 0.5 && searching() });
+    await inSection;
+    await new Promise((resolve) => setTimeout(resolve, 0));
+
+    // "×", then a new search at once; the long section ends only afterwards
+    const cleared = search.clearSearch();
+    const newer = search.search("baleia");
+    release();
+    await expect(older).rejects.toMatchObject({ name: "AbortError" });
+    await expect(newer).resolves.toEqual({ resultCount: 1, truncated: false });
+    await cleared;
+    expect(calls).toEqual(["search 1", "clearSearch", "search 2"]);
+    await search.goToSearchResult("search-3-0");
+    expect(calls.at(-1)).toBe("goTo epubcfi(/6/2!/4/0)");
   });
 });
 

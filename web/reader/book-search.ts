@@ -76,27 +76,37 @@ export class BookSearch {
   private generation = 0;
   private running: AsyncIterator<unknown> | null = null;
   private readonly targets = new Map<string, string>();
+  private ending: Promise<void> = Promise.resolve();
 
   constructor(
     private readonly view: SearchableView,
     private readonly isOpenBook: () => boolean,
   ) {}
 
-  async endSearch(clear: boolean): Promise<void> {
+  /**
+   * Ends the running search. Each end waits for the ones before it, and a search starts only once
+   * its own end is done, so a clear that waits on a slow section never reaches a newer search.
+   */
+  endSearch(clear: boolean): Promise<void> {
     this.generation += 1;
     const iterator = this.running;
     this.running = null;
-    if (iterator) {
-      try {
-        await iterator.return?.();
-      } catch (error) {
-        if (this.isOpenBook()) console.warn("Não foi possível encerrar a busca anterior.", error);
+    const previous = this.ending;
+    this.ending = (async () => {
+      await previous;
+      if (iterator) {
+        try {
+          await iterator.return?.();
+        } catch (error) {
+          if (this.isOpenBook()) console.warn("Não foi possível encerrar a busca anterior.", error);
+        }
       }
-    }
-    if (clear) {
-      this.targets.clear();
-      this.view.clearSearch();
-    }
+      if (clear) {
+        this.targets.clear();
+        this.view.clearSearch();
+      }
+    })();
+    return this.ending;
   }
 
   clearSearch(): Promise<void> {

@@ -4,13 +4,18 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Bookmark } from "../shared/types";
 import { sampleBookmark } from "../test-support/records";
 import { BookmarksMenu, type BookmarksMenuProps } from "./bookmarks-menu";
-import { formatBookmarkDate } from "./record-dates";
 
 afterEach(cleanup);
 
 const mark = (id: string, progress: number, label = `Marcador ${id}`): Bookmark =>
   sampleBookmark("b", { id, cfi: `epubcfi(/6/${id}!/4)`, progress, label });
-const LIST = [mark("2", 0.125, "Capítulo 1"), mark("4", 0.994), mark("6", 1)];
+// created at 14:30 on 5 March in the local time zone, changed later: the row shows the creation
+const CREATED = new Date(2026, 2, 5, 14, 30).toISOString();
+const LIST = [
+  { ...mark("2", 0.125, "Capítulo 1"), createdAt: CREATED, updatedAt: new Date(2026, 5, 9, 8, 15).toISOString() },
+  mark("4", 0.994),
+  mark("6", 1),
+];
 
 function renderMenu(overrides: Partial<BookmarksMenuProps> = {}) {
   const props: BookmarksMenuProps = {
@@ -52,7 +57,7 @@ describe("BookmarksMenu", () => {
     const rows = Array.from(panel()!.querySelectorAll(".bookmarks-list__destination"));
     expect(rows.map((row) => row.querySelector(".bookmarks-list__progress")!.textContent)).toEqual(["13%", "99%", "100%"]);
     expect(rows[0].querySelector("strong")!.textContent).toBe("Capítulo 1");
-    expect(rows[0].querySelector("small")!.textContent).toBe(formatBookmarkDate(LIST[0].createdAt));
+    expect(rows[0].querySelector("small")!.textContent).toBe("05 de mar., 14:30");
     expect(rows.map((row) => row.getAttribute("aria-current"))).toEqual([null, "location", null]);
     expect(screen.getByRole("button", { name: "Remover marcador Capítulo 1" })).toBeTruthy();
     expect(addButton().textContent).toBe("Posição já salva");

@@ -39,9 +39,10 @@ describe("placeAnnotationPopover", () => {
       placed: { above: true, left: 450, top: 338, width: 330, maxHeight: 330 },
     },
     {
+      // 300 pixels above, short of the 330 the editor needs, but more than the 290 below
       name: "with the editor open, more room above than below wins",
-      anchor: rect(400, 400, 100, 100), editor: true,
-      placed: { above: true, left: 450, top: 388, width: 330, maxHeight: 380 },
+      anchor: rect(400, 320, 100, 130), editor: true,
+      placed: { above: true, left: 450, top: 308, width: 330, maxHeight: 300 },
     },
     {
       name: "a passage at the left edge keeps the panel 12 pixels inside",

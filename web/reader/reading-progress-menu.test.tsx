@@ -118,6 +118,27 @@ describe("ReadingProgressMenu", () => {
     expect(error()).toBeNull();
   });
 
+  it("clears the error whenever the panel closes, also one of a jump that fails after closing", async () => {
+    let fail: (error: Error) => void = () => {};
+    const onNavigate = vi
+      .fn<(fraction: number) => Promise<void>>()
+      .mockRejectedValueOnce(new Error("Nenhum livro está aberto."))
+      .mockImplementationOnce(() => new Promise<void>((_resolve, reject) => (fail = reject)));
+    const { user } = renderMenu({ onNavigate });
+    await user.click(trigger());
+    await act(async () => submit());
+    expect(error()).toBe("Nenhum livro está aberto.");
+    await user.click(screen.getByRole("button", { name: "Fechar navegação" }));
+    await user.click(trigger());
+    expect(error()).toBeNull();
+
+    submit();
+    await user.click(screen.getByRole("button", { name: "Fechar navegação" }));
+    await act(async () => fail(new Error("A porcentagem informada não é válida.")));
+    await user.click(trigger());
+    expect(error()).toBeNull();
+  });
+
   it("while closed the field follows the position; a typed value is gone at the next opening", async () => {
     const { user, rerender } = renderMenu();
     await user.click(trigger());

@@ -44,8 +44,12 @@ export function ReadingProgressMenu({ closeSignal, pagination, progress, onNavig
   useEffect(() => {
     if (menu.open) return;
     setFieldText(String(percent));
-    setError(null);
   }, [menu.open, percent]);
+
+  // No error outlives the open panel, not even one of a jump that fails after the panel closed.
+  useEffect(() => {
+    if (!menu.open) setError(null);
+  }, [menu.open, error]);
 
   const entered = readEnteredNumber(fieldText);
   const sliderValue = Number.isFinite(entered) ? Math.min(100, Math.max(0, entered)) : percent;

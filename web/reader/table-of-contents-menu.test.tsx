@@ -66,12 +66,20 @@ describe("TableOfContents", () => {
   it("keeps the current entry in view when it opens and when the position moves, and scrolls nothing without one", async () => {
     const scroll = vi.fn();
     HTMLElement.prototype.scrollIntoView = scroll;
-    const { user, rerender } = renderToc();
+    const { user, rerender } = renderToc({ activeItemId: "2.1" });
+    expect(scroll).not.toHaveBeenCalled();
+    await open(user);
+    expect(scroll).toHaveBeenCalledExactlyOnceWith({ block: "nearest" });
+    expect(scroll.mock.contexts[0]).toHaveProperty("textContent", "Item 2.1");
+    rerender({ activeItemId: "2.2" });
+    expect(scroll).toHaveBeenCalledTimes(2);
+    expect(scroll.mock.contexts[1]).toHaveProperty("textContent", "Item 2.2");
+
+    scroll.mockClear();
+    rerender({ activeItemId: null });
+    await user.click(screen.getByRole("button", { name: "Abrir sumário" }));
     await open(user);
     expect(scroll).not.toHaveBeenCalled();
-    rerender({ activeItemId: "2.2" });
-    expect(scroll).toHaveBeenCalledExactlyOnceWith({ block: "nearest" });
-    expect(scroll.mock.contexts[0]).toHaveProperty("textContent", "Item 2.2");
     delete (HTMLElement.prototype as Partial<HTMLElement>).scrollIntoView;
   });
 });

@@ -216,6 +216,22 @@ describe("highlights in the shell", () => {
     expect(annotationRows()).toHaveLength(1);
   });
 
+  it("refuses a passage whose CFI is longer than a backup takes, with the reader's message", async () => {
+    const shell = renderApp();
+    const { options, fake } = await importBook(shell);
+    const longest = `epubcfi(/6/4!/4/2,/1:0,/1:${"9".repeat(16_384 - 27)})`;
+    expect(longest).toHaveLength(16_384);
+    await select(options, selection(`${longest.slice(0, -1)}9)`));
+    expect(toast()!.querySelector("span")!.textContent).toBe(
+      "Não foi possível salvar a marcação. A posição desta marcação não é válida.",
+    );
+    expect([annotationRows(), fake.calls, popover()]).toEqual([[], [], null]);
+
+    await select(options, selection(longest));
+    expect(annotationRows()).toHaveLength(1);
+    expect(toast()).toBeNull();
+  });
+
   it("loads the stored highlights with the book, draws them and lists them by section then time", async () => {
     const shell = renderApp();
     const { options } = await importBook(shell);

@@ -5,6 +5,7 @@ import { useRef, useState } from "react";
 import type { AnnotationChanges, AnnotationService } from "../reader/annotation-service";
 import { cleanNote } from "../reader/annotation-service";
 import type { PageRect, ReaderAnnotation, ReaderSession, TextSelectionInfo } from "../reader/reader-types";
+import { requireAnnotationCfi } from "../reader/reading-locator";
 import { composeBanner } from "../shared/errorMessage";
 import type { Annotation, BookId } from "../shared/types";
 import { sortAnnotations, toReaderAnnotation } from "./readerRecords";
@@ -114,6 +115,8 @@ export function useHighlights(
     }
     await mutate(
       async () => {
+        // A passage too long to name could be stored, but never backed up nor gone to again.
+        requireAnnotationCfi(selection.cfi);
         const created = await annotationService.create(key, selection);
         if (context.openBookKey() !== key) return;
         show(created);

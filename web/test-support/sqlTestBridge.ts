@@ -9,7 +9,8 @@
 // parsed JSON arguments, or {bytes, path, options} for a raw body; it returns the answer (a
 // Uint8Array goes back raw) or throws the error text. Any command without a handler is refused
 // with "Command <name> not found", so an unexpected call fails the test. `bridge.calls` lists
-// every request in order as {name, args}.
+// every request in order as {name, args}. A JSON body that the host's strict reader refuses (a lone
+// surrogate, nesting deeper than 128 levels) is refused with the host's text before any handler.
 import Database from "better-sqlite3";
 import { setCommandTransport } from "../platform/invoke";
 import { readMigrations, type Migration } from "./migrations";
@@ -78,6 +79,7 @@ export function createSqlTestBridge(options: SqlTestBridgeOptions = {}): SqlTest
     calls.push({ name, args });
     const handler = handlers.get(name);
     try {
+      if (!(init.body instanceof Uint8Array)) refuseAsTheHost(name, args);
       if (!handler) throw `Command ${name} not found`;
       return answer(await handler(args));
     } catch (error) {
@@ -124,6 +126,54 @@ function bindable(value: unknown): unknown {
   if (typeof value === "number") return Number.isSafeInteger(value) ? BigInt(value) : value;
   if (typeof value === "boolean") return value ? 1n : 0n;
   return JSON.stringify(value);
+}
+
+const HOST_MAX_DEPTH = 128;
+const LONE_SURROGATE = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/;
+
+// The key each command reads first, which the host names in a refusal of the whole body.
+function firstKeyOf(name: string): string {
+  const [service, command] = name.split("|");
+  if (service === "plugin:sql") return "db";
+  if (service === "plugin:fs") return "path";
+  if (service === "plugin:dialog") return command === "message" ? "message" : "options";
+  const keys: Record<string, string> = {
+    read_library_file: "fileName",
+    write_library_cover: "bookId",
+    create_local_backup: "destinationPath",
+  };
+  return keys[name] ?? "sourcePath";
+}
+
+/** Throws the host's own refusal of arguments that its JSON reader does not take. */
+function refuseAsTheHost(name: string, args: Record<string, unknown>): void {
+  const command = name.includes("|") ? name.slice(name.indexOf("|") + 1) : name;
+  const refuse = (key: string, reason: string) => {
+    throw `invalid args \`${key}\` for command \`${command}\`: ${reason}`;
+  };
+  if (depthOf(args) > HOST_MAX_DEPTH) {
+    refuse(firstKeyOf(name), `the arguments nest arrays and objects deeper than ${HOST_MAX_DEPTH} levels`);
+  }
+  if (!holdsLoneSurrogate(args)) return;
+  // The services read the whole body at once, as do the host's own commands for its keys; those
+  // decode each value only when they read it as a text.
+  const keyed = Object.keys(args).some((key) => LONE_SURROGATE.test(key));
+  if (name.startsWith("plugin:") || keyed) refuse(firstKeyOf(name), "the arguments are not valid JSON");
+  const key = Object.keys(args).find((field) => holdsLoneSurrogate(args[field]));
+  refuse(key ?? firstKeyOf(name), "invalid unicode in a string");
+}
+
+function depthOf(value: unknown): number {
+  if (value === null || typeof value !== "object") return 0;
+  let inner = 0;
+  for (const item of Object.values(value)) inner = Math.max(inner, depthOf(item));
+  return 1 + inner;
+}
+
+function holdsLoneSurrogate(value: unknown): boolean {
+  if (typeof value === "string") return LONE_SURROGATE.test(value);
+  if (value === null || typeof value !== "object") return false;
+  return Object.entries(value).some(([key, inner]) => LONE_SURROGATE.test(key) || holdsLoneSurrogate(inner));
 }
 
 function readArguments(init: RequestInit): Record<string, unknown> {
