@@ -1,7 +1,7 @@
 // The shell's highlights and bookmarks over real SQL: the services and repositories are the page's
 // own, the host's commands are answered over a temporary folder, and the reader is a strict fake
 // (the rendering element cannot run in jsdom) that records what the shell draws and where it goes.
-import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, configure, fireEvent, render, renderHook, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { BackupRepository, BackupService } from "../backup";
 import { DialogService } from "../library/DialogService";
@@ -15,6 +15,8 @@ import { BookmarkService } from "../reader/bookmark-service";
 import type { ReaderAnnotation, ReaderOpenOptions, ReaderSession, TextSelectionInfo, TocItem } from "../reader/reader-types";
 import type { Annotation, PickedFile, ReadingLocator } from "../shared/types";
 import { App } from "./App";
+import { useBookmarks } from "./useBookmarks";
+import { useHighlights } from "./useHighlights";
 import { PreferencesService } from "../shared/preferences";
 import type { AppServices } from "./services";
 
@@ -88,14 +90,26 @@ class HeldAnnotationService extends AnnotationService {
   }
 }
 
+/** Holds each `save` until the test lets it go. */
+class HeldBookmarkService extends BookmarkService {
+  held: Array<() => void> = [];
+  holding = false;
+  override async save(...args: Parameters<BookmarkService["save"]>) {
+    if (this.holding) await new Promise<void>((release) => this.held.push(release));
+    return super.save(...args);
+  }
+}
+
 let host: LibraryTestHost;
 let reader: FakeReaderController;
 let annotationService: HeldAnnotationService;
+let bookmarkService: HeldBookmarkService;
 
 beforeEach(() => {
   host = createLibraryTestHost();
   reader = new FakeReaderController();
   annotationService = new HeldAnnotationService(new AnnotationRepository());
+  bookmarkService = new HeldBookmarkService(new BookmarkRepository());
 });
 
 afterEach(() => {
@@ -114,7 +128,7 @@ function renderApp() {
     epubPicker: new EpubPicker(),
     libraryService: new LibraryService(new LibraryRepository()),
     annotationService,
-    bookmarkService: new BookmarkService(new BookmarkRepository()),
+    bookmarkService,
     preferencesService,
     backupService: new BackupService(new BackupRepository(), preferencesService, dialogService),
   };
@@ -301,7 +315,7 @@ describe("highlights in the shell", () => {
     expect(menuItems()).toEqual(["primeira", "segunda", "terceira"]);
   });
 
-  it("ignores a selection while a change is stored, and drops a highlight whose book was closed meanwhile", async () => {
+  it("ignores a selection while a change is stored, and drops a highlight or bookmark whose book was replaced or closed meanwhile", async () => {
     const shell = renderApp();
     const { options, fake } = await importBook(shell);
     annotationService.holding = true;
@@ -310,11 +324,52 @@ describe("highlights in the shell", () => {
     await select(options, selection("epubcfi(/6/8!/4/2,/1:0,/1:5)"));
     expect(annotationService.held).toHaveLength(1);
 
-    await closeBook(shell);
+    // another book opens while the first one's highlight is stored
+    const other = await importBook(shell, "outro.epub");
     await act(async () => annotationService.held[0]());
     await waitFor(() => expect(annotationRows()).toHaveLength(1));
-    expect(fake.calls).toEqual([]);
-    expect(popover()).toBeNull();
+    expect([fake.calls, other.fake.calls, popover()]).toEqual([[], [], null]);
+    expect(screen.getByRole("button", { name: "Abrir marcações e comentários" }).textContent).toBe("");
+
+    // a bookmark saved for that book while a third one opens is not listed there
+    bookmarkService.holding = true;
+    act(() => other.options.onLocationChange?.({ version: 1, type: "epub-cfi", value: "epubcfi(/6/4!/4/2/1:0)", progress: 0.3 }));
+    fireEvent.click(screen.getByRole("button", { name: "Abrir marcadores" }));
+    fireEvent.click(await screen.findByRole("button", { name: "Salvar posição atual" }));
+    await waitFor(() => expect(bookmarkService.held).toHaveLength(1));
+    await importBook(shell, "terceiro.epub");
+    await act(async () => bookmarkService.held[0]());
+    await waitFor(() => expect(rows("SELECT label FROM bookmarks")).toEqual([{ label: "Posição 30%" }]));
+    expect(screen.getByRole("button", { name: "Abrir marcadores" }).textContent).toBe("");
+
+    // closed while stored
+    const third = reader.opens.at(-1)!;
+    void act(() => third.options.onTextSelection?.(selection("epubcfi(/6/6!/4/2,/1:0,/1:5)")));
+    await waitFor(() => expect(annotationService.held).toHaveLength(2));
+    await closeBook(shell);
+    await act(async () => annotationService.held[1]());
+    await waitFor(() => expect(annotationRows()).toHaveLength(2));
+    expect([third.fake.calls, popover()]).toEqual([[], null]);
+
+    // a record of another book reaching the handlers is refused, and nothing is deleted
+    const session = other.fake.session;
+    const { result } = renderHook(() => ({
+      highlights: useHighlights(annotationService, { session: () => session, openBookKey: () => "livro-aberto" }),
+      bookmarks: useBookmarks(bookmarkService, {
+        session: () => session,
+        libraryBookId: () => "livro-aberto",
+        latestLocator: () => null,
+        activeTocLabel: () => null,
+        clearAnnotationPopover: () => undefined,
+      }),
+    }));
+    const [stored] = rows("SELECT id, book_id AS bookId, cfi FROM annotations") as unknown as Annotation[];
+    await expect(result.current.highlights.handleNavigateAnnotation(stored)).rejects.toThrow("Esta marcação pertence a outro livro.");
+    const [mark] = await bookmarkService.list(String(rows("SELECT book_id FROM bookmarks")[0].book_id));
+    await expect(result.current.bookmarks.handleNavigateBookmark(mark)).rejects.toThrow("Este marcador pertence a outro livro.");
+    await expect(result.current.bookmarks.handleDeleteBookmark(mark)).rejects.toThrow("Este marcador pertence a outro livro.");
+    expect(rows("SELECT id FROM bookmarks")).toHaveLength(1);
+    expect(other.fake.calls).toEqual([]);
   });
 
   it("goes to a highlight from the menu; a position that no longer resolves shows the reader's message", async () => {
