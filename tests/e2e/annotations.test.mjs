@@ -265,6 +265,28 @@ test("a highlight with a note and a bookmark, kept across restarts, listed, jump
     "true",
   );
   await shot(app, "toast-dark");
+
+  // an open header popover covers the toast and the highlight popover: both are placed over it here
+  await app.driver.executeScript("document.querySelector('.reader-bookmarks-button').focus()");
+  await app.driver.actions().sendKeys(Key.ENTER).perform(); // no press outside the highlight popover
+  await app.driver.wait(until.elementLocated(By.css(".bookmarks-popover")), 10000, "the bookmarks menu did not open");
+  await sleep(450);
+  const onTop = await app.driver.executeScript(
+    `const panel = document.querySelector(".bookmarks-popover").getBoundingClientRect();
+     const toast = document.querySelector(".annotation-error");
+     Object.assign(toast.style, { left: panel.left + 10 + "px", top: panel.top + 60 + "px", right: "auto", bottom: "auto" });
+     const popover = document.querySelector(".annotation-popover");
+     Object.assign(popover.style, { left: panel.right - 20 + "px", top: panel.bottom - 100 + "px" });
+     const at = (x, y) => {
+       const hit = document.elementFromPoint(x, y);
+       return ["bookmarks-popover", "annotation-error", "annotation-popover"].find((name) => hit?.closest("." + name)) ?? null;
+     };
+     return { overToast: at(panel.left + 30, panel.top + 80), overPopover: at(panel.right - 30, panel.bottom - 60) };`,
+  );
+  await shot(app, "stacking-dark");
+  assert.deepEqual(onTop, { overToast: "bookmarks-popover", overPopover: "bookmarks-popover" });
+  await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+  await app.driver.executeScript("document.querySelector('.annotation-error').removeAttribute('style')");
   await setTheme(app, "light");
   await shot(app, "toast-light");
   query(app, "DROP TRIGGER refuse_update");

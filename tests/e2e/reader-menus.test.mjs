@@ -219,6 +219,25 @@ describe("the header menus on moby-dick.epub", () => {
     await shoot(app, () => click(app, "Buscar no livro"), "Buscar no livro", "menus-search-dark");
     await shoot(app, () => openPositionMenu(app), "Ir para uma posição", "menus-position-dark");
     await shoot(app, () => click(app, "Personalizar leitura"), "Personalizar leitura", "menus-settings-dark");
+    // the dark sheet and its texts, as the page draws them
+    const look = await js(
+      app,
+      `const style = (selector) => getComputedStyle(document.querySelector(selector));
+       const sheet = style(".reading-settings-popover");
+       return { text: sheet.color, background: sheet.backgroundColor, border: sheet.borderTopColor,
+                title: style(".reading-settings-popover__header p").color,
+                subtitle: style(".reading-settings-popover__header span").color,
+                label: style(".reading-setting-label").color };`,
+    );
+    assert.deepEqual(look, {
+      text: "rgb(236, 233, 228)",
+      // drawn without compositing the sheet is opaque in the same colour
+      background: SOFTWARE ? "rgb(34, 33, 31)" : "rgba(34, 33, 31, 0.98)",
+      border: "rgb(69, 65, 61)",
+      title: "rgb(242, 239, 234)",
+      subtitle: "rgb(170, 164, 156)",
+      label: "rgb(170, 164, 156)",
+    });
     await shoot(app, () => click(app, "Abrir sumário"), "Sumário do livro", "menus-contents-dark");
     await pressEscape(app);
     await click(app, "Usar tema claro");
