@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { readMigrations } from "./migrations";
+import { invokeCommand } from "../platform/invoke";
 import { createSqlTestBridge } from "./sqlTestBridge";
 
 describe("test bridge schema", () => {
@@ -33,5 +34,31 @@ describe("test bridge schema", () => {
     ]);
     expect(bridge.db.pragma("foreign_keys", { simple: true })).toBe(1);
     bridge.close();
+  });
+});
+
+describe("test bridge arguments", () => {
+  const nested = (levels: number): unknown => (levels === 0 ? 1 : [nested(levels - 1)]);
+  it.each([
+    ["a lone surrogate", "plugin:sql|select", ["a\ud83d"], "invalid args `db` for command `select`: the arguments are not valid JSON"],
+    [
+      "129 levels of nesting",
+      "plugin:sql|execute",
+      [nested(127)],
+      "invalid args `db` for command `execute`: the arguments nest arrays and objects deeper than 128 levels",
+    ],
+    ["128 levels of nesting", "plugin:sql|select", [nested(126)], null],
+    ["a whole pair", "plugin:sql|select", ["a😀"], null],
+  ])("as the host, refuses %s or reads it", async (_name, command, values, refusal) => {
+    const bridge = createSqlTestBridge();
+    bridge.install();
+    try {
+      await invokeCommand("plugin:sql|load", { db: "sqlite:reader.db" });
+      const call = invokeCommand(command, { db: "sqlite:reader.db", query: "SELECT 1 AS one", values });
+      if (refusal === null) await expect(call).resolves.toBeDefined();
+      else await expect(call).rejects.toBe(refusal);
+    } finally {
+      bridge.close();
+    }
   });
 });
