@@ -2,6 +2,8 @@
 import type { OverlayRect } from "foliate-js/overlayer.js";
 import { sanitizeSectionData } from "./book-content";
 import { MAX_COVER_BYTES } from "./book-metadata";
+import { mapStyleSheetData } from "./prefixed-css";
+import { labelImageEntries } from "./toc-image-labels";
 
 export interface BookSection {
   size?: unknown;
@@ -16,7 +18,14 @@ export interface FoliateBook {
   getCover?: () => Promise<Blob | null>;
   destroy?: () => void;
   transformTarget?: EventTarget;
-  resources?: { opf?: unknown };
+  resources?: {
+    opf?: unknown;
+    navPath?: unknown;
+    spine?: unknown;
+    getItemByID?: (id: string) => { mediaType?: unknown } | null | undefined;
+    getItemByHref?: (href: string) => { mediaType?: unknown } | null | undefined;
+  };
+  loadText?: (name: string) => Promise<string | null> | null;
 }
 
 /** The renderer element: `foliate-paginator` (reflowable) or `foliate-fxl` (fixed layout). */
@@ -117,6 +126,9 @@ export async function makeEpubBook(file: File): Promise<FoliateBook> {
   }).init();
   const opened = book as unknown as FoliateBook & { resources?: { cover?: { href?: unknown } } };
   opened.transformTarget?.addEventListener("data", sanitizeSectionData);
+  // before the renderer's own style sheet listener, which only drops the prefixes
+  opened.transformTarget?.addEventListener("data", mapStyleSheetData);
+  await labelTocImages(opened, (name) => byName.get(name)?.getData<string>(new TextWriter()) ?? null);
   // A cover too large to keep is known from its zip entry; reading it whole would only be thrown away.
   const getCover = opened.getCover?.bind(opened);
   if (getCover) {
@@ -127,4 +139,16 @@ export async function makeEpubBook(file: File): Promise<FoliateBook> {
     };
   }
   return opened;
+}
+
+/** Labels the contents entries that show only an image; a navigation document that fails to parse changes nothing. */
+async function labelTocImages(book: FoliateBook, loadText: (name: string) => Promise<string> | null): Promise<void> {
+  const navPath = book.resources?.navPath;
+  if (!Array.isArray(book.toc) || typeof navPath !== "string") return;
+  try {
+    const text = await loadText(navPath);
+    if (text) labelImageEntries(book.toc, new DOMParser().parseFromString(text, "application/xhtml+xml"));
+  } catch (error) {
+    console.warn(error);
+  }
 }

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { DEFAULT_PREFERENCES } from "../shared/preferences";
-import { PageCounter } from "./page-counter";
+import { PageCounter, type PageCounterOptions } from "./page-counter";
 import type { PaginationInfo } from "./reader-types";
 
 function makeRenderer(measures: Record<string, number>) {
@@ -20,10 +20,10 @@ describe("PageCounter", () => {
   });
   afterEach(() => vi.useRealTimers());
 
-  const start = (renderer: HTMLElement) =>
+  const start = (renderer: HTMLElement, sectionWeights: PageCounterOptions["sectionWeights"] = [30000, 30000]) =>
     new PageCounter({
       renderer,
-      book: { sections: [{ size: 30000 }, { size: 30000 }] },
+      sectionWeights,
       getPreferences: () => DEFAULT_PREFERENCES,
       report: (pagination) => reports.push(pagination),
     });
@@ -63,5 +63,16 @@ describe("PageCounter", () => {
     relocate(renderer, { index: 1, fraction: 0, size: 1 / 10 });
     vi.advanceTimersByTime(1000);
     expect(reports.length).toBe(1);
+  });
+
+  it("stays hidden until the sections are weighed, then reports the position it was left at", async () => {
+    const renderer = makeRenderer({ clientWidth: 1000, clientHeight: 700 });
+    let weighed: (weights: number[]) => void = () => undefined;
+    start(renderer, new Promise((resolve) => (weighed = resolve)));
+    relocate(renderer, { index: 1, fraction: 0, size: 1 / 10 });
+    expect(reports).toEqual([null]);
+    weighed([30000, 30000]);
+    for (let tick = 0; tick < 5; tick += 1) await Promise.resolve();
+    expect(reports).toEqual([null, { current: 13, total: 22 }]);
   });
 });

@@ -2,25 +2,27 @@
 import type { ReaderPreferences } from "../shared/types";
 import {
   estimatePagination,
-  getSectionSizes,
   parseRelocateDetail,
   refineRelocateDetail,
   type PageCountCache,
   type ParsedRelocateDetail,
 } from "./page-estimate";
 import type { PaginationInfo } from "./reader-types";
+import type { SectionWeight } from "./section-weights";
 
 export const REFINEMENT_DELAY_MS = 360;
 
 export interface PageCounterOptions {
   renderer: HTMLElement;
-  book: { sections?: unknown };
+  /** The weight of each section; until they are known the counter stays hidden. */
+  sectionWeights: readonly SectionWeight[] | Promise<readonly SectionWeight[]>;
   getPreferences: () => ReaderPreferences;
   report: (pagination: PaginationInfo | null) => void;
 }
 
 export class PageCounter {
-  private readonly sectionSizes: number[];
+  private sectionWeights: readonly SectionWeight[] | null = null;
+  private stopped = false;
   private readonly cache: PageCountCache = new Map();
   private lastDetail: ParsedRelocateDetail | null = null;
   private refinementTimer: ReturnType<typeof setTimeout> | null = null;
@@ -30,7 +32,17 @@ export class PageCounter {
   private readonly onRelocate = (event: Event) => this.handleRelocate((event as CustomEvent).detail);
 
   constructor(private readonly options: PageCounterOptions) {
-    this.sectionSizes = getSectionSizes(options.book);
+    if (Array.isArray(options.sectionWeights)) this.sectionWeights = options.sectionWeights;
+    else {
+      void Promise.resolve(options.sectionWeights).then(
+        (weights) => {
+          if (this.stopped) return;
+          this.sectionWeights = weights;
+          if (this.lastDetail) this.options.report(this.estimate(this.lastDetail));
+        },
+        (error: unknown) => console.warn("Não foi possível estimar as páginas deste EPUB.", error),
+      );
+    }
     this.width = Math.round(options.renderer.clientWidth);
     this.height = Math.round(options.renderer.clientHeight);
     options.renderer.addEventListener("relocate", this.onRelocate);
@@ -62,6 +74,7 @@ export class PageCounter {
   }
 
   stop(): void {
+    this.stopped = true;
     if (this.refinementTimer !== null) clearTimeout(this.refinementTimer);
     this.refinementTimer = null;
     this.options.renderer.removeEventListener("relocate", this.onRelocate);
@@ -69,8 +82,9 @@ export class PageCounter {
   }
 
   private estimate(detail: ParsedRelocateDetail): PaginationInfo | null {
+    if (!this.sectionWeights) return null;
     const { renderer, getPreferences } = this.options;
-    return estimatePagination(detail, this.sectionSizes, this.cache, getPreferences(), renderer);
+    return estimatePagination(detail, this.sectionWeights, this.cache, getPreferences(), renderer);
   }
 
   private handleRelocate(detail: unknown): void {

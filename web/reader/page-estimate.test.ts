@@ -3,9 +3,8 @@ import { DEFAULT_PREFERENCES } from "../shared/preferences";
 import type { ReaderPreferences } from "../shared/types";
 import {
   countSectionPages,
-  estimateBytesPerPage,
+  estimateCharactersPerPage,
   estimatePagination,
-  getSectionSizes,
   parseRelocateDetail,
   refineRelocateDetail,
   type PageCountCache,
@@ -16,10 +15,8 @@ const renderer = (clientWidth = 1000, clientHeight = 700, more: object = {}) => 
 
 describe("estimatePagination", () => {
   it("blends the measured rate into the rule of thumb (worked example)", () => {
-    const sizes = getSectionSizes({
-      sections: [{ size: 2000 }, { size: 30000 }, { size: 45000 }, { size: 9000, linear: "no" }, { size: 12000 }],
-    });
-    expect(sizes).toEqual([2000, 30000, 45000, 0, 12000]);
+    // text lengths; the non-linear fourth section weighs nothing
+    const sizes = [2000, 30000, 45000, 0, 12000];
     const cache: PageCountCache = new Map();
     const result = estimatePagination(
       { index: 1, fraction: 3 / 12, size: 1 / 12 },
@@ -42,7 +39,7 @@ describe("estimatePagination", () => {
 
   it("weighs a first measure of one page by 1/12 and caps the weight at 0.72", () => {
     const sizes = [6000, 60000];
-    // Rule of thumb at the reference area: 1,500 bytes per page.
+    // Rule of thumb at the reference area: 1,500 characters per page.
     const oneMeasured = estimatePagination({ index: 0, fraction: 0, size: 1 }, sizes, new Map(), prefs(), renderer());
     const blended = (6000 / 1) * (1 / 12) + 1500 * (11 / 12);
     expect(oneMeasured).toEqual({ current: 1, total: 1 + Math.round(60000 / blended) });
@@ -74,13 +71,23 @@ describe("estimatePagination", () => {
     expect(result).toEqual({ current: 3, total: 4 });
   });
 
+  it("counts a one-page section as one page until it is measured, and keeps a fixed-layout total steady", () => {
+    const fixed = Array.from({ length: 9 }, () => "page" as const);
+    const cache: PageCountCache = new Map();
+    const totals = [0, 1, 4, 8, 2].map((index) => estimatePagination({ index, fraction: 0, size: 1 }, fixed, cache, prefs(), renderer()));
+    expect(totals).toEqual([1, 2, 5, 9, 3].map((current) => ({ current, total: 9 })));
+    // a picture between two chapters of text
+    const mixed = estimatePagination({ index: 0, fraction: 0, size: 1 / 6 }, [9000, "page", 9000], new Map(), prefs(), renderer());
+    expect(mixed).toEqual({ current: 1, total: 6 + 1 + 6 });
+  });
+
   it("keeps current within 1..total", () => {
     const result = estimatePagination({ index: 0, fraction: 1, size: 1 / 3 }, [100], new Map(), prefs(), renderer());
     expect(result).toEqual({ current: 3, total: 3 });
   });
 });
 
-describe("estimateBytesPerPage", () => {
+describe("estimateCharactersPerPage", () => {
   it.each([
     ["the reference area", renderer(1000, 700), prefs(), 1500],
     ["a renderer of 3,000 × 2,000 (area factor 2.5)", renderer(3000, 2000), prefs(), 3750],
@@ -89,11 +96,11 @@ describe("estimateBytesPerPage", () => {
     ["a text size of 60 at the largest area, held at 6,000", renderer(3000, 2000), prefs({ fontScale: 60, fontFamily: "clean" }), 6000],
     ["a renderer without sizes", {}, prefs(), 825],
   ])("%s", (_name, measured, preferences, expected) => {
-    expect(estimateBytesPerPage(preferences, measured)).toBeCloseTo(expected, 6);
+    expect(estimateCharactersPerPage(preferences, measured)).toBeCloseTo(expected, 6);
   });
 
   it("divides by the text size to the power 1.65 and scales by the font", () => {
-    expect(estimateBytesPerPage(prefs({ fontFamily: "classic", fontScale: 120 }), renderer())).toBeCloseTo(1088.1, 1);
+    expect(estimateCharactersPerPage(prefs({ fontFamily: "classic", fontScale: 120 }), renderer())).toBeCloseTo(1088.1, 1);
   });
 });
 

@@ -1,16 +1,17 @@
-// Page-count arithmetic: pages of the displayed sections as measured, of the others from their
-// byte size at a rate that blends a rule of thumb with the rate measured so far.
+// Page-count arithmetic: pages of the displayed sections as measured, of the others from the
+// length of their text at a rate that blends a rule of thumb with the rate measured so far.
 import type { FontFamily, ReaderPreferences, ReadingLayout } from "../shared/types";
 import type { PaginationInfo } from "./reader-types";
+import type { SectionWeight } from "./section-weights";
 
-const BASE_BYTES_PER_PAGE = 1_500;
+const BASE_CHARACTERS_PER_PAGE = 1_500;
 export const REFERENCE_VIEWPORT_AREA = 700_000;
 const MIN_AREA_FACTOR = 0.55;
 const MAX_AREA_FACTOR = 2.5;
 const TEXT_SIZE_EXPONENT = 1.65;
-export const MIN_BYTES_PER_PAGE = 500;
-export const MAX_BYTES_PER_PAGE = 6_000;
-export const MIN_MEASURED_SECTION_BYTES = 3_000;
+export const MIN_CHARACTERS_PER_PAGE = 500;
+export const MAX_CHARACTERS_PER_PAGE = 6_000;
+export const MIN_MEASURED_SECTION_CHARACTERS = 3_000;
 const MAX_MEASURED_WEIGHT = 0.72;
 const PAGES_FOR_FULL_WEIGHT = 12;
 
@@ -46,16 +47,6 @@ const clamp = (value: number, low: number, high: number): number => Math.min(hig
 /** Halves go upward. */
 const roundHalfUp = (value: number): number => Math.floor(value + 0.5);
 
-export function getSectionSizes(book: { sections?: unknown }): number[] {
-  if (!Array.isArray(book.sections)) return [];
-  return book.sections.map((section: unknown) => {
-    if (section === null || typeof section !== "object") return 0;
-    const { size, linear } = section as { size?: unknown; linear?: unknown };
-    if (linear === "no" || !isFiniteNumber(size)) return 0;
-    return Math.max(0, size);
-  });
-}
-
 export function parseRelocateDetail(detail: unknown): ParsedRelocateDetail | null {
   if (detail === null || typeof detail !== "object") return null;
   const { index, fraction, size } = detail as { index?: unknown; fraction?: unknown; size?: unknown };
@@ -65,14 +56,14 @@ export function parseRelocateDetail(detail: unknown): ParsedRelocateDetail | nul
   return parsed;
 }
 
-export function estimateBytesPerPage(preferences: ReaderPreferences, renderer: MeasuredRenderer): number {
+export function estimateCharactersPerPage(preferences: ReaderPreferences, renderer: MeasuredRenderer): number {
   const width = isFiniteNumber(renderer.clientWidth) ? renderer.clientWidth : 0;
   const height = isFiniteNumber(renderer.clientHeight) ? renderer.clientHeight : 0;
   const area = Math.max(1, width * height);
   const areaFactor = clamp(area / REFERENCE_VIEWPORT_AREA, MIN_AREA_FACTOR, MAX_AREA_FACTOR);
   const sizeDivisor = (preferences.fontScale / 100) ** TEXT_SIZE_EXPONENT;
-  const rate = (BASE_BYTES_PER_PAGE * areaFactor * FONT_DENSITY_FACTORS[preferences.fontFamily]) / sizeDivisor;
-  return clamp(rate, MIN_BYTES_PER_PAGE, MAX_BYTES_PER_PAGE);
+  const rate = (BASE_CHARACTERS_PER_PAGE * areaFactor * FONT_DENSITY_FACTORS[preferences.fontFamily]) / sizeDivisor;
+  return clamp(rate, MIN_CHARACTERS_PER_PAGE, MAX_CHARACTERS_PER_PAGE);
 }
 
 export function countSectionPages(
@@ -109,38 +100,39 @@ export function refineRelocateDetail(
 /** The page of the whole book and the page count; records the current section's pages in the cache. */
 export function estimatePagination(
   detail: unknown,
-  sectionSizes: readonly number[],
+  sectionWeights: readonly SectionWeight[],
   cache: PageCountCache,
   preferences: ReaderPreferences,
   renderer: MeasuredRenderer,
 ): PaginationInfo | null {
   const parsed = parseRelocateDetail(detail);
-  const totalBytes = sectionSizes.reduce((sum, size) => sum + size, 0);
-  if (!parsed || parsed.index >= sectionSizes.length || totalBytes <= 0) return null;
+  const counted = sectionWeights.some((weight) => weight === "page" || weight > 0);
+  if (!parsed || parsed.index >= sectionWeights.length || !counted) return null;
 
   const sectionPages = countSectionPages(parsed, renderer, preferences.layout);
   cache.set(parsed.index, sectionPages);
 
-  let measuredBytes = 0;
+  let measuredCharacters = 0;
   let measuredPages = 0;
   for (const [index, pages] of cache) {
-    const size = sectionSizes[index] ?? 0;
-    if (size >= MIN_MEASURED_SECTION_BYTES) {
-      measuredBytes += size;
+    const weight = sectionWeights[index] ?? 0;
+    if (weight !== "page" && weight >= MIN_MEASURED_SECTION_CHARACTERS) {
+      measuredCharacters += weight;
       measuredPages += pages;
     }
   }
-  const ruleOfThumb = estimateBytesPerPage(preferences, renderer);
-  let bytesPerPage = ruleOfThumb;
+  const ruleOfThumb = estimateCharactersPerPage(preferences, renderer);
+  let charactersPerPage = ruleOfThumb;
   if (measuredPages > 0) {
     const weight = Math.min(MAX_MEASURED_WEIGHT, measuredPages / PAGES_FOR_FULL_WEIGHT);
-    bytesPerPage = (measuredBytes / measuredPages) * weight + ruleOfThumb * (1 - weight);
+    charactersPerPage = (measuredCharacters / measuredPages) * weight + ruleOfThumb * (1 - weight);
   }
 
   let total = 0;
   let before = 0;
-  sectionSizes.forEach((size, index) => {
-    const pages = size === 0 ? 0 : (cache.get(index) ?? Math.max(1, roundHalfUp(size / bytesPerPage)));
+  sectionWeights.forEach((weight, index) => {
+    const unseen = weight === "page" ? 1 : Math.max(1, roundHalfUp(weight / charactersPerPage));
+    const pages = weight === 0 ? 0 : (cache.get(index) ?? unseen);
     total += pages;
     if (index < parsed.index) before += pages;
   });

@@ -26,6 +26,9 @@ import {
   requireNavigableLocator,
   requireProgress,
 } from "./reading-locator";
+import { mapPrefixedStyles } from "./prefixed-css";
+import { lendRootAsBody, readStatedLanguage, restoreStatedLanguage, type StatedLanguage } from "./section-documents";
+import { weighSections } from "./section-weights";
 import { readTitleDirection } from "./text-direction";
 import { buildToc, getTocItemHref, requireTocTarget } from "./toc";
 
@@ -64,6 +67,8 @@ interface BookState {
   search: BookSearch;
   wheel: WheelStepper;
   pageCounter: PageCounter | null;
+  /** The `lang` and `dir` each section document stated before the view filled them in. */
+  statedLanguage: WeakMap<Document, StatedLanguage>;
 }
 
 export class ReaderController {
@@ -95,6 +100,7 @@ export class ReaderController {
         prev: (distance) => view.prev(distance),
       }),
       pageCounter: null,
+      statedLanguage: new WeakMap(),
     };
     this.cancelSearch = () => void state.search.endSearch(true);
 
@@ -116,9 +122,10 @@ export class ReaderController {
     try {
       await view.open(await makeEpubBook(createEpubFile(file)));
       const { renderer } = view;
+      this.watchSectionLoads(state);
       const pageCounter = new PageCounter({
         renderer,
-        book: view.book,
+        sectionWeights: weighSections(view.book),
         getPreferences: () => state.preferences,
         report: (pagination) => options.onPaginationChange?.(pagination),
       });
@@ -191,6 +198,27 @@ export class ReaderController {
     }
   }
 
+  /**
+   * Sees each section document as the renderer loads it, before the view does and before it is
+   * laid out: the capture phase at the view's root runs ahead of the view's own listener.
+   */
+  private watchSectionLoads(state: BookState): void {
+    const { renderer } = state.view;
+    renderer.getRootNode().addEventListener(
+      "load",
+      (event) => {
+        const doc = (event as CustomEvent<{ doc?: unknown } | null>).detail?.doc;
+        // the document comes from the section's frame, another realm: no instanceof test holds
+        if (event.target !== renderer || typeof doc !== "object" || doc === null || !("documentElement" in doc)) return;
+        const sectionDoc = doc as Document;
+        state.statedLanguage.set(sectionDoc, readStatedLanguage(sectionDoc));
+        lendRootAsBody(sectionDoc);
+        mapPrefixedStyles(sectionDoc);
+      },
+      { capture: true },
+    );
+  }
+
   private applyPreferences(state: BookState, preferences: ReaderPreferences): void {
     const key = preferenceKey(preferences);
     const changed = key !== state.preferenceKey;
@@ -228,6 +256,8 @@ export class ReaderController {
 
     view.addEventListener("load", (event) => {
       const { doc, index } = (event as CustomEvent<{ doc: Document; index: number }>).detail;
+      const stated = state.statedLanguage.get(doc);
+      if (stated) restoreStatedLanguage(doc, stated);
       doc.addEventListener("keydown", (keyEvent) => this.handleKeydown(keyEvent, state));
       doc.addEventListener("pointerdown", () => options.onReaderInteraction?.());
       doc.addEventListener("pointerup", () => {

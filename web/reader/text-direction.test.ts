@@ -16,7 +16,9 @@ describe("readTitleDirection", () => {
     ["nearest wins", 'dir="rtl"', "", 'dir="ltr"', "ltr"],
     ["on the metadata, in capitals", "", 'dir=" RTL "', "", "rtl"],
     ["none stated", "", "", "", undefined],
-    ["an unknown value", 'dir="auto"', "", "", undefined],
+    ["auto on the title, inside an rtl package", 'dir="rtl"', "", 'dir="auto"', "auto"],
+    ["auto on the package", 'dir="auto"', "", "", "auto"],
+    ["an unknown value", 'dir="sideways"', "", "", undefined],
   ])("%s", (_name, packageDir, metadataDir, titleDir, expected) => {
     expect(readTitleDirection(opf(packageDir, metadataDir, titleDir))).toBe(expected);
   });

@@ -71,7 +71,7 @@ export interface CoverImage {
 export interface BookMetadata {
   title: string;
   /** The writing direction the package gives its title, when it gives one. */
-  titleDir?: "ltr" | "rtl";
+  titleDir?: "ltr" | "rtl" | "auto";
   author?: string;
   cover?: CoverImage;
 }

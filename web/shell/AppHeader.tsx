@@ -15,7 +15,7 @@ export interface AppHeaderProps {
   busy: boolean;
   readerTitle: string;
   /** The title's direction as its book states it; otherwise the text decides. */
-  readerTitleDir?: "ltr" | "rtl" | null;
+  readerTitleDir?: "ltr" | "rtl" | "auto" | null;
   progress: number;
   canGoBack: boolean;
   /** Controls placed after the title while reading (go to position). */

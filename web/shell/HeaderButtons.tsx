@@ -59,6 +59,8 @@ export function CompactImportButton({ disabled, onPress }: { disabled: boolean; 
     <button
       type="button"
       className="brand-primary-button brand-primary-button--compact"
+      aria-label="Importar outro"
+      title="Importar outro"
       disabled={disabled}
       onClick={onPress}
     >

@@ -9,7 +9,7 @@ export interface BookState {
   /** The title in the reader header. */
   title: string;
   /** The title's writing direction as the package states it; null lets the text decide. */
-  titleDir: "ltr" | "rtl" | null;
+  titleDir: "ltr" | "rtl" | "auto" | null;
   tocItems: TocItem[];
   activeTocItemId: string | null;
   pagination: PaginationInfo | null;

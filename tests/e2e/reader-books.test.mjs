@@ -1,0 +1,242 @@
+// Books the reader once showed wrongly, read in the real window as a new user would: an SVG page
+// in the spine, contents entries made of an image, a long title in the header at every window
+// width, content documents that state no language in an Arabic package, picture books (fixed and
+// reflowable) and the `-epub-` prefixed properties of a vertical Japanese book.
+import { describe, it, before, after } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import {
+  LANGUAGE_TITLE,
+  LONG_TITLE,
+  PICTURE_PAGES,
+  SVG_DETAIL_LABEL,
+  SVG_PLATE_LABEL,
+  languageBook,
+  pictureBook,
+  prefixedCssBook,
+  svgSectionBook,
+} from "../fixtures/make-reader-books.mjs";
+import { startApp, By, until } from "./harness.mjs";
+import { backToLibrary, click, waitForMove, waitForScreen } from "./reader-window.mjs";
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const BOOKS = {
+  "svg-section.epub": svgSectionBook(),
+  "language.epub": languageBook(),
+  "fixed-pictures.epub": pictureBook({ fixed: true }),
+  "reflowable-pictures.epub": pictureBook({ fixed: false }),
+  "prefixed-css.epub": prefixedCssBook(),
+};
+// the window widths the program allows, from its least (720) up
+const WIDTHS = [720, 860, 1120, 1600];
+
+let pickedDir;
+let app;
+before(async () => {
+  pickedDir = fs.mkdtempSync(path.join(os.tmpdir(), "lumenpage-books-"));
+  for (const [name, bytes] of Object.entries(BOOKS)) fs.writeFileSync(path.join(pickedDir, name), bytes);
+  app = await startApp({ dialogAnswers: Object.keys(BOOKS).map((name) => path.join(pickedDir, name)) });
+  await app.waitForPage();
+});
+after(async () => {
+  await app?.quit();
+  fs.rmSync(pickedDir, { recursive: true, force: true });
+});
+
+const js = (script, ...args) => app.driver.executeScript(script, ...args);
+
+async function shot(name) {
+  console.log(`# screenshot ${await app.screenshot(name)}`);
+}
+
+/** Imports the next book of the dialog answers from the library and waits for its first page. */
+async function importNext() {
+  await backToLibrary(app);
+  await click(app, "Importar EPUB");
+  await waitForScreen(app, "reader");
+  return waitForMove(app);
+}
+
+/** The section on screen and what the header says about the position. */
+const position = () =>
+  js(`const view = document.querySelector("foliate-view");
+      const trigger = document.querySelector(".reading-progress-trigger");
+      return { index: view?.renderer?.getContents?.()[0]?.index ?? null,
+               pages: document.querySelector(".reading-progress-pages")?.textContent ?? null,
+               percent: /(\\d+)%/.exec(trigger?.textContent ?? "")?.[1] ?? null };`);
+
+async function waitForPages(pattern, what) {
+  let last = null;
+  await app.driver.wait(async () => pattern.test((last = await position()).pages ?? ""), 20000, `${what}: ${JSON.stringify(last)}`);
+  return last;
+}
+
+/** Presses "Próxima página" until the section `index` is on screen. */
+async function turnTo(index, what) {
+  for (let press = 0; press < 12; press += 1) {
+    if ((await position()).index === index) return position();
+    await click(app, "Próxima página");
+    await sleep(500);
+  }
+  const now = await position();
+  assert.equal(now.index, index, `${what}: still at ${JSON.stringify(now)}`);
+  return now;
+}
+
+const setTheme = async (theme) => {
+  const dark = await js("return document.querySelector('.app-shell').dataset.theme === 'dark'");
+  if (dark !== (theme === "dark")) await click(app, dark ? "Usar tema claro" : "Usar tema escuro");
+  await sleep(400);
+};
+
+/** How the header lays out its title and buttons at the window's present width. */
+const headerLayout = () =>
+  js(`const header = document.querySelector(".app-header");
+      const title = header.querySelector(".reader-header-reveal p");
+      const buttons = Array.from(header.querySelectorAll(".reader-header-actions button"));
+      const box = header.getBoundingClientRect();
+      return {
+        width: window.innerWidth,
+        titleTruncated: title.scrollWidth > title.clientWidth,
+        titleWidth: title.clientWidth,
+        wrapped: buttons.filter((b) => b.getClientRects().length > 0 && b.getBoundingClientRect().height > 40)
+          .map((b) => b.textContent.trim() || b.getAttribute("aria-label")),
+        overflowing: buttons.filter((b) => b.getBoundingClientRect().right > box.right + 0.5)
+          .map((b) => b.textContent.trim() || b.getAttribute("aria-label")),
+        importText: Array.from(header.querySelectorAll(".brand-primary-button span"))
+          .filter((s) => s.getClientRects().length > 0).map((s) => s.textContent).join(""),
+      };`);
+
+describe("books the reader once showed wrongly", () => {
+  it("keeps the header's buttons on one line and truncates a long title at every allowed width", async () => {
+    await click(app, "Importar EPUB");
+    await waitForScreen(app, "reader");
+    await waitForMove(app);
+    const title = await js("return document.querySelector('.app-header .reader-header-reveal p').textContent");
+    assert.equal(title, LONG_TITLE);
+    try {
+      for (const width of WIDTHS) {
+        await app.driver.manage().window().setRect({ width, height: 760 });
+        await sleep(500);
+        if (width === 720 || width === 1120) {
+          for (const theme of ["light", "dark"]) {
+            await setTheme(theme);
+            await shot(`books-header-${width}-${theme}`);
+          }
+          await setTheme("light");
+        }
+        const layout = await headerLayout();
+        assert.equal(layout.width, width, "the window took the width asked for");
+        assert.deepEqual(layout.wrapped, [], `${width}px: buttons on two lines`);
+        assert.deepEqual(layout.overflowing, [], `${width}px: buttons past the header's edge`);
+        assert.ok(layout.titleTruncated && layout.titleWidth > 0, `${width}px: ${JSON.stringify(layout)}`);
+      }
+    } finally {
+      // the screenshots read the window from the screen: it must stay inside it
+      await app.driver.manage().window().setRect({ width: 1120, height: 760 });
+      await sleep(500);
+    }
+  });
+
+  it("turns an SVG section like a page, with a percentage, a page counter and its contents entry", async () => {
+    const first = await waitForPages(/^\d+\/\d+$/, "the counter of the first section");
+    assert.equal(first.index, 0);
+    // the shots are taken before the checks, so that a failing run still shows what it saw
+    const reached = await turnTo(1, "the SVG section").catch((error) => error);
+    await shot("books-svg-section");
+    await click(app, "Abrir sumário");
+    await sleep(500);
+    await shot("books-svg-section-contents");
+    if (reached instanceof Error) throw reached;
+    const onPlate = await waitForPages(/^\d+\/\d+$/, "the counter on the SVG section");
+    assert.ok(Number(onPlate.percent) > 0, JSON.stringify(onPlate));
+    const current = await app.driver.wait(
+      until.elementLocated(By.css(".table-of-contents-list [aria-current='location']")),
+      10000,
+      "no current contents entry on the SVG section",
+    );
+    assert.equal((await current.getText()).trim(), SVG_PLATE_LABEL);
+    const labels = await js("return Array.from(document.querySelectorAll('.table-of-contents-list button, .table-of-contents-list span')).map((e) => e.textContent.trim())");
+    assert.ok(labels.includes(SVG_DETAIL_LABEL), JSON.stringify(labels));
+    await click(app, "Fechar sumário");
+    await turnTo(2, "the section after the SVG one");
+  });
+
+  it("leaves a section's language and direction as it states them, and the title's own direction", async () => {
+    await importNext();
+    const header = await js("const p = document.querySelector('.app-header .reader-header-reveal p'); return { text: p.textContent, dir: p.getAttribute('dir') }");
+    await shot("books-language-light");
+    await setTheme("dark");
+    await shot("books-language-dark");
+    await setTheme("light");
+    assert.deepEqual(header, { text: LANGUAGE_TITLE, dir: "auto" });
+    const root = () =>
+      js(`const doc = document.querySelector("foliate-view").renderer.getContents()[0].doc;
+          return { lang: doc.documentElement.getAttribute("lang"), dir: doc.documentElement.getAttribute("dir"),
+                   direction: getComputedStyle(doc.body).direction, heading: doc.querySelector("h1").id };`);
+    assert.deepEqual(await root(), { lang: null, dir: null, direction: "ltr", heading: "english" });
+    for (let press = 0; press < 12 && (await root()).heading !== "french"; press += 1) {
+      await click(app, "Próxima página");
+      await sleep(500);
+    }
+    assert.deepEqual(await root(), { lang: "fr", dir: "ltr", direction: "ltr", heading: "french" });
+  });
+
+  for (const layout of ["fixed", "reflowable"]) {
+    it(`counts a ${layout} picture book as one page per picture, steady while turning`, async () => {
+      await importNext();
+      await sleep(1500);
+      await shot(`books-pictures-${layout}`);
+      await waitForPages(new RegExp(`^1/${PICTURE_PAGES}$`), `the first page of the ${layout} book`);
+      let seen = 1;
+      for (let press = 0; press < 3; press += 1) {
+        await click(app, "Próxima página");
+        const now = await waitForPages(new RegExp(`^\\d+/${PICTURE_PAGES}$`), `the ${layout} book after ${press + 1} page turns`);
+        const current = Number(now.pages.split("/")[0]);
+        await app.driver.wait(async () => Number((await position()).pages?.split("/")[0]) > seen, 10000, `the ${layout} book did not move on`);
+        seen = Number((await position()).pages.split("/")[0]);
+        assert.ok(seen >= current, JSON.stringify(now));
+      }
+      assert.equal((await position()).pages.split("/")[1], String(PICTURE_PAGES));
+    });
+  }
+
+  it("gives the `-epub-` prefixed properties the engine's own names and values", async () => {
+    await importNext();
+    await shot("books-prefixed-css");
+    const styles = await js(`const doc = document.querySelector("foliate-view").renderer.getContents()[0].doc;
+      const style = (id) => doc.defaultView.getComputedStyle(doc.getElementById(id));
+      return {
+        writingMode: getComputedStyle(doc.documentElement).writingMode,
+        tcy: style("tcy").textCombineUpright, oldTcy: style("old-tcy").textCombineUpright,
+        inlineTcy: style("inline-tcy").textCombineUpright,
+        last: style("last").textAlignLast, inlineLast: style("inline-last").textAlignLast,
+        lineBreak: style("strict").lineBreak, wordBreak: style("strict").wordBreak,
+        emphasis: style("dots").textEmphasisStyle, emphasisPosition: style("dots").textEmphasisPosition,
+        inlineEmphasisPosition: style("inline-dots").textEmphasisPosition,
+        wide: style("wide").textTransform, inlineWide: style("inline-wide").textTransform,
+        orientation: style("side").textOrientation, underline: style("line").textUnderlinePosition,
+        ruby: style("ruby").rubyPosition,
+      };`);
+    assert.deepEqual(styles, {
+      writingMode: "vertical-rl",
+      tcy: "all",
+      oldTcy: "all",
+      inlineTcy: "all",
+      last: "justify",
+      inlineLast: "center",
+      lineBreak: "strict",
+      wordBreak: "keep-all",
+      emphasis: "sesame",
+      emphasisPosition: "under",
+      inlineEmphasisPosition: "under left",
+      wide: "full-width",
+      inlineWide: "full-width",
+      orientation: "sideways",
+      underline: "auto",
+      ruby: "under",
+    });
+  });
+});
