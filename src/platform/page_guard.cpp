@@ -15,7 +15,9 @@ bool frame_may_hold(std::string_view uri) {
   return uri.starts_with("blob:lumenpage://localhost/") || uri == "about:blank";
 }
 
-bool navigation_may_go_to(std::string_view uri) { return is_page_uri(uri) || frame_may_hold(uri); }
+bool navigation_may_go_to(std::string_view uri) {
+  return is_page_uri(uri) || frame_may_hold(uri) || uri.starts_with("data:");
+}
 
 bool document_may_show(bool top_frame, std::string_view uri) {
   return top_frame ? is_page_uri(uri) : frame_may_hold(uri);

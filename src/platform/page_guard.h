@@ -16,7 +16,9 @@ bool is_page_uri(std::string_view uri);
 bool frame_may_hold(std::string_view uri);
 
 // Where a navigation may go in whichever frame it happens (the engine's navigation decision
-// does not say which): the page, or what a frame may hold.
+// does not say which): the page, what a frame may hold, and data: documents, which
+// document_may_show then refuses in every frame. Refused here, a data: load that the view itself
+// was asked for (a driver's "go to") would wait for good: the engine reports no failed load then.
 bool navigation_may_go_to(std::string_view uri);
 
 // Whether a document may be shown once its answer arrives, when it is known which frame it is

@@ -8,7 +8,8 @@ namespace lumenpage::platform {
 namespace {
 
 // `page`: a document the top frame may show; `frame`: one any other frame may hold;
-// `navigation`: where a navigation may go, in a frame not yet known.
+// `navigation`: where a navigation may go, in a frame not yet known (data: is refused later,
+// once the frame is known, by both of the others).
 struct UriCase {
   const char* name;
   const char* uri;
@@ -26,8 +27,8 @@ const UriCase kUris[] = {
     {"book_section", "blob:lumenpage://localhost/3f0c-11", false, true, true},
     {"blob_of_elsewhere", "blob:https://example.invalid/3f0c", false, false, false},
     {"blob_without_origin", "blob:null/3f0c", false, false, false},
-    {"data_document", "data:text/html,<p>x</p>", false, false, false},
-    {"data_image", "data:image/svg+xml,<svg/>", false, false, false},
+    {"data_document", "data:text/html,<p>x</p>", false, false, true},
+    {"data_image", "data:image/svg+xml,<svg/>", false, false, true},
     {"data_upper_case", "DATA:text/html,x", false, false, false},
     {"blank", "about:blank", false, true, true},
     {"srcdoc", "about:srcdoc", false, false, false},
