@@ -69,9 +69,10 @@ const screenIs = (app, screen) =>
 
 /** The import's steps one by one, run by the page against the same host: read, hash, write. */
 function measureSteps(app) {
-  return app.driver.executeAsyncScript(`const done = arguments[0];
+  return app.driver.executeAsyncScript(`const [key, done] = arguments;
     const call = (name, body, headers = {"Content-Type": "application/json"}) =>
-      fetch("ipc://localhost/" + encodeURIComponent(name), {method: "POST", headers, body});
+      fetch("ipc://localhost/" + encodeURIComponent(name),
+            {method: "POST", headers: {...headers, "Lumenpage-Key": key}, body});
     (async () => {
       const steps = [];
       const path = await (await call("plugin:dialog|open", JSON.stringify({options: {multiple: false}}))).json();
@@ -89,7 +90,7 @@ function measureSteps(app) {
       });
       steps.push(["write through the bridge", performance.now() - start]);
       done(steps);
-    })().catch((error) => done([["failed: " + String(error), 0]]));`);
+    })().catch((error) => done([["failed: " + String(error), 0]]));`, app.bridgeKey);
 }
 
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), "lumenpage-bench-import-"));

@@ -21,10 +21,11 @@ try {
   fs.writeFileSync(path.join(app.dataDir, "library", NAME), crypto.randomBytes(SIZE));
 
   const result = await app.driver.executeAsyncScript(
-    `const [name, runs, done] = arguments;
+    `const [name, runs, key, done] = arguments;
      ${decoder}
      const post = (command, args) => fetch("ipc://localhost/" + encodeURIComponent(command), {
-       method: "POST", headers: {"Content-Type": "application/json"}, body: JSON.stringify(args)});
+       method: "POST", headers: {"Content-Type": "application/json", "Lumenpage-Key": key},
+       body: JSON.stringify(args)});
      const median = (xs) => xs.sort((a, b) => a - b)[xs.length >> 1];
      (async () => {
        const raw = [], streamed = [], parsed = [];
@@ -50,6 +51,7 @@ try {
      })().catch((e) => done({error: String(e)}));`,
     NAME,
     RUNS,
+    app.bridgeKey,
   );
   if (result.error) throw new Error(result.error);
   if (result.check !== 0) throw new Error("the three ways gave different bytes");

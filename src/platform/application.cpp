@@ -9,6 +9,7 @@
 #include "platform/services/data_paths.h"
 #include "platform/services/router.h"
 #include "platform/view_policy.h"
+#include "platform/web_process_watch.h"
 
 namespace lumenpage::platform {
 namespace {
@@ -63,8 +64,8 @@ std::optional<std::string> ApplicationBuilder::run(ApplicationContext context) {
   register_page_schemes(web_context, assets, bridge);
   refuse_downloads(web_context);
   if (hooks_.configure_context) hooks_.configure_context(web_context);
-  std::vector<std::string> page_scripts{bridge_key_script(bridge_key)};
-  if (!hooks_.top_frame_script.empty()) page_scripts.push_back(hooks_.top_frame_script);
+  if (hooks_.bridge_key_made) hooks_.bridge_key_made(bridge_key);
+  const std::vector<std::string> page_scripts{bridge_key_script(bridge_key)};
 
   int open_windows = 0;
   std::vector<MainWindow> windows;
@@ -75,6 +76,9 @@ std::optional<std::string> ApplicationBuilder::run(ApplicationContext context) {
                                     hooks_.controlled_by_automation, page_scripts, &open_windows));
     if (config.label == "main") {
       bridge.set_main_view(windows.back().view);
+      watch_web_process(windows.back().view, "lumenpage://localhost/" + config.url, [this] {
+        for (auto& service : services_) service->page_ended();
+      });
       if (hooks_.main_view_created) hooks_.main_view_created(windows.back().view);
     }
   }

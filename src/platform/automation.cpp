@@ -2,6 +2,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace lumenpage::platform {
@@ -20,19 +22,21 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), nullptr);
 }
 
-// The tests' driver scripts call the bridge with fetch, as the page does; they get the key that
-// the page sends. A request that names a key of its own keeps it.
-constexpr const char* kDriverFetch = R"js((() => {
-  const key = window.__lumenpageBridgeKey;
-  const pageFetch = window.fetch.bind(window);
-  window.fetch = (input, init = {}) => {
-    const url = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
-    if (!String(url).startsWith("ipc://localhost/")) return pageFetch(input, init);
-    const headers = new Headers(init.headers ?? (input instanceof Request ? input.headers : undefined));
-    if (!headers.has("Lumenpage-Key")) headers.set("Lumenpage-Key", key);
-    return pageFetch(input, { ...init, headers });
-  };
-})();)js";
+// The tests' driver sends this run's bridge key itself, read from the file that a test names in
+// LUMENPAGE_TEST_BRIDGE_KEY_FILE; nothing adds it for anyone else, so the page and its frames
+// meet the bridge as in the shipped program.
+void write_bridge_key(const std::string& key) {
+  const char* file = std::getenv("LUMENPAGE_TEST_BRIDGE_KEY_FILE");
+  if (file == nullptr || *file == '\0') return;
+  GError* error = nullptr;
+  if (!g_file_set_contents_full(
+          file, key.data(), static_cast<gssize>(key.size()),
+          GFileSetContentsFlags(G_FILE_SET_CONTENTS_CONSISTENT | G_FILE_SET_CONTENTS_DURABLE), 0600,
+          &error)) {
+    g_warning("cannot write the bridge key for the test driver: %s", error->message);
+    g_error_free(error);
+  }
+}
 
 }  // namespace
 
@@ -48,7 +52,7 @@ WebViewHooks automation_hooks(int argc, char** argv) {
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), nullptr);
   };
   hooks.main_view_created = [](_WebKitWebView* view) { g_main_view = view; };
-  hooks.top_frame_script = kDriverFetch;
+  hooks.bridge_key_made = write_bridge_key;
   return hooks;
 }
 

@@ -11,9 +11,16 @@ bool is_page_uri(std::string_view uri) {
   return uri == "lumenpage://localhost" || uri.starts_with("lumenpage://localhost/");
 }
 
-bool frame_may_navigate(std::string_view uri) {
-  return is_page_uri(uri) || uri.starts_with("blob:lumenpage://localhost/") ||
-         uri.starts_with("data:") || uri == "about:blank" || uri == "about:srcdoc";
+bool frame_may_hold(std::string_view uri) {
+  return uri.starts_with("blob:lumenpage://localhost/") || uri == "about:blank";
+}
+
+bool navigation_may_go_to(std::string_view uri) {
+  return is_page_uri(uri) || frame_may_hold(uri) || uri.starts_with("data:");
+}
+
+bool document_may_show(bool top_frame, std::string_view uri) {
+  return top_frame ? is_page_uri(uri) : frame_may_hold(uri);
 }
 
 std::string make_bridge_key() {

@@ -10,10 +10,20 @@ namespace lumenpage::platform {
 // The page's own documents: lumenpage://localhost/ and any path below it.
 bool is_page_uri(std::string_view uri);
 
-// What a frame of the page may be navigated to: the page itself, the page's blob: documents
-// (book sections), data: documents (the policy's frame-src admits them) and about:blank or
-// about:srcdoc. The top frame is held to is_page_uri when its answer arrives.
-bool frame_may_navigate(std::string_view uri);
+// What a frame inside the page may hold: the page's own blob: documents (book sections) and
+// about:blank. Nothing else, not data:, about:srcdoc or the page itself; a data: image or font
+// is a resource of a document, not a navigation, and is not decided here.
+bool frame_may_hold(std::string_view uri);
+
+// Where a navigation may go in whichever frame it happens (the engine's navigation decision
+// does not say which): the page, what a frame may hold, and data: documents, which
+// document_may_show then refuses in every frame. Refused here, a data: load that the view itself
+// was asked for (a driver's "go to") would wait for good: the engine reports no failed load then.
+bool navigation_may_go_to(std::string_view uri);
+
+// Whether a document may be shown once its answer arrives, when it is known which frame it is
+// for: the top frame shows only the page, any other frame only what frame_may_hold admits.
+bool document_may_show(bool top_frame, std::string_view uri);
 
 // 32 random bytes as 64 lower-case hexadecimal digits; empty when no random bytes were had.
 std::string make_bridge_key();

@@ -23,6 +23,9 @@ class Service {
   // `command` is the part after "|". Permission checks have already passed.
   virtual void handle(std::string_view command, const CommandRequest& request,
                       const Responder& respond) = 0;
+  // Runs on the main thread when the page's web process has ended, before the page loads again:
+  // what the ended page left half done is let go of.
+  virtual void page_ended() {}
   // Runs when the last window has closed.
   virtual void shutdown() {}
 };

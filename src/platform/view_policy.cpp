@@ -17,7 +17,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      allowed = frame_may_navigate(request_uri(webkit_navigation_action_get_request(action)));
+      // A link, a form's submission or a refresh, in the top frame or in any other.
+      allowed = navigation_may_go_to(request_uri(webkit_navigation_action_get_request(action)));
       break;
     }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
@@ -26,10 +27,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
       const std::string uri = request_uri(webkit_response_policy_decision_get_request(response));
-      // A type the view cannot show would become a download.
+      // Asked only for a frame's document, never for its images or fonts; here it is known
+      // which frame. A type the view cannot show would become a download.
       allowed = webkit_response_policy_decision_is_mime_type_supported(response) &&
-                (!webkit_response_policy_decision_is_main_frame_main_resource(response) ||
-                 is_page_uri(uri));
+                document_may_show(
+                    webkit_response_policy_decision_is_main_frame_main_resource(response), uri);
       break;
     }
     default:

@@ -17,8 +17,8 @@ struct WebViewHooks {
   bool controlled_by_automation = false;
   // Runs when the web view of window "main" exists.
   std::function<void(_WebKitWebView*)> main_view_created;
-  // Runs at the start of the page's top-level document, after the bridge key is left there.
-  std::string top_frame_script;
+  // Runs once with this run's bridge key, before any web view exists.
+  std::function<void(const std::string&)> bridge_key_made;
 };
 
 }  // namespace lumenpage::platform

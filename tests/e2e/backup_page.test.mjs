@@ -251,10 +251,11 @@ test("a transaction's statements stay on its connection while other statements a
 
   // The requests of replaceData, one after another, with reads of the same database sent meanwhile.
   const outcome = await app.driver.executeAsyncScript(`
-    const done = arguments[arguments.length - 1];
+    const [key, done] = arguments;
     const call = (name, args) =>
       fetch("ipc://localhost/" + encodeURIComponent(name), {
-        method: "POST", headers: {"Content-Type": "application/json"}, body: JSON.stringify(args),
+        method: "POST", headers: {"Content-Type": "application/json", "Lumenpage-Key": key},
+        body: JSON.stringify(args),
       }).then(async (r) => ({ok: r.ok, value: JSON.parse(await r.text())}));
     (async () => {
       const db = (await call("plugin:sql|load", {db: "sqlite:reader.db"})).value;
@@ -272,7 +273,7 @@ test("a transaction's statements stay on its connection while other statements a
       const after = await select("SELECT COUNT(*) AS n FROM settings");
       done({sequence, reads, after});
     })().catch((error) => done({error: String(error)}));
-  `);
+  `, app.bridgeKey);
 
   assert.equal(outcome.error, undefined);
   assert.deepEqual(outcome.sequence.filter((answer) => !answer.ok), []);

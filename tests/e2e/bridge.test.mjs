@@ -13,10 +13,11 @@ const PNG = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 73, 72
 // plugin:fs|write_file as the page sends it: raw body, path and options in headers.
 function writeFile(app, filePath, bytes, options) {
   return app.driver.executeAsyncScript(
-    `const [filePath, bytes, options, done] = arguments;
+    `const [filePath, bytes, options, key, done] = arguments;
      fetch("ipc://localhost/" + encodeURIComponent("plugin:fs|write_file"), {
        method: "POST",
        headers: {
+         "Lumenpage-Key": key,
          "Content-Type": "application/octet-stream",
          "Lumenpage-Path": encodeURIComponent(filePath),
          "Lumenpage-Options": encodeURIComponent(JSON.stringify(options)),
@@ -27,19 +28,21 @@ function writeFile(app, filePath, bytes, options) {
     filePath,
     bytes,
     options,
+    app.bridgeKey,
   );
 }
 
 // A raw request with any body, to show that bad input is answered and changes nothing.
 function post(app, name, body) {
   return app.driver.executeAsyncScript(
-    `const [name, body, done] = arguments;
+    `const [name, body, key, done] = arguments;
      fetch("ipc://localhost/" + encodeURIComponent(name), {
-       method: "POST", headers: {"Content-Type": "application/json"}, body,
+       method: "POST", headers: {"Content-Type": "application/json", "Lumenpage-Key": key}, body,
      }).then(async (r) => done({status: r.status, text: await r.text()}),
              (e) => done({status: 0, text: String(e)}));`,
     name,
     body,
+    app.bridgeKey,
   );
 }
 
@@ -134,11 +137,13 @@ test("a file picked in the open dialog is readable at once, its neighbour is not
   assert.deepEqual(await app.invoke("plugin:dialog|open", { options }), { ok: true, value: picked });
   // read_file answers raw bytes; the harness reads them as text.
   const read = await app.driver.executeAsyncScript(
-    `const [p, done] = arguments;
+    `const [p, key, done] = arguments;
      fetch("ipc://localhost/" + encodeURIComponent("plugin:fs|read_file"), {
-       method: "POST", headers: {"Content-Type": "application/json"}, body: JSON.stringify({path: p}),
+       method: "POST", headers: {"Content-Type": "application/json", "Lumenpage-Key": key},
+       body: JSON.stringify({path: p}),
      }).then(async (r) => done({type: r.headers.get("Content-Type"), bytes: [...new Uint8Array(await r.arrayBuffer())]}));`,
     picked,
+    app.bridgeKey,
   );
   assert.deepEqual(read, { type: "application/octet-stream", bytes: [1, 2, 3] });
   assert.equal((await app.invoke("plugin:fs|read_file", { path: neighbour })).error, `forbidden path: ${neighbour}`);
@@ -200,11 +205,13 @@ test("the real dialogs answer the pressed label and the typed path, which joins 
   await keys(await windowNamed("^Escolher livro$"), "ctrl+l", `type:${picked}`, "Return");
   assert.deepEqual(await answer, { ok: true, value: picked });
   const again = await app.driver.executeAsyncScript(
-    `const [p, done] = arguments;
+    `const [p, key, done] = arguments;
      fetch("ipc://localhost/" + encodeURIComponent("plugin:fs|read_file"), {
-       method: "POST", headers: {"Content-Type": "application/json"}, body: JSON.stringify({path: p}),
+       method: "POST", headers: {"Content-Type": "application/json", "Lumenpage-Key": key},
+       body: JSON.stringify({path: p}),
      }).then(async (r) => done([...new Uint8Array(await r.arrayBuffer())]));`,
     picked,
+    app.bridgeKey,
   );
   assert.deepEqual(again, [9, 8, 7]);
 });

@@ -20,13 +20,19 @@
 //     handed to the program in LUMENPAGE_TEST_DIALOG_ANSWERS. Leave it out to get the real
 //     GTK dialogs. restart({dialogAnswers}) replaces the list for the next run.
 //   env: extra environment variables for the program.
+//   reattachable: the harness starts the program itself, with its remote inspector on, and the
+//     driver attaches to it, so that reattach() can make a new session on the same running
+//     program after the driver dropped one (it does when the web process ends or hangs).
 // The app object:
 //   driver, home (the temp HOME), dataDir ($XDG_DATA_HOME/com.lumenpage.epubreader: reader.db,
 //   library/), tempDir(name) (a folder under home to put files in), copyIn(src, name) (copies a
 //   file into home/files and returns its path), invoke(name, args) (runs the page's own fetch to
-//   the bridge and returns {ok, value} or {ok: false, error}), logs() (the driver's and the
-//   program's output so far), quit(), restart(options), stop() (ends the program, keeps HOME),
-//   programPid().
+//   the bridge and returns {ok, value} or {ok: false, error}), bridgeKey (this run's key, which
+//   the test build writes to a file the harness names; a driver script that calls the bridge
+//   itself sends it in Lumenpage-Key, as the page does: nothing adds it for the script),
+//   logs() (the driver's and the program's output so far), quit(), restart(options), stop()
+//   (ends the program, keeps HOME), programPid(), webProcessPids() (the program's web
+//   processes).
 import { execFileSync, spawn } from "node:child_process";
 import { createHash } from "node:crypto";
 import { once } from "node:events";
@@ -157,6 +163,7 @@ export function makeHome() {
 export function appEnv(home, extra = {}) {
   const env = { ...process.env };
   delete env.LUMENPAGE_TEST_DIALOG_ANSWERS;
+  delete env.LUMENPAGE_TEST_BRIDGE_KEY_FILE;
   return {
     ...env,
     HOME: home,
@@ -173,31 +180,68 @@ class App {
     this.home = home;
     this.dataDir = path.join(home, ".local/share", APP_ID);
     this.dialogAnswersFile = path.join(home, "dialog-answers.jsonl");
+    this.bridgeKeyFile = path.join(home, "bridge-key");
+    this.bridgeKey = null;
     this.driver = null;
     this.child = null;
+    this.program = null;
     this.output = [];
   }
 
-  async #launch({ dialogAnswers, env = {} } = {}) {
-    const extra = { ...env };
+  async #launch({ dialogAnswers, env = {}, reattachable = false } = {}) {
+    const extra = { ...env, LUMENPAGE_TEST_BRIDGE_KEY_FILE: this.bridgeKeyFile };
+    fs.rmSync(this.bridgeKeyFile, { force: true });
+    this.bridgeKey = null;
     if (dialogAnswers !== undefined && dialogAnswers !== null) {
       fs.writeFileSync(this.dialogAnswersFile, dialogAnswers.map((a) => JSON.stringify(a) + "\n").join(""));
       extra.LUMENPAGE_TEST_DIALOG_ANSWERS = this.dialogAnswersFile;
     }
     const port = await freePort();
     this.output = [];
-    this.child = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
-      env: appEnv(this.home, extra),
-      stdio: ["ignore", "pipe", "pipe"],
-    });
-    this.child.stdout.on("data", (d) => this.output.push(d.toString()));
-    this.child.stderr.on("data", (d) => this.output.push(d.toString()));
-    const url = `http://127.0.0.1:${port}`;
-    await waitForDriver(url, this.child, this.output);
+    const record = (child) => {
+      child.stdout.on("data", (d) => this.output.push(d.toString()));
+      child.stderr.on("data", (d) => this.output.push(d.toString()));
+      return child;
+    };
+    const driverArgs = [`--port=${port}`, "--host=127.0.0.1"];
+    this.browserOptions = { binary: testBinary, args: ["--automation"] };
+    if (reattachable) {
+      const target = `127.0.0.1:${await freePort()}`;
+      this.program = record(
+        spawn(testBinary, ["--automation"], {
+          env: appEnv(this.home, { ...extra, WEBKIT_INSPECTOR_SERVER: target }),
+          stdio: ["ignore", "pipe", "pipe"],
+        }),
+      );
+      driverArgs.push(`--target=${target}`, "--replace-on-new-session");
+      this.browserOptions = {};
+    }
+    this.child = record(spawn("WebKitWebDriver", driverArgs, { env: appEnv(this.home, extra), stdio: ["ignore", "pipe", "pipe"] }));
+    this.driverUrl = `http://127.0.0.1:${port}`;
+    await waitForDriver(this.driverUrl, this.child, this.output);
+    await this.#session(reattachable ? 100 : 1);
+    this.bridgeKey = await readBridgeKey(this.bridgeKeyFile);
+  }
+
+  // A new session on the driver; a program started by the harness may not listen yet.
+  async #session(tries) {
     const caps = new Capabilities();
-    caps.set("webkitgtk:browserOptions", { binary: testBinary, args: ["--automation"] });
-    this.driver = await WebDriver.createSession(new Executor(new HttpClient(url)), caps);
+    caps.set("webkitgtk:browserOptions", this.browserOptions);
+    for (let i = 1; ; i++) {
+      try {
+        this.driver = await WebDriver.createSession(new Executor(new HttpClient(this.driverUrl)), caps);
+        break;
+      } catch (error) {
+        if (i >= tries) throw error;
+        await sleep(100);
+      }
+    }
     await this.driver.manage().setTimeouts({ script: 30000, pageLoad: 30000 });
+  }
+
+  /** A new session on the same running program (started with reattachable). */
+  async reattach() {
+    await this.#session(50);
   }
 
   static async start(options) {
@@ -226,12 +270,13 @@ class App {
     );
   }
 
-  /** Calls a host command the way the page does; never throws for a refused command. */
+  /** Calls a host command the way the page does, with its key; never throws for a refused command. */
   async invoke(name, args = {}) {
     return this.driver.executeAsyncScript(
-      `const [name, args, done] = arguments;
+      `const [name, args, key, done] = arguments;
        fetch("ipc://localhost/" + encodeURIComponent(name), {
-         method: "POST", headers: {"Content-Type": "application/json"}, body: JSON.stringify(args),
+         method: "POST", headers: {"Content-Type": "application/json", "Lumenpage-Key": key},
+         body: JSON.stringify(args),
        }).then(async (r) => {
          const text = await r.text();
          let value; try { value = JSON.parse(text); } catch { value = text; }
@@ -239,6 +284,7 @@ class App {
        }, (e) => done({ok: false, error: String(e)}));`,
       name,
       args,
+      this.bridgeKey,
     );
   }
 
@@ -284,12 +330,14 @@ class App {
       }
       this.driver = null;
     }
-    const child = this.child;
-    if (child && child.exitCode === null && child.signalCode === null) {
-      child.kill("SIGTERM");
-      await Promise.race([once(child, "exit"), sleep(5000)]);
-      if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
+    for (const child of [this.program, this.child]) {
+      if (child && child.exitCode === null && child.signalCode === null) {
+        child.kill("SIGTERM");
+        await Promise.race([once(child, "exit"), sleep(5000)]);
+        if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
+      }
     }
+    this.program = null;
     this.child = null;
     // The program is a child of the driver; give it time to let go of reader.db.
     await waitForNoProgram(this.home);
@@ -314,6 +362,25 @@ class App {
     return null;
   }
 
+  /** The program's web processes (WebKitWebProcess children of the program), by id. */
+  webProcessPids() {
+    const program = this.programPid();
+    if (program === null) return [];
+    return fs
+      .readdirSync("/proc")
+      .filter((pid) => /^\d+$/.test(pid))
+      .filter((pid) => {
+        try {
+          const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+          const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+          return parent === program && fs.readFileSync(`/proc/${pid}/comm`, "utf8").trim() === "WebKitWebProces";
+        } catch {
+          return false;
+        }
+      })
+      .map(Number);
+  }
+
   /** Ends the program and starts it again with the same HOME. */
   async restart(options) {
     await this.#stop();
@@ -324,6 +391,20 @@ class App {
     await this.#stop();
     if (!keepHome) fs.rmSync(this.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
+}
+
+// The test build writes the key before it makes its window; a moment's wait covers a slow disk.
+async function readBridgeKey(file) {
+  for (let i = 0; i < 100; i++) {
+    try {
+      const key = fs.readFileSync(file, "utf8");
+      if (/^[0-9a-f]{64}$/.test(key)) return key;
+    } catch {
+      // not written yet
+    }
+    await sleep(50);
+  }
+  throw new Error(`the program wrote no bridge key to ${file}`);
 }
 
 // Waits until no process of the program (its WebKit helpers included) runs with this HOME.

@@ -9,6 +9,7 @@ import { AppHeader } from "./AppHeader";
 import { HighlightLayer } from "./HighlightLayer";
 import { ReaderToolMenus, TitleMenus } from "./ReaderHeaderMenus";
 import { readerMenuActions } from "./readerMenuActions";
+import { recoveryNotice } from "./recoveryNotice";
 import { findTocLabel } from "./readerRecords";
 import { RecordMenus } from "./RecordMenus";
 import { appServices } from "./appServices";
@@ -33,7 +34,7 @@ export interface AppProps {
 
 export function App({ services = appServices }: AppProps) {
   const [screenState, dispatch] = useReducer(screenReducer, "initializing");
-  const [errorBanner, setErrorBanner] = useState<string | null>(null);
+  const [errorBanner, setErrorBanner] = useState<string | null>(() => recoveryNotice(location.search));
   const [preferences, setPreferences] = useState<ReaderPreferences>(() => services.preferencesService.load());
   const [closeSignal, setCloseSignal] = useState(0);
   const surfaceElement = useRef<HTMLDivElement>(null);

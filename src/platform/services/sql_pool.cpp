@@ -77,6 +77,19 @@ void SqlPool::submit(std::string_view query, Work work, Done done) {
   wake_.notify_all();
 }
 
+void SqlPool::abandon_transaction() {
+  std::lock_guard lock(mutex_);
+  if (!open_lane_) return;
+  open_lane_->jobs.push_back(Job{[](SqlConnection& connection) {
+                                   if (!connection.in_transaction()) return CommandResponse{};
+                                   auto failed = connection.run_script("ROLLBACK");
+                                   return failed ? error_response(*failed) : CommandResponse{};
+                                 },
+                                 [](CommandResponse) {}, std::chrono::steady_clock::now()});
+  open_lane_.reset();
+  wake_.notify_all();
+}
+
 void SqlPool::close() {
   std::deque<Item> abandoned;
   {

@@ -39,6 +39,9 @@ class SqlPool {
 
   // `query` is only looked at to see whether it begins a transaction.
   void submit(std::string_view query, Work work, Done done);
+  // Rolls back the open transaction, if any, once the statements already queued in it have run;
+  // later statements run outside it. For a page that ended within a transaction.
+  void abandon_transaction();
   // Ends every thread; queued work is answered with an error. Waits for running statements.
   void close();
 

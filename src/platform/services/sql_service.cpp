@@ -179,6 +179,10 @@ void SqlService::handle(std::string_view command, const CommandRequest& request,
   respond(error_response("Command plugin:sql|" + name + " not found"));
 }
 
+void SqlService::page_ended() {
+  for (auto& [db, pool] : pools_) pool->abandon_transaction();
+}
+
 void SqlService::shutdown() {
   for (auto& [db, pool] : pools_) pool->close();
   pools_.clear();

@@ -27,6 +27,8 @@ class SqlService : public Service {
   std::optional<std::string> initialize(const ApplicationContext& context) override;
   void handle(std::string_view command, const CommandRequest& request,
               const Responder& respond) override;
+  // Rolls back the transactions that the ended page left open.
+  void page_ended() override;
   void shutdown() override;
 
   // The preload itself, for a given folder (initialize resolves the roaming data folder).

@@ -144,6 +144,31 @@ TEST_F(SqlServiceTest, LoadKeepsAnOpenTransactionAndCloseEndsThePool) {
             "invalid database name: sqlite:../escape.db");
 }
 
+TEST_F(SqlServiceTest, AnEndedPagesTransactionIsRolledBackAfterItsQueuedStatements) {
+  ok(call(service_, "execute", body("INSERT INTO items (name) VALUES ('before')")));
+  // Sent by the page before it ended, still queued when it is let go of.
+  std::vector<PendingCall> calls;
+  calls.emplace_back(service_, "execute", body("BEGIN IMMEDIATE"));
+  for (int i = 0; i < 10; ++i) {
+    calls.emplace_back(
+        service_, "execute",
+        body("INSERT INTO items (name) VALUES ($1)", json::array({std::to_string(i)})));
+  }
+  service_.page_ended();
+  for (auto& pending : calls) ok(pending.wait());
+  // The next page's statements run outside the ended transaction, which left nothing behind.
+  EXPECT_EQ(ok(call(service_, "select", body("SELECT name FROM items"))),
+            json::parse(R"([{"name":"before"}])"));
+  ok(call(service_, "execute", body("BEGIN IMMEDIATE")));
+  ok(call(service_, "execute", body("INSERT INTO items (name) VALUES ('after')")));
+  ok(call(service_, "execute", body("COMMIT")));
+  EXPECT_EQ(ok(call(service_, "select", body("SELECT count(*) AS n FROM items"))),
+            json::parse(R"([{"n":2}])"));
+  service_.page_ended();  // with no transaction open: nothing to let go of
+  EXPECT_EQ(ok(call(service_, "select", body("SELECT count(*) AS n FROM items"))),
+            json::parse(R"([{"n":2}])"));
+}
+
 struct ArgumentCase {
   const char* label;
   std::string command;

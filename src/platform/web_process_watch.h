@@ -1,0 +1,26 @@
+// Brings the page back on its own when its web process ends (a crash, a kill) or stops
+// answering: the page loads again at its recovery address, where it shows the library with a
+// notice that the book could not be shown, never the book that was open.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+
+namespace lumenpage::platform {
+
+// The web process is asked for an empty script every kPingSeconds; one that leaves
+// kUnansweredPings asks in a row unanswered (about 10 s) counts as hung and is ended. Counted in
+// asks rather than time, so that a main loop held up by a long command does not look like a hang.
+inline constexpr unsigned kPingSeconds = 2;
+inline constexpr unsigned kUnansweredPings = 5;
+
+// The page's address with the query that tells it it was brought back.
+std::string recovered_page_uri(const std::string& page_uri);
+
+// Watches `view` until it is destroyed. `page_lost` runs after its web process has ended and
+// before the page loads again, to let go of what the ended page left half done.
+void watch_web_process(WebKitWebView* view, std::string page_uri, std::function<void()> page_lost);
+
+}  // namespace lumenpage::platform
