@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "app/dispatch_arguments.h"
+#include "dispatch/dispatch_arguments.h"
 #include "library/library_files.h"
 
 namespace {

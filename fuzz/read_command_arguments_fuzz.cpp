@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/dispatch_arguments.h"
+#include "dispatch/dispatch_arguments.h"
 #include "json/json_cursor.h"
 #include "platform/services/service_arguments.h"
 

@@ -10,7 +10,7 @@
 #include "library/entry_metadata.h"
 #include "library/file_writes.h"
 #include "library/folder_walk.h"
-#include "platform/context.h"
+#include "platform/core/context.h"
 #include "platform/services/data_paths.h"
 #include "platform/services/fs_request_path.h"
 #include "platform/services/service_arguments.h"

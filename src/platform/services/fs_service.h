@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/service.h"
+#include "platform/core/service.h"
 #include "platform/services/path_scope.h"
 
 namespace lumenpage::platform {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "library/result.h"
-#include "platform/permissions.h"
+#include "platform/core/permissions.h"
 
 namespace lumenpage::platform {
 

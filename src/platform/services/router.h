@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/command.h"
-#include "platform/permissions.h"
-#include "platform/service.h"
+#include "platform/core/command.h"
+#include "platform/core/permissions.h"
+#include "platform/core/service.h"
 
 namespace lumenpage::platform {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "library/result.h"
-#include "platform/command.h"
+#include "platform/core/command.h"
 
 namespace lumenpage::platform {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "library/result.h"
+#include "platform/core/sql_migration.h"
 #include "platform/services/sql_connection.h"
-#include "platform/sql_migration.h"
 
 namespace lumenpage::platform {
 

@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "library/file_names.h"
-#include "platform/context.h"
+#include "platform/core/context.h"
 #include "platform/services/data_paths.h"
 #include "platform/services/main_loop.h"
 #include "platform/services/service_arguments.h"

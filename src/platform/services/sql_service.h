@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/service.h"
+#include "platform/core/service.h"
+#include "platform/core/sql_migration.h"
 #include "platform/services/sql_pool.h"
-#include "platform/sql_migration.h"
 
 namespace lumenpage::platform {
 

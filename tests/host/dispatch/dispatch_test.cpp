@@ -1,4 +1,4 @@
-#include "app/dispatch.h"
+#include "dispatch/dispatch.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/dispatch_arguments.h"
+#include "dispatch/dispatch_arguments.h"
 #include "platform/services/data_paths.h"
 #include "support/temp_folder.h"
 

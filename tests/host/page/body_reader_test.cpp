@@ -1,4 +1,4 @@
-#include "platform/body_reader.h"
+#include "platform/gtk/body_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,13 @@
+// The four schema migrations of reader.db, in the order the database service applies them.
+#pragma once
+
+#include <vector>
+
+#include "platform/core/sql_migration.h"
+
+namespace lumenpage::app {
+
+// Versions 1 to 4; the texts are fixed byte for byte once released (their checksums are stored).
+std::vector<platform::SchemaMigration> schema_migrations();
+
+}  // namespace lumenpage::app
