@@ -1,5 +1,5 @@
 # Each host target gets an include root of its own in the build tree: one link per header it
-# lists, at the header's path under src/ ("library/result.h"). A target therefore sees only its
+# lists, at the header's path under src/ ("base/result.h"). A target therefore sees only its
 # own headers and those of the targets it links, so an include across layers does not build.
 # A quoted include that climbs out of its folder ("../platform/core/x.h") would find the header
 # beside the source instead, so every target first checks that no source under src/ has one.
@@ -13,8 +13,14 @@ function(lumen_headers target)
     file(MAKE_DIRECTORY ${link_dir})
     file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${header} ${link} SYMBOLIC)
   endforeach()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    set(scope INTERFACE)
+  else()
+    set(scope PUBLIC)
+  endif()
   target_sources(${target} PRIVATE ${ARGN})
-  target_include_directories(${target} PUBLIC ${root})
+  target_include_directories(${target} ${scope} ${root})
   add_dependencies(${target} lumen_include_check)
 endfunction()
 

@@ -12,7 +12,6 @@ namespace lumenpage::app {
 
 namespace {
 
-using library::Error;
 using platform::argument_error;
 
 using Fields = std::vector<std::pair<std::string, std::string_view>>;
@@ -55,8 +54,8 @@ CommandArguments::CommandArguments(const platform::CommandRequest& request) {
   if (check_ != json::JsonCheck::well_formed) fields_.clear();
 }
 
-library::Result<std::string_view> CommandArguments::value(std::string_view command,
-                                                          std::string_view key) const {
+Result<std::string_view> CommandArguments::value(std::string_view command,
+                                                 std::string_view key) const {
   if (raw_body_) {
     return Error{argument_error(command, key, platform::bytes_payload_reason(command, key))};
   }
@@ -73,12 +72,11 @@ library::Result<std::string_view> CommandArguments::value(std::string_view comma
   return Error{argument_error(command, key, platform::missing_key_reason(command, key))};
 }
 
-library::Result<std::filesystem::path> CommandArguments::app(std::string_view) const {
+Result<std::filesystem::path> CommandArguments::app(std::string_view) const {
   return platform::local_data_folder();
 }
 
-library::Result<std::string> CommandArguments::text(std::string_view command,
-                                                    std::string_view key) const {
+Result<std::string> CommandArguments::text(std::string_view command, std::string_view key) const {
   auto raw = value(command, key);
   if (!raw) return Error{raw.error()};
   const auto parsed = parse_value(raw.value());
@@ -92,8 +90,8 @@ library::Result<std::string> CommandArguments::text(std::string_view command,
   return parsed.get<std::string>();
 }
 
-library::Result<std::vector<std::uint8_t>> CommandArguments::bytes(std::string_view command,
-                                                                   std::string_view key) const {
+Result<std::vector<std::uint8_t>> CommandArguments::bytes(std::string_view command,
+                                                          std::string_view key) const {
   auto raw = value(command, key);
   if (!raw) return Error{raw.error()};
   const std::string_view text = raw.value();

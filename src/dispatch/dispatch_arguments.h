@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "json/json_cursor.h"
-#include "library/result.h"
 #include "platform/core/command.h"
 
 namespace lumenpage::app {
@@ -21,16 +21,15 @@ class CommandArguments {
   explicit CommandArguments(const platform::CommandRequest& request);
 
   // The local data folder, resolved for commands that take the application handle ("app").
-  library::Result<std::filesystem::path> app(std::string_view command) const;
+  Result<std::filesystem::path> app(std::string_view command) const;
   // A JSON string.
-  library::Result<std::string> text(std::string_view command, std::string_view key) const;
+  Result<std::string> text(std::string_view command, std::string_view key) const;
   // A JSON array of integers from 0 to 255.
-  library::Result<std::vector<std::uint8_t>> bytes(std::string_view command,
-                                                   std::string_view key) const;
+  Result<std::vector<std::uint8_t>> bytes(std::string_view command, std::string_view key) const;
 
  private:
   // The raw text of `key`'s value, or the argument error.
-  library::Result<std::string_view> value(std::string_view command, std::string_view key) const;
+  Result<std::string_view> value(std::string_view command, std::string_view key) const;
 
   bool raw_body_ = false;
   json::JsonCheck check_ = json::JsonCheck::well_formed;

@@ -18,16 +18,16 @@ namespace fs = std::filesystem;
 using platform::CommandResponse;
 using platform::error_response;
 
-CommandResponse answer(const library::Status& failure) {
+CommandResponse answer(const Status& failure) {
   return failure ? error_response(*failure) : platform::json_response("null");
 }
 
-CommandResponse answer_text(const library::Result<std::string>& text) {
+CommandResponse answer_text(const Result<std::string>& text) {
   if (!text) return error_response(text.error());
   return platform::json_response(platform::json_text(nlohmann::json(text.value())));
 }
 
-library::Result<fs::path> database_path() {
+Result<fs::path> database_path() {
   auto folder = platform::roaming_data_folder();
   if (!folder) return folder;
   return folder.value() / "reader.db";

@@ -21,20 +21,20 @@ const std::string kCreateJournal =
     std::string("CREATE TABLE IF NOT EXISTS ") + kRestoreJournalTable +
     " (id INTEGER PRIMARY KEY CHECK (id = 1), staging TEXT NOT NULL)";
 
-library::Result<std::unique_ptr<SqlConnection>> open_existing(const fs::path& database) {
+Result<std::unique_ptr<SqlConnection>> open_existing(const fs::path& database) {
   return SqlConnection::open(database, false);
 }
 
-library::Result<std::optional<std::string>> read_record(SqlConnection& db) {
+Result<std::optional<std::string>> read_record(SqlConnection& db) {
   auto rows = db.select(std::string("SELECT staging FROM ") + kRestoreJournalTable, json::array());
-  if (!rows) return library::Error{rows.error()};
+  if (!rows) return Error{rows.error()};
   if (rows.value().empty()) return std::optional<std::string>();
   const auto& staging = rows.value()[0]["staging"];
   if (!staging.is_string()) return std::optional<std::string>(std::string());
   return std::optional<std::string>(staging.get<std::string>());
 }
 
-library::Status clear_record(SqlConnection& db) {
+Status clear_record(SqlConnection& db) {
   auto done = db.execute(std::string("DELETE FROM ") + kRestoreJournalTable, json::array());
   if (!done) return done.error();
   return std::nullopt;
@@ -65,7 +65,7 @@ void remove_unnamed_files(const fs::path& folder, const std::set<std::string>& k
   }
 }
 
-library::Status remove_orphans(const fs::path& local_data_folder, SqlConnection& db) {
+Status remove_orphans(const fs::path& local_data_folder, SqlConnection& db) {
   auto rows = db.select("SELECT stored_path, cover_path FROM books", json::array());
   if (!rows) return rows.error();
   const json books = json::parse(rows.value().dump());
@@ -82,14 +82,14 @@ library::Status remove_orphans(const fs::path& local_data_folder, SqlConnection&
 
 }  // namespace
 
-library::Status ensure_restore_journal(const fs::path& database) {
+Status ensure_restore_journal(const fs::path& database) {
   auto db = open_existing(database);
   if (!db) return db.error();
   return db.value()->run_script(kCreateJournal);
 }
 
-library::Status complete_pending_restore(const fs::path& local_data_folder,
-                                         const fs::path& database, backup::WallClock clock) {
+Status complete_pending_restore(const fs::path& local_data_folder, const fs::path& database,
+                                backup::WallClock clock) {
   auto db = open_existing(database);
   if (!db) return db.error();
   if (auto failure = db.value()->run_script(kCreateJournal)) return failure;
@@ -102,7 +102,7 @@ library::Status complete_pending_restore(const fs::path& local_data_folder,
   return std::nullopt;
 }
 
-library::Status recover_library(const fs::path& local_data_folder, const fs::path& database) {
+Status recover_library(const fs::path& local_data_folder, const fs::path& database) {
   std::error_code error;
   if (!fs::exists(local_data_folder, error)) return std::nullopt;
   if (!fs::exists(database, error)) {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "backup/sibling_paths.h"
-#include "library/result.h"
+#include "base/result.h"
 
 namespace lumenpage::app {
 
@@ -18,18 +18,18 @@ namespace lumenpage::app {
 inline constexpr const char* kRestoreJournalTable = "_lumenpage_restore_journal";
 
 // Creates the table when it is missing.
-library::Status ensure_restore_journal(const std::filesystem::path& database);
+Status ensure_restore_journal(const std::filesystem::path& database);
 
 // Reads the record; when there is one, finishes the swap it names, then clears it. Without one it
 // removes leftover staging folders. A failed swap keeps the record for the next start.
-library::Status complete_pending_restore(const std::filesystem::path& local_data_folder,
-                                         const std::filesystem::path& database,
-                                         backup::WallClock clock = backup::system_wall_clock);
+Status complete_pending_restore(const std::filesystem::path& local_data_folder,
+                                const std::filesystem::path& database,
+                                backup::WallClock clock = backup::system_wall_clock);
 
 // Start-up, before the page loads: complete_pending_restore, then the removal of every regular
 // file in library/ and library/covers/ that no book row names. Without a database nothing is
 // removed but leftover staging folders. The failure text is for the error stream only.
-library::Status recover_library(const std::filesystem::path& local_data_folder,
-                                const std::filesystem::path& database);
+Status recover_library(const std::filesystem::path& local_data_folder,
+                       const std::filesystem::path& database);
 
 }  // namespace lumenpage::app

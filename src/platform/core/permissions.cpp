@@ -35,9 +35,8 @@ Permissions default_permissions() {
   return permissions;
 }
 
-std::optional<std::string> check_command_permission(const Permissions& permissions,
-                                                    std::string_view command,
-                                                    std::string_view window_label) {
+Status check_command_permission(const Permissions& permissions, std::string_view command,
+                                std::string_view window_label) {
   for (const auto& grant : permissions.grants) {
     if (grant.command != command) continue;
     for (const auto& pattern : grant.windows) {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace lumenpage::platform {
 
 struct CommandGrant {
@@ -27,8 +29,7 @@ struct Permissions {
 Permissions default_permissions();
 
 // Empty when `command` may be sent from `window_label`; else "Command <name> not allowed by ACL".
-std::optional<std::string> check_command_permission(const Permissions& permissions,
-                                                    std::string_view command,
-                                                    std::string_view window_label);
+Status check_command_permission(const Permissions& permissions, std::string_view command,
+                                std::string_view window_label);
 
 }  // namespace lumenpage::platform

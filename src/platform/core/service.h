@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "platform/core/command.h"
 
 namespace lumenpage::platform {
@@ -19,7 +20,7 @@ class Service {
   // "dialog", "fs" or "sql": the part between "plugin:" and "|" of its command names.
   virtual std::string_view name() const = 0;
   // Runs on the main thread before any window exists; an error text stops start-up.
-  virtual std::optional<std::string> initialize(const ApplicationContext& context) = 0;
+  virtual Status initialize(const ApplicationContext& context) = 0;
   // `command` is the part after "|". Permission checks have already passed.
   virtual void handle(std::string_view command, const CommandRequest& request,
                       const Responder& respond) = 0;
@@ -28,7 +29,7 @@ class Service {
 };
 
 // Initialises every service in order; the first failure names its service.
-std::optional<std::string> initialize_services(
-    const std::vector<std::unique_ptr<Service>>& services, const ApplicationContext& context);
+Status initialize_services(const std::vector<std::unique_ptr<Service>>& services,
+                           const ApplicationContext& context);
 
 }  // namespace lumenpage::platform

@@ -2,8 +2,8 @@
 
 namespace lumenpage::platform {
 
-std::optional<std::string> initialize_services(
-    const std::vector<std::unique_ptr<Service>>& services, const ApplicationContext& context) {
+Status initialize_services(const std::vector<std::unique_ptr<Service>>& services,
+                           const ApplicationContext& context) {
   for (const auto& service : services) {
     if (auto error = service->initialize(context))
       return "service " + std::string(service->name()) + " failed to initialize: " + *error;

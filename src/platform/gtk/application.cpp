@@ -46,7 +46,7 @@ ApplicationBuilder& ApplicationBuilder::web_view_hooks(WebViewHooks hooks) {
   return *this;
 }
 
-std::optional<std::string> ApplicationBuilder::run(ApplicationContext context) {
+Status ApplicationBuilder::run(ApplicationContext context) {
   if (!gtk_init_check(nullptr, nullptr)) return "cannot open a display for the window";
   if (auto error = initialize_services(services_, context)) return error;
 

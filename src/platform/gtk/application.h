@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "platform/core/command.h"
 #include "platform/core/context.h"
 #include "platform/core/service.h"
@@ -26,7 +27,7 @@ class ApplicationBuilder {
 
   // Returns when the last window has closed; an error text when the application could not run
   // (no display, or a service that failed to initialise: no window has been shown then).
-  std::optional<std::string> run(ApplicationContext context);
+  Status run(ApplicationContext context);
 
  private:
   CommandHandler handler_;

@@ -46,10 +46,10 @@ void on_step(GObject* source, GAsyncResult* result, gpointer data) {
   if (!ok) {
     const std::string message = std::string("cannot read the request body: ") + error->message;
     g_error_free(error);
-    done->done(library::Error{message});
+    done->done(Error{message});
   } else if (done->filled > done->limit) {
     done->bytes = std::string();
-    done->done(library::Error{body_too_large(done->limit)});
+    done->done(Error{body_too_large(done->limit)});
   } else {
     done->bytes.resize(done->filled);
     done->done(std::move(done->bytes));

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "library/result.h"
+#include "base/result.h"
 
 namespace lumenpage::platform {
 
@@ -18,7 +18,7 @@ inline constexpr std::size_t kMaxRawBody = std::size_t{2} << 30;     // 2 GiB
 
 std::string body_too_large(std::size_t limit);
 
-using BodyDone = std::function<void(library::Result<std::string>)>;
+using BodyDone = std::function<void(Result<std::string>)>;
 
 // Reads `body` to its end and hands the bytes to `done`, or, as soon as more than `limit` bytes
 // have come, stops reading (the rest is never read) and hands over body_too_large. Takes a

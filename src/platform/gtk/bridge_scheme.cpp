@@ -94,17 +94,16 @@ void BridgeScheme::handle(WebKitURISchemeRequest* request) {
   // The page sends a book as a raw body and everything else as JSON.
   const bool raw = header(request, "Content-Type").rfind("application/octet-stream", 0) == 0;
   auto* pending = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
-  read_body(body, raw ? kMaxRawBody : kMaxJsonBody,
-            [this, pending](library::Result<std::string> bytes) {
-              if (bytes) {
-                dispatch(pending, std::move(bytes.value()));
-              } else {
-                auto answer = error_response(bytes.error());
-                answer.status = 413;
-                finish(pending, std::move(answer));
-              }
-              g_object_unref(pending);
-            });
+  read_body(body, raw ? kMaxRawBody : kMaxJsonBody, [this, pending](Result<std::string> bytes) {
+    if (bytes) {
+      dispatch(pending, std::move(bytes.value()));
+    } else {
+      auto answer = error_response(bytes.error());
+      answer.status = 413;
+      finish(pending, std::move(answer));
+    }
+    g_object_unref(pending);
+  });
   g_object_unref(body);
 }
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "base/result.h"
 #include "platform/core/service.h"
 #include "platform/services/path_scope.h"
 
@@ -24,7 +25,7 @@ class DialogService : public Service {
   explicit DialogService(std::shared_ptr<PathScope> scope) : scope_(std::move(scope)) {}
 
   std::string_view name() const override { return "dialog"; }
-  std::optional<std::string> initialize(const ApplicationContext&) override { return {}; }
+  Status initialize(const ApplicationContext&) override { return {}; }
   void handle(std::string_view command, const CommandRequest& request,
               const Responder& respond) override;
 

@@ -19,14 +19,11 @@ namespace lumenpage::platform {
 
 namespace {
 
-using library::Error;
 using library::os_error_text;
-using library::Result;
-using library::Status;
 using library::write_all;
 using nlohmann::json;
 
-library::Result<std::string> percent_decode(std::string_view text) {
+Result<std::string> percent_decode(std::string_view text) {
   std::string decoded;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '%') {
@@ -70,7 +67,7 @@ Result<std::string> read_all(int fd) {
 
 FsService::~FsService() { shutdown(); }
 
-std::optional<std::string> FsService::initialize(const ApplicationContext& context) {
+Status FsService::initialize(const ApplicationContext& context) {
   auto folder = local_data_folder();
   if (!folder) return folder.error();
   configure(context.permissions.fs_scope, folder.value());

@@ -43,42 +43,41 @@ std::string type_error_reason(const nlohmann::json& value, std::string_view expe
   return "invalid type: " + unexpected_description(value) + ", expected " + std::string(expected);
 }
 
-library::Result<nlohmann::json> parse_arguments(const CommandRequest& request,
-                                                std::string_view command, std::string_view key) {
+Result<nlohmann::json> parse_arguments(const CommandRequest& request, std::string_view command,
+                                       std::string_view key) {
   if (request.raw_body) {
-    return library::Error{argument_error(command, key, bytes_payload_reason(command, key))};
+    return Error{argument_error(command, key, bytes_payload_reason(command, key))};
   }
   auto arguments = parse_bounded(request.body);
-  if (!arguments) return library::Error{argument_error(command, key, arguments.error())};
+  if (!arguments) return Error{argument_error(command, key, arguments.error())};
   if (!arguments.value().is_object()) {
-    return library::Error{
-        argument_error(command, key, type_error_reason(arguments.value(), "a map"))};
+    return Error{argument_error(command, key, type_error_reason(arguments.value(), "a map"))};
   }
   return arguments;
 }
 
-library::Result<nlohmann::json> parse_bounded(std::string_view text) {
+Result<nlohmann::json> parse_bounded(std::string_view text) {
   switch (json::check_json(text)) {
     case json::JsonCheck::malformed:
-      return library::Error{"the arguments are not valid JSON"};
+      return Error{"the arguments are not valid JSON"};
     case json::JsonCheck::too_deep:
-      return library::Error{json::too_deep_reason()};
+      return Error{json::too_deep_reason()};
     case json::JsonCheck::well_formed:
       break;
   }
   auto arguments = nlohmann::json::parse(text, nullptr, false);
-  if (arguments.is_discarded()) return library::Error{"the arguments are not valid JSON"};
+  if (arguments.is_discarded()) return Error{"the arguments are not valid JSON"};
   return arguments;
 }
 
-library::Result<std::string> take_string(const nlohmann::json& arguments, std::string_view command,
-                                         std::string_view key) {
+Result<std::string> take_string(const nlohmann::json& arguments, std::string_view command,
+                                std::string_view key) {
   const auto found = arguments.find(std::string(key));
   if (found == arguments.end()) {
-    return library::Error{argument_error(command, key, missing_key_reason(command, key))};
+    return Error{argument_error(command, key, missing_key_reason(command, key))};
   }
   if (!found->is_string()) {
-    return library::Error{argument_error(command, key, type_error_reason(*found, "a string"))};
+    return Error{argument_error(command, key, type_error_reason(*found, "a string"))};
   }
   return found->get<std::string>();
 }

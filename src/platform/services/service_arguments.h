@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "library/result.h"
+#include "base/result.h"
 #include "platform/core/command.h"
 
 namespace lumenpage::platform {
@@ -21,14 +21,14 @@ std::string type_error_reason(const nlohmann::json& value, std::string_view expe
 std::string unexpected_description(const nlohmann::json& value);
 
 // The JSON object of a request's body; a raw or malformed body is an argument error on `key`.
-library::Result<nlohmann::json> parse_arguments(const CommandRequest& request,
-                                                std::string_view command, std::string_view key);
+Result<nlohmann::json> parse_arguments(const CommandRequest& request, std::string_view command,
+                                       std::string_view key);
 
 // One JSON value nested at most json::kMaxDepth levels, or the reason it is refused.
-library::Result<nlohmann::json> parse_bounded(std::string_view text);
+Result<nlohmann::json> parse_bounded(std::string_view text);
 
 // `key` as a string; missing, null and other kinds are argument errors.
-library::Result<std::string> take_string(const nlohmann::json& arguments, std::string_view command,
-                                         std::string_view key);
+Result<std::string> take_string(const nlohmann::json& arguments, std::string_view command,
+                                std::string_view key);
 
 }  // namespace lumenpage::platform

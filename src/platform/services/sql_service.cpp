@@ -16,12 +16,12 @@ namespace {
 using nlohmann::json;
 
 // "sqlite:<file>" with a plain file name; other forms would reach outside the data folder.
-library::Result<std::string> database_file(const std::string& db) {
+Result<std::string> database_file(const std::string& db) {
   constexpr std::string_view kPrefix = "sqlite:";
-  if (!db.starts_with(kPrefix)) return library::Error{"invalid database name: " + db};
+  if (!db.starts_with(kPrefix)) return Error{"invalid database name: " + db};
   const std::string file = db.substr(kPrefix.size());
   if (!library::is_safe_file_name(file) || file == "." || file == "..") {
-    return library::Error{"invalid database name: " + db};
+    return Error{"invalid database name: " + db};
   }
   return file;
 }
@@ -43,7 +43,7 @@ SqlService& SqlService::add_migrations(std::string db, std::vector<SchemaMigrati
   return *this;
 }
 
-std::optional<std::string> SqlService::initialize(const ApplicationContext& context) {
+Status SqlService::initialize(const ApplicationContext& context) {
   std::vector<std::string> names;
   const auto& config = context.services_config;
   if (config.is_object() && config.contains("sql") && config["sql"].is_object() &&
@@ -57,8 +57,8 @@ std::optional<std::string> SqlService::initialize(const ApplicationContext& cont
   return preload(names, folder.value());
 }
 
-std::optional<std::string> SqlService::preload(const std::vector<std::string>& names,
-                                               const std::filesystem::path& folder) {
+Status SqlService::preload(const std::vector<std::string>& names,
+                           const std::filesystem::path& folder) {
   folder_ = folder;
   for (const auto& db : names) {
     if (auto failure = open_database(db, folder_)) return failure;
@@ -66,8 +66,7 @@ std::optional<std::string> SqlService::preload(const std::vector<std::string>& n
   return std::nullopt;
 }
 
-std::optional<std::string> SqlService::open_database(const std::string& db,
-                                                     const std::filesystem::path& folder) {
+Status SqlService::open_database(const std::string& db, const std::filesystem::path& folder) {
   auto file = database_file(db);
   if (!file) return file.error();
   std::error_code error;

@@ -1,4 +1,5 @@
-// A value or a `CommandError` text; nothing is thrown across a command boundary.
+// The host's one result type, at the bottom of the layers so that every layer returns it: a value
+// or a `CommandError` text; nothing is thrown across a command boundary.
 #pragma once
 
 #include <optional>
@@ -6,7 +7,7 @@
 #include <utility>
 #include <variant>
 
-namespace lumenpage::library {
+namespace lumenpage {
 
 struct Error {
   std::string message;
@@ -32,4 +33,4 @@ class Result {
 // For operations whose only outcome is success or an error text.
 using Status = std::optional<std::string>;  // empty = success
 
-}  // namespace lumenpage::library
+}  // namespace lumenpage
