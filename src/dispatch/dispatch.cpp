@@ -71,13 +71,10 @@ constexpr std::pair<std::string_view, Command> kCommands[] = {
 
 bool dispatch_command(const CommandRequest& request, const Responder& respond,
                       const platform::PathScope& picks) {
-  for (const auto& [name, command] : kCommands) {
-    if (name == request.name) {
-      command(request, respond, picks);
-      return true;
-    }
-  }
-  return false;
+  const Command* command = platform::find_command(kCommands, request.name);
+  if (command == nullptr) return false;
+  (*command)(request, respond, picks);
+  return true;
 }
 
 }  // namespace lumenpage::app

@@ -1,5 +1,6 @@
 #include "platform/core/command.h"
 
+#include <memory>
 #include <nlohmann/json.hpp>
 
 namespace lumenpage::platform {
@@ -23,6 +24,19 @@ CommandResponse bytes_response(std::string bytes) {
 CommandResponse error_response(std::string_view message) {
   // Replace invalid UTF-8 rather than fail: an error text must always reach the page.
   return CommandResponse{400, "application/json", json_text(nlohmann::json(std::string(message)))};
+}
+
+CommandResponse not_found_response(std::string_view name) {
+  return error_response("Command " + std::string(name) + " not found");
+}
+
+Responder answer_once(Responder respond) {
+  auto answered = std::make_shared<bool>(false);
+  return [respond = std::move(respond), answered](CommandResponse response) {
+    if (*answered) return;
+    *answered = true;
+    respond(std::move(response));
+  };
 }
 
 }  // namespace lumenpage::platform

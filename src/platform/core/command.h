@@ -1,11 +1,13 @@
 // The records that cross the command bridge between the page and the host.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace lumenpage::platform {
 
@@ -33,9 +35,27 @@ std::string json_text(const nlohmann::ordered_json& value);
 CommandResponse json_response(std::string json_text);
 CommandResponse bytes_response(std::string bytes);
 CommandResponse error_response(std::string_view message);  // body: the message as a JSON string
+// "Command <name> not found", for a name that no table holds.
+CommandResponse not_found_response(std::string_view name);
 
 // Takes exactly one answer; call it on the main thread.
 using Responder = std::function<void(CommandResponse)>;
+
+// Passes on the first answer and drops every later one, so that a command that answered and then
+// failed keeps its answer.
+Responder answer_once(Responder respond);
+
+// The host dispatch and the services find a command's code in a table of names and handlers,
+// each table written as `std::pair<std::string_view, Handler> kCommands[]`. The handler named
+// `name`, or nullptr.
+template <typename Handler, std::size_t N>
+const Handler* find_command(const std::pair<std::string_view, Handler> (&table)[N],
+                            std::string_view name) {
+  for (const auto& entry : table) {
+    if (entry.first == name) return &entry.second;
+  }
+  return nullptr;
+}
 
 // The application's own command handler (the host dispatch). Answers true when it took the
 // request (and has called the responder), false to leave it to the services.

@@ -86,60 +86,56 @@ void BridgeScheme::handle(WebKitURISchemeRequest* request) {
     finish(request, answer);
     return;
   }
-  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
-  if (body == nullptr) {
-    dispatch(request, "");
-    return;
-  }
   // The page sends a book as a raw body and everything else as JSON.
   const bool raw = header(request, "Content-Type").rfind("application/octet-stream", 0) == 0;
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  if (body == nullptr) {
+    dispatch(request, name, raw, "");
+    return;
+  }
   auto* pending = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
-  read_body(body, raw ? kMaxRawBody : kMaxJsonBody, [this, pending](Result<std::string> bytes) {
-    if (bytes) {
-      dispatch(pending, std::move(bytes.value()));
-    } else {
-      auto answer = error_response(bytes.error());
-      answer.status = 413;
-      finish(pending, std::move(answer));
-    }
-    g_object_unref(pending);
-  });
+  read_body(body, raw ? kMaxRawBody : kMaxJsonBody,
+            [this, pending, name, raw](Result<std::string> bytes) {
+              if (bytes) {
+                dispatch(pending, name, raw, std::move(bytes.value()));
+              } else {
+                auto answer = error_response(bytes.error());
+                answer.status = 413;
+                finish(pending, std::move(answer));
+              }
+              g_object_unref(pending);
+            });
   g_object_unref(body);
 }
 
-void BridgeScheme::dispatch(WebKitURISchemeRequest* request, std::string body) {
+void BridgeScheme::dispatch(WebKitURISchemeRequest* request, const std::string& name, bool raw,
+                            std::string body) {
   CommandRequest command;
-  command.name = command_name_of(webkit_uri_scheme_request_get_uri(request));
+  command.name = name;
   command.body = std::move(body);
+  command.raw_body = raw;
   command.window_label = "main";
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     SoupMessageHeadersIter iter;
     soup_message_headers_iter_init(&iter, headers);
-    const char* name = nullptr;
+    const char* header_name = nullptr;
     const char* value = nullptr;
-    while (soup_message_headers_iter_next(&iter, &name, &value)) {
-      std::string key = name;
+    while (soup_message_headers_iter_next(&iter, &header_name, &value)) {
+      std::string key = header_name;
       std::transform(key.begin(), key.end(), key.begin(),
                      [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
       command.headers[key] = value;
     }
   }
-  const auto type = command.headers.find("content-type");
-  command.raw_body =
-      type != command.headers.end() && type->second.rfind("application/octet-stream", 0) == 0;
 
-  // The responder may outlive this call (services answer later); it keeps the request alive
-  // and answers it exactly once.
+  // The responder may outlive this call (services answer later); it keeps the request alive.
+  // route_command lets only its first answer through.
   auto pending =
       std::shared_ptr<WebKitURISchemeRequest>(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
                                               [](WebKitURISchemeRequest* r) { g_object_unref(r); });
-  auto answered = std::make_shared<bool>(false);
-  Responder respond = [pending, answered](CommandResponse response) {
-    if (*answered) return;
-    *answered = true;
+  route_command(routes_, command, [pending](CommandResponse response) {
     finish(pending.get(), std::move(response));
-  };
-  route_command(routes_, command, respond);
+  });
 }
 
 }  // namespace lumenpage::platform

@@ -18,7 +18,9 @@ class BridgeScheme {
   void handle(WebKitURISchemeRequest* request);
 
  private:
-  void dispatch(WebKitURISchemeRequest* request, std::string body);
+  // `name` and `raw` as handle worked them out from the request's address and content type.
+  void dispatch(WebKitURISchemeRequest* request, const std::string& name, bool raw,
+                std::string body);
 
   CommandRoutes routes_;
   WebKitWebView* main_view_ = nullptr;

@@ -152,7 +152,7 @@ void DialogService::handle(std::string_view command, const CommandRequest& reque
   const json& args = arguments.value();
 
   if (name != "open" && name != "save" && name != "message") {
-    return respond(error_response("Command plugin:dialog|" + name + " not found"));
+    return respond(not_found_response("plugin:dialog|" + name));
   }
   if (name == "message") {
     if (auto message = take_string(args, name, "message"); !message) {

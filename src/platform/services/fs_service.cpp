@@ -112,10 +112,10 @@ void FsService::handle(std::string_view command, const CommandRequest& request,
       {"mkdir", &FsService::mkdir},         {"remove", &FsService::remove},
       {"open", &FsService::open},           {"write", &FsService::write},
   };
-  for (const auto& [name, handler] : kCommands) {
-    if (name == command) return (this->*handler)(request, respond);
+  if (const Handler* handler = find_command(kCommands, command)) {
+    return (this->**handler)(request, respond);
   }
-  respond(error_response("Command plugin:fs|" + std::string(command) + " not found"));
+  respond(not_found_response("plugin:fs|" + std::string(command)));
 }
 
 void FsService::write_file(const CommandRequest& request, const Responder& respond) {

@@ -18,7 +18,7 @@ struct CommandRoutes {
 };
 
 // Never throws: an exception from the handler or a service becomes the command's error, so
-// nothing the page sends can end the program.
+// nothing the page sends can end the program. `respond` gets exactly one answer, the first.
 void route_command(const CommandRoutes& routes, const CommandRequest& request,
                    const Responder& respond);
 

@@ -123,59 +123,68 @@ void SqlService::run_statement(const std::string& db, std::string query, json va
 
 void SqlService::handle(std::string_view command, const CommandRequest& request,
                         const Responder& respond) {
+  using Handler = void (SqlService::*)(const std::string&, const json&, const Responder&);
+  static constexpr std::pair<std::string_view, Handler> kCommands[] = {
+      {"load", &SqlService::load},
+      {"select", &SqlService::statement},
+      {"execute", &SqlService::statement},
+      {"close", &SqlService::close},
+  };
   const std::string name(command);
+  // The arguments are read before the name is looked up: a body that is not an object is
+  // refused as such whatever it names.
   auto arguments = parse_arguments(request, name, "db");
-  if (!arguments) {
-    respond(error_response(arguments.error()));
-    return;
+  if (!arguments) return respond(error_response(arguments.error()));
+  if (const Handler* handler = find_command(kCommands, name)) {
+    return (this->**handler)(name, arguments.value(), respond);
   }
-  const auto& args = arguments.value();
-
-  if (name == "close") {
-    if (args.contains("db") && !args["db"].is_null()) {
-      auto db = take_string(args, name, "db");
-      if (!db) return respond(error_response(db.error()));
-      const auto pool = pools_.find(db.value());
-      if (pool == pools_.end())
-        return respond(error_response("database " + db.value() + " not loaded"));
-      pool->second->close();
-      pools_.erase(pool);
-    } else {
-      shutdown();
-    }
-    respond(json_response("true"));
-    return;
+  // Every name but "close" takes a database name first, an unknown one too.
+  if (auto db = take_string(arguments.value(), name, "db"); !db) {
+    return respond(error_response(db.error()));
   }
+  respond(not_found_response("plugin:sql|" + name));
+}
 
+void SqlService::close(const std::string& name, const json& args, const Responder& respond) {
+  if (args.contains("db") && !args["db"].is_null()) {
+    auto db = take_string(args, name, "db");
+    if (!db) return respond(error_response(db.error()));
+    const auto pool = pools_.find(db.value());
+    if (pool == pools_.end())
+      return respond(error_response("database " + db.value() + " not loaded"));
+    pool->second->close();
+    pools_.erase(pool);
+  } else {
+    shutdown();
+  }
+  respond(json_response("true"));
+}
+
+void SqlService::load(const std::string& name, const json& args, const Responder& respond) {
   auto db = take_string(args, name, "db");
   if (!db) return respond(error_response(db.error()));
+  if (auto failure = open_database(db.value(), folder_)) return respond(error_response(*failure));
+  // A first statement proves that the file opens, off the main thread.
+  pools_[db.value()]->submit(
+      "", [db = db.value()](SqlConnection&) { return json_response(json(db).dump()); },
+      on_main_loop(respond));
+}
 
-  if (name == "load") {
-    if (auto failure = open_database(db.value(), folder_)) return respond(error_response(*failure));
-    // A first statement proves that the file opens, off the main thread.
-    pools_[db.value()]->submit(
-        "", [db = db.value()](SqlConnection&) { return json_response(json(db).dump()); },
-        on_main_loop(respond));
-    return;
-  }
-
-  if (name == "select" || name == "execute") {
-    auto query = take_string(args, name, "query");
-    if (!query) return respond(error_response(query.error()));
-    json values = json::array();
-    if (const auto found = args.find("values"); found != args.end() && !found->is_null()) {
-      if (!found->is_array()) {
-        return respond(error_response(
-            argument_error(name, "values", type_error_reason(*found, "a sequence"))));
-      }
-      values = *found;
+// "select" and "execute".
+void SqlService::statement(const std::string& name, const json& args, const Responder& respond) {
+  auto db = take_string(args, name, "db");
+  if (!db) return respond(error_response(db.error()));
+  auto query = take_string(args, name, "query");
+  if (!query) return respond(error_response(query.error()));
+  json values = json::array();
+  if (const auto found = args.find("values"); found != args.end() && !found->is_null()) {
+    if (!found->is_array()) {
+      return respond(
+          error_response(argument_error(name, "values", type_error_reason(*found, "a sequence"))));
     }
-    run_statement(db.value(), std::move(query.value()), std::move(values), name == "select",
-                  respond);
-    return;
+    values = *found;
   }
-
-  respond(error_response("Command plugin:sql|" + name + " not found"));
+  run_statement(db.value(), std::move(query.value()), std::move(values), name == "select", respond);
 }
 
 void SqlService::shutdown() {

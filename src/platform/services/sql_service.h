@@ -40,6 +40,11 @@ class SqlService : public Service {
   void run_statement(const std::string& db, std::string query, nlohmann::json values,
                      bool is_select, const Responder& respond);
 
+  // One member per command, found by name in `handle`, with the body read as an object.
+  void load(const std::string& name, const nlohmann::json& args, const Responder& respond);
+  void statement(const std::string& name, const nlohmann::json& args, const Responder& respond);
+  void close(const std::string& name, const nlohmann::json& args, const Responder& respond);
+
   std::filesystem::path folder_;
   std::map<std::string, std::vector<SchemaMigration>> migrations_;
   std::map<std::string, std::unique_ptr<SqlPool>> pools_;
