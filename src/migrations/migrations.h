@@ -1,4 +1,5 @@
-// The four schema migrations of reader.db, in the order the database service applies them.
+// The schema migrations of reader.db (src/migrations/NNNN_<description>.sql), in the order the
+// database service applies them.
 #pragma once
 
 #include <vector>
@@ -7,7 +8,7 @@
 
 namespace lumenpage::app {
 
-// Versions 1 to 4; the texts are fixed byte for byte once released (their checksums are stored).
+// In version order; the texts are fixed byte for byte once released (their checksums are stored).
 std::vector<platform::SchemaMigration> schema_migrations();
 
 }  // namespace lumenpage::app
