@@ -4,9 +4,10 @@
 #include <string_view>
 #include <utility>
 
-#include "dispatch/dispatch_arguments.h"
 #include "dispatch/dispatch_backup.h"
 #include "library/library_files.h"
+#include "platform/services/command_arguments.h"
+#include "platform/services/data_paths.h"
 
 namespace lumenpage::app {
 
@@ -26,28 +27,28 @@ void answer_error(const Responder& respond, const std::string& text) {
 void read_library_file(const CommandRequest& request, const Responder& respond,
                        const platform::PathScope&) {
   constexpr std::string_view kName = "read_library_file";
-  const CommandArguments arguments(request);
-  auto folder = arguments.app(kName);
+  const platform::CommandArguments arguments(request, kName);
+  auto folder = platform::local_data_folder();
   if (!folder) return answer_error(respond, folder.error());
-  auto file_name = arguments.text(kName, "fileName");
+  auto file_name = arguments.text("fileName");
   if (!file_name) return answer_error(respond, file_name.error());
 
   auto bytes = library::read_library_file(folder.value(), file_name.value());
   if (!bytes) return answer_error(respond, bytes.error());
-  respond(platform::json_response(encode_byte_array(bytes.value())));
+  respond(platform::json_response(platform::encode_byte_array(bytes.value())));
 }
 
 void write_library_cover(const CommandRequest& request, const Responder& respond,
                          const platform::PathScope&) {
   constexpr std::string_view kName = "write_library_cover";
-  const CommandArguments arguments(request);
-  auto folder = arguments.app(kName);
+  const platform::CommandArguments arguments(request, kName);
+  auto folder = platform::local_data_folder();
   if (!folder) return answer_error(respond, folder.error());
-  auto book_id = arguments.text(kName, "bookId");
+  auto book_id = arguments.text("bookId");
   if (!book_id) return answer_error(respond, book_id.error());
-  auto extension = arguments.text(kName, "extension");
+  auto extension = arguments.text("extension");
   if (!extension) return answer_error(respond, extension.error());
-  auto bytes = arguments.bytes(kName, "bytes");
+  auto bytes = arguments.bytes("bytes");
   if (!bytes) return answer_error(respond, bytes.error());
 
   auto stored = library::write_library_cover(folder.value(), book_id.value(), extension.value(),

@@ -6,8 +6,8 @@
 
 #include "backup/commands.h"
 #include "dispatch/command_worker.h"
-#include "dispatch/dispatch_arguments.h"
 #include "dispatch/restore_recovery.h"
+#include "platform/services/command_arguments.h"
 #include "platform/services/data_paths.h"
 
 namespace lumenpage::app {
@@ -58,12 +58,12 @@ void create_local_backup_command(const platform::CommandRequest& request,
                                  const platform::Responder& respond,
                                  const platform::PathScope& picks) {
   constexpr std::string_view kName = "create_local_backup";
-  const CommandArguments arguments(request);
-  auto folder = arguments.app(kName);
+  const platform::CommandArguments arguments(request, kName);
+  auto folder = platform::local_data_folder();
   if (!folder) return respond(error_response(folder.error()));
-  auto destination = arguments.text(kName, "destinationPath");
+  auto destination = arguments.text("destinationPath");
   if (!destination) return respond(error_response(destination.error()));
-  auto manifest = arguments.text(kName, "manifestJson");
+  auto manifest = arguments.text("manifestJson");
   if (!manifest) return respond(error_response(manifest.error()));
   if (!picked_destination(picks, destination.value())) {
     return respond(error_response(kDestinationNotPicked));
@@ -80,8 +80,8 @@ void inspect_local_backup_command(const platform::CommandRequest& request,
                                   const platform::Responder& respond,
                                   const platform::PathScope& picks) {
   constexpr std::string_view kName = "inspect_local_backup";
-  const CommandArguments arguments(request);
-  auto source = arguments.text(kName, "sourcePath");
+  const platform::CommandArguments arguments(request, kName);
+  auto source = arguments.text("sourcePath");
   if (!source) return respond(error_response(source.error()));
   if (!picked_source(picks, source.value())) {
     return respond(error_response(kSourceNotPicked));
@@ -97,12 +97,12 @@ void restore_local_backup_files_command(const platform::CommandRequest& request,
                                         const platform::Responder& respond,
                                         const platform::PathScope& picks) {
   constexpr std::string_view kName = "restore_local_backup_files";
-  const CommandArguments arguments(request);
-  auto folder = arguments.app(kName);
+  const platform::CommandArguments arguments(request, kName);
+  auto folder = platform::local_data_folder();
   if (!folder) return respond(error_response(folder.error()));
-  auto source = arguments.text(kName, "sourcePath");
+  auto source = arguments.text("sourcePath");
   if (!source) return respond(error_response(source.error()));
-  auto expected = arguments.text(kName, "expectedManifestJson");
+  auto expected = arguments.text("expectedManifestJson");
   if (!expected) return respond(error_response(expected.error()));
   if (!picked_source(picks, source.value())) {
     return respond(error_response(kSourceNotPicked));
@@ -119,12 +119,11 @@ void restore_local_backup_files_command(const platform::CommandRequest& request,
       respond);
 }
 
-void complete_local_backup_restore_command(const platform::CommandRequest& request,
+void complete_local_backup_restore_command(const platform::CommandRequest&,
                                            const platform::Responder& respond,
                                            const platform::PathScope&) {
-  constexpr std::string_view kName = "complete_local_backup_restore";
-  const CommandArguments arguments(request);
-  auto folder = arguments.app(kName);
+  // It takes only the application handle.
+  auto folder = platform::local_data_folder();
   if (!folder) return respond(error_response(folder.error()));
   auto database = database_path();
   if (!database) return respond(error_response(database.error()));

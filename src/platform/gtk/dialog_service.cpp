@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/service_arguments.h"
+#include "platform/services/command_arguments.h"
 
 namespace lumenpage::platform {
 
@@ -147,7 +147,8 @@ void set_dialog_answer_source(DialogAnswerSource source) { answer_source() = std
 void DialogService::handle(std::string_view command, const CommandRequest& request,
                            const Responder& respond) {
   const std::string name(command);
-  auto arguments = parse_arguments(request, name, name == "message" ? "message" : "options");
+  auto arguments =
+      CommandArguments(request, name).object(name == "message" ? "message" : "options");
   if (!arguments) return respond(error_response(arguments.error()));
   const json& args = arguments.value();
 

@@ -11,9 +11,9 @@
 #include "library/file_writes.h"
 #include "library/folder_walk.h"
 #include "platform/core/context.h"
+#include "platform/services/command_arguments.h"
 #include "platform/services/data_paths.h"
 #include "platform/services/fs_request_path.h"
-#include "platform/services/service_arguments.h"
 
 namespace lumenpage::platform {
 
@@ -92,7 +92,7 @@ struct FsService::PathCall {
 
 Result<FsService::PathCall> FsService::path_call(const std::string& command,
                                                  const CommandRequest& request, bool follow_last) {
-  auto arguments = parse_arguments(request, command, "path");
+  auto arguments = CommandArguments(request, command).object("path");
   if (!arguments) return Error{arguments.error()};
   const json& args = arguments.value();
   auto path = take_string(args, command, "path");
@@ -164,7 +164,7 @@ void FsService::write_file(const CommandRequest& request, const Responder& respo
 void FsService::write(const CommandRequest& request, const Responder& respond) {
   const std::string command = "write";
   const auto fail = [&](const std::string& message) { respond(error_response(message)); };
-  auto arguments = parse_arguments(request, command, "rid");
+  auto arguments = CommandArguments(request, command).object("rid");
   if (!arguments) return fail(arguments.error());
   const json& args = arguments.value();
   const auto rid = args.find("rid");

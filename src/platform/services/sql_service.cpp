@@ -4,9 +4,9 @@
 
 #include "library/file_names.h"
 #include "platform/core/context.h"
+#include "platform/services/command_arguments.h"
 #include "platform/services/data_paths.h"
 #include "platform/services/main_loop.h"
-#include "platform/services/service_arguments.h"
 #include "platform/services/sql_migrator.h"
 
 namespace lumenpage::platform {
@@ -133,7 +133,7 @@ void SqlService::handle(std::string_view command, const CommandRequest& request,
   const std::string name(command);
   // The arguments are read before the name is looked up: a body that is not an object is
   // refused as such whatever it names.
-  auto arguments = parse_arguments(request, name, "db");
+  auto arguments = CommandArguments(request, name).object("db");
   if (!arguments) return respond(error_response(arguments.error()));
   if (const Handler* handler = find_command(kCommands, name)) {
     return (this->**handler)(name, arguments.value(), respond);

@@ -1,18 +1,14 @@
-#include "dispatch/dispatch_arguments.h"
+#include "platform/services/command_arguments.h"
 
 #include <array>
 #include <cstring>
-#include <nlohmann/json.hpp>
 
-#include "json/json_cursor.h"
-#include "platform/services/data_paths.h"
-#include "platform/services/service_arguments.h"
-
-namespace lumenpage::app {
+namespace lumenpage::platform {
 
 namespace {
 
-using platform::argument_error;
+// The one wording of a body that is not JSON.
+constexpr std::string_view kNotJson = "the arguments are not valid JSON";
 
 using Fields = std::vector<std::pair<std::string, std::string_view>>;
 
@@ -42,7 +38,73 @@ nlohmann::json parse_value(std::string_view text) {
 
 }  // namespace
 
-CommandArguments::CommandArguments(const platform::CommandRequest& request) {
+std::string argument_error(std::string_view command, std::string_view key,
+                           std::string_view reason) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+         "`: " + std::string(reason);
+}
+
+std::string missing_key_reason(std::string_view command, std::string_view key) {
+  return "command " + std::string(command) + " missing required key " + std::string(key);
+}
+
+std::string bytes_payload_reason(std::string_view command, std::string_view key) {
+  return "command " + std::string(command) + " expected a value for key " + std::string(key) +
+         " but the IPC call used a bytes payload";
+}
+
+std::string unexpected_description(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::null:
+      return "null";
+    case nlohmann::json::value_t::boolean:
+      return "boolean `" + value.dump() + "`";
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+      return "integer `" + value.dump() + "`";
+    case nlohmann::json::value_t::number_float:
+      return "floating point `" + value.dump() + "`";
+    case nlohmann::json::value_t::string:
+      return "string " + json_text(value);
+    case nlohmann::json::value_t::array:
+      return "sequence";
+    default:
+      return "map";
+  }
+}
+
+std::string type_error_reason(const nlohmann::json& value, std::string_view expected) {
+  return "invalid type: " + unexpected_description(value) + ", expected " + std::string(expected);
+}
+
+Result<nlohmann::json> parse_bounded(std::string_view text) {
+  switch (json::check_json(text)) {
+    case json::JsonCheck::malformed:
+      return Error{std::string(kNotJson)};
+    case json::JsonCheck::too_deep:
+      return Error{json::too_deep_reason()};
+    case json::JsonCheck::well_formed:
+      break;
+  }
+  auto arguments = nlohmann::json::parse(text, nullptr, false);
+  if (arguments.is_discarded()) return Error{std::string(kNotJson)};
+  return arguments;
+}
+
+Result<std::string> take_string(const nlohmann::json& arguments, std::string_view command,
+                                std::string_view key) {
+  const auto found = arguments.find(std::string(key));
+  if (found == arguments.end()) {
+    return Error{argument_error(command, key, missing_key_reason(command, key))};
+  }
+  if (!found->is_string()) {
+    return Error{argument_error(command, key, type_error_reason(*found, "a string"))};
+  }
+  return found->get<std::string>();
+}
+
+CommandArguments::CommandArguments(const CommandRequest& request, std::string_view command)
+    : command_(command), body_(request.body) {
   if (request.raw_body) {
     raw_body_ = true;
     return;
@@ -54,50 +116,45 @@ CommandArguments::CommandArguments(const platform::CommandRequest& request) {
   if (check_ != json::JsonCheck::well_formed) fields_.clear();
 }
 
-Result<std::string_view> CommandArguments::value(std::string_view command,
-                                                 std::string_view key) const {
-  if (raw_body_) {
-    return Error{argument_error(command, key, platform::bytes_payload_reason(command, key))};
+Result<nlohmann::json> CommandArguments::object(std::string_view key) const {
+  if (raw_body_) return Error{error(key, bytes_payload_reason(command_, key))};
+  auto arguments = parse_bounded(body_);
+  if (!arguments) return Error{error(key, arguments.error())};
+  if (!arguments.value().is_object()) {
+    return Error{error(key, type_error_reason(arguments.value(), "a map"))};
   }
-  if (check_ == json::JsonCheck::malformed) {
-    return Error{argument_error(command, key, "the arguments are not valid JSON")};
-  }
-  if (check_ == json::JsonCheck::too_deep) {
-    return Error{argument_error(command, key, json::too_deep_reason())};
-  }
+  return arguments;
+}
+
+Result<std::string_view> CommandArguments::value(std::string_view key) const {
+  if (raw_body_) return Error{error(key, bytes_payload_reason(command_, key))};
+  if (check_ == json::JsonCheck::malformed) return Error{error(key, kNotJson)};
+  if (check_ == json::JsonCheck::too_deep) return Error{error(key, json::too_deep_reason())};
   // The last of repeated keys wins, as in a parsed object.
   for (auto field = fields_.rbegin(); field != fields_.rend(); ++field) {
     if (field->first == key) return field->second;
   }
-  return Error{argument_error(command, key, platform::missing_key_reason(command, key))};
+  return Error{error(key, missing_key_reason(command_, key))};
 }
 
-Result<std::filesystem::path> CommandArguments::app(std::string_view) const {
-  return platform::local_data_folder();
-}
-
-Result<std::string> CommandArguments::text(std::string_view command, std::string_view key) const {
-  auto raw = value(command, key);
+Result<std::string> CommandArguments::text(std::string_view key) const {
+  auto raw = value(key);
   if (!raw) return Error{raw.error()};
   const auto parsed = parse_value(raw.value());
   if (parsed.is_discarded()) {
     // Well-formed escapes, but a lone surrogate.
-    return Error{argument_error(command, key, "invalid unicode in a string")};
+    return Error{error(key, "invalid unicode in a string")};
   }
-  if (!parsed.is_string()) {
-    return Error{argument_error(command, key, platform::type_error_reason(parsed, "a string"))};
-  }
+  if (!parsed.is_string()) return Error{error(key, type_error_reason(parsed, "a string"))};
   return parsed.get<std::string>();
 }
 
-Result<std::vector<std::uint8_t>> CommandArguments::bytes(std::string_view command,
-                                                          std::string_view key) const {
-  auto raw = value(command, key);
+Result<std::vector<std::uint8_t>> CommandArguments::bytes(std::string_view key) const {
+  auto raw = value(key);
   if (!raw) return Error{raw.error()};
   const std::string_view text = raw.value();
   if (text.empty() || text.front() != '[') {
-    return Error{
-        argument_error(command, key, platform::type_error_reason(parse_value(text), "a sequence"))};
+    return Error{error(key, type_error_reason(parse_value(text), "a sequence"))};
   }
   std::vector<std::uint8_t> bytes;
   bytes.reserve(text.size() / 2);
@@ -132,9 +189,9 @@ Result<std::vector<std::uint8_t>> CommandArguments::bytes(std::string_view comma
       if (value.is_number_integer() || value.is_number_unsigned()) {
         reason = "invalid value: integer `" + value.dump() + "`, expected u8";
       } else {
-        reason = platform::type_error_reason(value, "u8");
+        reason = type_error_reason(value, "u8");
       }
-      return Error{argument_error(command, key, reason)};
+      return Error{error(key, reason)};
     }
     bytes.push_back(static_cast<std::uint8_t>(number));
     blank();
@@ -171,4 +228,4 @@ std::string encode_byte_array(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-}  // namespace lumenpage::app
+}  // namespace lumenpage::platform
