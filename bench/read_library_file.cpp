@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "app/dispatch_arguments.h"
 #include "library/library_files.h"
+#include "platform/services/command_arguments.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ int main() {
   });
   std::size_t encoded_size = 0;
   const double encode_ms = median_ms(9, [&] {
-    const auto text = lumenpage::app::encode_byte_array(bytes);
+    const auto text = lumenpage::platform::encode_byte_array(bytes);
     encoded_size = text.size();
     sink += static_cast<unsigned char>(text[text.size() / 2]);
   });
@@ -68,7 +68,7 @@ int main() {
   });
   const double command_ms = median_ms(9, [&] {
     auto read = lumenpage::library::read_library_file(folder, "book.epub");
-    sink += lumenpage::app::encode_byte_array(read.value()).size();
+    sink += lumenpage::platform::encode_byte_array(read.value()).size();
   });
 
   std::printf("read_library_file, %zu bytes -> %zu bytes of JSON\n", kSize, encoded_size);

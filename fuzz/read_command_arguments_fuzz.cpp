@@ -8,9 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/dispatch_arguments.h"
 #include "json/json_cursor.h"
-#include "platform/services/service_arguments.h"
+#include "platform/services/command_arguments.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const JsonCheck check = lumenpage::json::check_json(request.body);
 
   // The services' parse: exactly the bodies that the strict reader admits and that are objects.
-  auto parsed = lumenpage::platform::parse_arguments(request, "read_file", "path");
+  auto parsed = lumenpage::platform::CommandArguments(request, "read_file").object("path");
   if (check == JsonCheck::too_deep && (parsed.ok() || !mentions_depth(parsed.error())))
     std::abort();
   if (check == JsonCheck::malformed && parsed.ok()) std::abort();
@@ -43,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (parsed.ok()) (void)lumenpage::platform::take_string(parsed.value(), "read_file", "path");
 
   // The host commands' reader, key by key.
-  const lumenpage::app::CommandArguments arguments(request);
-  auto text = arguments.text("write_library_cover", "bookId");
-  auto bytes = arguments.bytes("write_library_cover", "bytes");
+  const lumenpage::platform::CommandArguments arguments(request, "write_library_cover");
+  auto text = arguments.text("bookId");
+  auto bytes = arguments.bytes("bytes");
   // A body that is not an object is malformed to this reader, however deep it goes.
   if (check == JsonCheck::too_deep && (text.ok() || bytes.ok())) std::abort();
   if (!text.ok() && mentions_depth(text.error()) && check != JsonCheck::too_deep) std::abort();
@@ -60,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!values[i].is_number_unsigned() || values[i].get<std::uint64_t>() != bytes.value()[i])
         std::abort();
     }
-    if (lumenpage::app::encode_byte_array(bytes.value()) != values.dump()) std::abort();
+    if (lumenpage::platform::encode_byte_array(bytes.value()) != values.dump()) std::abort();
   }
   if (text.ok()) {
     const auto whole = nlohmann::json::parse(request.body, nullptr, false);

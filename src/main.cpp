@@ -2,7 +2,7 @@
 #include "app/startup.h"
 
 #ifdef LUMENPAGE_AUTOMATION
-#include "platform/automation.h"
+#include "platform/gtk/automation.h"
 #endif
 
 int main(int argc, char** argv) {

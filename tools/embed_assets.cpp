@@ -118,7 +118,7 @@ int write_embedded_assets(const fs::path& dist, const fs::path& icon_png, const 
 
   std::ostringstream cpp;
   cpp << "// Generated from the built page by lumen_embed; do not edit.\n"
-         "#include \"platform/context.h\"\n\nnamespace lumenpage::platform {\nnamespace {\n\n";
+         "#include \"platform/core/context.h\"\n\nnamespace lumenpage::platform {\nnamespace {\n\n";
   std::vector<std::string> script_hashes;
   std::vector<std::pair<std::string, std::vector<std::string>>> inline_hashes;
   for (std::size_t i = 0; i < paths.size(); ++i) {

@@ -82,7 +82,7 @@ int write_generated_context(const fs::path& config_json, const fs::path& out_cpp
     const json& security = config.at("app").at("security");
     const json& package = config.at("package");
     cpp << "// Generated from config/app.json by lumen_embed; do not edit.\n"
-           "#include \"platform/context.h\"\n\nnamespace lumenpage::platform {\n\n"
+           "#include \"platform/core/context.h\"\n\nnamespace lumenpage::platform {\n\n"
            "ApplicationContext generated_context(EmbeddedAssetSet assets, WindowIcon icon) {\n"
            "  ApplicationContext context;\n"
         << "  context.identity = {" << str(config.at("productName")) << ", "

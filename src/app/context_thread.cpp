@@ -22,8 +22,7 @@ void* thread_main(void* data) {
 
 }  // namespace
 
-std::optional<std::string> run_on_thread(std::string_view name, std::size_t stack_bytes,
-                                         std::function<void()> work) {
+Status run_on_thread(std::string_view name, std::size_t stack_bytes, std::function<void()> work) {
   const std::string failure =
       "unable to create thread with " + std::to_string(stack_bytes / (1024 * 1024)) + "MiB stack";
   ThreadStart start{std::string(name), std::move(work)};

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 namespace lumenpage::app {
 
 // The kernel shows the first 15 characters ("lumen-ctx-build").
@@ -17,7 +19,6 @@ inline constexpr std::size_t kContextThreadStackBytes = 8 * 1024 * 1024;
 
 // Runs `work` on a named thread with `stack_bytes` of stack and waits for it to end. The error
 // text when the thread cannot be started.
-std::optional<std::string> run_on_thread(std::string_view name, std::size_t stack_bytes,
-                                         std::function<void()> work);
+Status run_on_thread(std::string_view name, std::size_t stack_bytes, std::function<void()> work);
 
 }  // namespace lumenpage::app

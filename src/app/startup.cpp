@@ -3,13 +3,13 @@
 #include <iostream>
 #include <new>
 
-#include "app/command_worker.h"
 #include "app/context_thread.h"
-#include "app/dispatch.h"
-#include "app/migrations.h"
-#include "app/restore_recovery.h"
-#include "platform/application.h"
-#include "platform/dialog_service.h"
+#include "dispatch/command_worker.h"
+#include "dispatch/dispatch.h"
+#include "dispatch/restore_recovery.h"
+#include "migrations/migrations.h"
+#include "platform/gtk/application.h"
+#include "platform/gtk/dialog_service.h"
 #include "platform/services/data_paths.h"
 #include "platform/services/fs_service.h"
 #include "platform/services/path_scope.h"

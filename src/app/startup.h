@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/context.h"
-#include "platform/web_view_hooks.h"
+#include "platform/core/context.h"
+#include "platform/gtk/web_view_hooks.h"
 
 namespace lumenpage::app {
 

@@ -19,9 +19,9 @@ bool has_backup_extension(const std::filesystem::path& path) {
 
 Result<std::uint64_t> check_regular_file(const std::filesystem::path& path) {
   auto entry = library::read_metadata_no_follow(path);
-  if (!entry) return library::Error{entry.error()};
+  if (!entry) return Error{entry.error()};
   if (!library::is_regular_file(entry.value())) {
-    return library::Error{kNotRegularEntry};
+    return Error{kNotRegularEntry};
   }
   return entry.value().size;
 }

@@ -11,12 +11,9 @@
 #include <span>
 #include <string_view>
 
-#include "library/result.h"
+#include "base/result.h"
 
 namespace lumenpage::backup {
-
-using library::Result;
-using library::Status;
 
 inline constexpr std::string_view kArchiveMagic = "LUMENPAGE-BACKUP";
 inline constexpr std::uint8_t kFormatBytes[2] = {0x00, 0x01};

@@ -8,16 +8,12 @@
 #include <memory>
 #include <vector>
 
+#include "base/result.h"
 #include "library/file.h"
-#include "library/result.h"
 
 typedef struct evp_md_ctx_st EVP_MD_CTX;
 
 namespace lumenpage::backup {
-
-using library::Error;
-using library::Result;
-using library::Status;
 
 inline constexpr std::size_t kBufferBytes = 8'192;
 inline constexpr std::size_t kChunkBytes = 65'536;

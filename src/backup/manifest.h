@@ -10,13 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "library/result.h"
+#include "base/result.h"
 
 namespace lumenpage::backup {
-
-using library::Error;
-using library::Result;
-using library::Status;
 
 struct BackupBookSummary {
   std::string id;

@@ -15,7 +15,7 @@ namespace lumenpage::backup {
 
 namespace {
 
-library::Status rename_entry(const std::filesystem::path& from, const std::filesystem::path& to) {
+Status rename_entry(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return library::os_error_text(errno);
   return std::nullopt;
 }
@@ -30,14 +30,14 @@ bool exchange_unsupported(int error) {
 }
 
 // No old one: a rename, then the folder to the disk (undone when that fails).
-library::Status move_into_empty_place(const std::filesystem::path& fresh,
-                                      const std::filesystem::path& target,
-                                      const std::filesystem::path& folder, EntryKind kind) {
-  if (library::Status failure = rename_entry(fresh, target)) {
+Status move_into_empty_place(const std::filesystem::path& fresh,
+                             const std::filesystem::path& target,
+                             const std::filesystem::path& folder, EntryKind kind) {
+  if (Status failure = rename_entry(fresh, target)) {
     remove_quietly(fresh, kind);
     return failure;
   }
-  if (library::Status failure = sync_directory(folder)) {
+  if (Status failure = sync_directory(folder)) {
     ::rename(target.c_str(), fresh.c_str());
     remove_quietly(fresh, kind);
     return failure;
@@ -56,16 +56,16 @@ void remove_quietly(const std::filesystem::path& path, EntryKind kind) {
   }
 }
 
-library::Status replace_entry_without_exchange(const std::filesystem::path& fresh,
-                                               const std::filesystem::path& target,
-                                               const std::filesystem::path& folder,
-                                               const std::filesystem::path& aside, EntryKind kind) {
+Status replace_entry_without_exchange(const std::filesystem::path& fresh,
+                                      const std::filesystem::path& target,
+                                      const std::filesystem::path& folder,
+                                      const std::filesystem::path& aside, EntryKind kind) {
   if (kind == EntryKind::file) return move_into_empty_place(fresh, target, folder, kind);
-  if (library::Status failure = rename_entry(target, aside)) {
+  if (Status failure = rename_entry(target, aside)) {
     remove_quietly(fresh, kind);
     return failure;
   }
-  if (library::Status failure = move_into_empty_place(fresh, target, folder, kind)) {
+  if (Status failure = move_into_empty_place(fresh, target, folder, kind)) {
     ::rename(aside.c_str(), target.c_str());
     sync_directory(folder);
     return failure;
@@ -74,10 +74,9 @@ library::Status replace_entry_without_exchange(const std::filesystem::path& fres
   return std::nullopt;
 }
 
-library::Status replace_entry(const std::filesystem::path& fresh,
-                              const std::filesystem::path& target,
-                              const std::filesystem::path& folder, std::string_view aside_prefix,
-                              EntryKind kind, WallClock clock) {
+Status replace_entry(const std::filesystem::path& fresh, const std::filesystem::path& target,
+                     const std::filesystem::path& folder, std::string_view aside_prefix,
+                     EntryKind kind, WallClock clock) {
   struct stat info {};
   if (::stat(target.c_str(), &info) != 0) {
     return move_into_empty_place(fresh, target, folder, kind);
@@ -96,7 +95,7 @@ library::Status replace_entry(const std::filesystem::path& fresh,
     return library::os_error_text(error);
   }
   // The new one is in place; the old one now stands under the fresh name.
-  if (library::Status failure = sync_directory(folder)) {
+  if (Status failure = sync_directory(folder)) {
     // Only once the old one is back may the fresh name be removed.
     if (exchange_entries(fresh, target)) remove_quietly(fresh, kind);
     return failure;

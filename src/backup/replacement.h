@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "backup/sibling_paths.h"
-#include "library/result.h"
+#include "base/result.h"
 
 namespace lumenpage::backup {
 
@@ -19,17 +19,16 @@ void remove_quietly(const std::filesystem::path& path, EntryKind kind);
 // `target` and the old one is gone (or, if its removal failed, left under an `aside_prefix`
 // name). On failure `fresh` is removed and `target` is as it was. The folder's entries are
 // forced to the disk after each rename.
-library::Status replace_entry(const std::filesystem::path& fresh,
-                              const std::filesystem::path& target,
-                              const std::filesystem::path& folder, std::string_view aside_prefix,
-                              EntryKind kind, WallClock clock);
+Status replace_entry(const std::filesystem::path& fresh, const std::filesystem::path& target,
+                     const std::filesystem::path& folder, std::string_view aside_prefix,
+                     EntryKind kind, WallClock clock);
 
 // The fallback of replace_entry on file systems without an atomic exchange, for a `target` that
 // exists: a file is renamed over the old one, which the rename drops; a folder needs the old one
 // moved to `aside` first, and moved back if the new one cannot follow.
-library::Status replace_entry_without_exchange(const std::filesystem::path& fresh,
-                                               const std::filesystem::path& target,
-                                               const std::filesystem::path& folder,
-                                               const std::filesystem::path& aside, EntryKind kind);
+Status replace_entry_without_exchange(const std::filesystem::path& fresh,
+                                      const std::filesystem::path& target,
+                                      const std::filesystem::path& folder,
+                                      const std::filesystem::path& aside, EntryKind kind);
 
 }  // namespace lumenpage::backup

@@ -24,7 +24,7 @@ bool has_prefix(const std::string& name, std::string_view prefix) {
 
 // Old library aside, staging into its place. Until the second rename the old library is whole
 // under one of the two names, and the record that lets start-up finish the swap still stands.
-library::Status swap_in(const fs::path& fresh, const fs::path& folder, WallClock clock) {
+Status swap_in(const fs::path& fresh, const fs::path& folder, WallClock clock) {
   const fs::path library = folder / "library";
   auto current = library::read_metadata_no_follow(library);
   std::optional<fs::path> aside;
@@ -73,14 +73,14 @@ bool is_staging_name(std::string_view name) {
   return has_prefix(text, kStagingPrefix) && library::is_safe_file_name(text);
 }
 
-library::Status finish_library_restore(const fs::path& local_data_folder,
-                                       const std::optional<std::string>& staging, WallClock clock) {
+Status finish_library_restore(const fs::path& local_data_folder,
+                              const std::optional<std::string>& staging, WallClock clock) {
   if (staging) {
     if (!is_staging_name(*staging)) return kInvalidRecord;
     const fs::path fresh = local_data_folder / *staging;
     if (auto entry = library::read_metadata_no_follow(fresh)) {
       if (!library::is_safe_directory(entry.value())) return kInvalidRecord;
-      if (library::Status failure = swap_in(fresh, local_data_folder, clock)) return failure;
+      if (Status failure = swap_in(fresh, local_data_folder, clock)) return failure;
     }
   }
   remove_leftovers(local_data_folder, staging.has_value());

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "backup/sibling_paths.h"
-#include "library/result.h"
+#include "base/result.h"
 
 namespace lumenpage::backup {
 
@@ -26,8 +26,8 @@ bool is_staging_name(std::string_view name);
 // folder while the library folder exists. With or without a staging name, it removes every
 // leftover staging folder. A failure before the staging folder is in place leaves the old library
 // where it was; removing leftovers never fails.
-library::Status finish_library_restore(const std::filesystem::path& local_data_folder,
-                                       const std::optional<std::string>& staging,
-                                       WallClock clock = system_wall_clock);
+Status finish_library_restore(const std::filesystem::path& local_data_folder,
+                              const std::optional<std::string>& staging,
+                              WallClock clock = system_wall_clock);
 
 }  // namespace lumenpage::backup

@@ -34,22 +34,21 @@ std::string sibling_name(std::string_view prefix, const std::timespec& now, int 
          "-" + std::to_string(attempt);
 }
 
-library::Result<std::filesystem::path> reserve_temporary_path(const std::filesystem::path& folder,
-                                                              std::string_view prefix,
-                                                              WallClock clock) {
+Result<std::filesystem::path> reserve_temporary_path(const std::filesystem::path& folder,
+                                                     std::string_view prefix, WallClock clock) {
   const std::timespec now = clock();
   if (now.tv_sec < 0 || now.tv_nsec < 0 || now.tv_nsec >= 1'000'000'000) {
-    return library::Error{"second time provided was later than self"};
+    return Error{"second time provided was later than self"};
   }
   for (int attempt = 0; attempt < kSiblingAttempts; ++attempt) {
     auto candidate = folder / sibling_name(prefix, now, attempt);
     struct stat info {};
     if (::stat(candidate.c_str(), &info) != 0) return candidate;
   }
-  return library::Error{kNoFreeSibling};
+  return Error{kNoFreeSibling};
 }
 
-library::Status check_safe_directory(const std::filesystem::path& local_data_folder, bool covers) {
+Status check_safe_directory(const std::filesystem::path& local_data_folder, bool covers) {
   auto folder = library::open_library_folder(local_data_folder, covers, kUnsafeLibrary);
   if (!folder) return folder.error();
   return std::nullopt;

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "library/result.h"
+#include "base/result.h"
 
 namespace lumenpage::backup {
 
@@ -20,9 +20,9 @@ inline constexpr const char* kNoFreeSibling =
 
 // "<prefix>-<pid>-<nanoseconds since 1970>-<attempt>", attempt 0 to 99: the first at which
 // nothing stands (links followed). Creates nothing.
-library::Result<std::filesystem::path> reserve_temporary_path(const std::filesystem::path& folder,
-                                                              std::string_view prefix,
-                                                              WallClock clock = system_wall_clock);
+Result<std::filesystem::path> reserve_temporary_path(const std::filesystem::path& folder,
+                                                     std::string_view prefix,
+                                                     WallClock clock = system_wall_clock);
 
 // The name for one attempt, as reserve_temporary_path builds it.
 std::string sibling_name(std::string_view prefix, const std::timespec& now, int attempt);
@@ -31,6 +31,6 @@ inline constexpr const char* kUnsafeLibrary = "A biblioteca local não é um dir
 
 // The library folder (or its covers folder) is a directory reached from the data folder
 // without a link anywhere on the way; the text for anything else is kUnsafeLibrary.
-library::Status check_safe_directory(const std::filesystem::path& local_data_folder, bool covers);
+Status check_safe_directory(const std::filesystem::path& local_data_folder, bool covers);
 
 }  // namespace lumenpage::backup

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "library/result.h"
+#include "base/result.h"
 
 namespace lumenpage::library {
 

@@ -1,7 +1,7 @@
 // An open descriptor, closed when it goes out of scope.
 #pragma once
 
-#include "library/result.h"
+#include "base/result.h"
 
 namespace lumenpage::library {
 

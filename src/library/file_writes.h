@@ -3,8 +3,8 @@
 
 #include <string_view>
 
+#include "base/result.h"
 #include "library/file.h"
-#include "library/result.h"
 
 namespace lumenpage::library {
 

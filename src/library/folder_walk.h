@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "library/entry_metadata.h"
 #include "library/file.h"
-#include "library/result.h"
 
 namespace lumenpage::library {
 

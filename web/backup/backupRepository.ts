@@ -57,7 +57,7 @@ const INSERT_BOOKMARK = `
   ) VALUES ($1, $2, $3, $4, $5, $6, $7)`;
 const INSERT_SETTING = "INSERT INTO settings (key, value_json, updated_at) VALUES ($1, $2, $3)";
 
-// The host's record of a restore whose library swap is still to come (src/app/restore_recovery.h).
+// The host's record of a restore whose library swap is still to come (src/dispatch/restore_recovery.h).
 const CLEAR_RESTORE_RECORD = "DELETE FROM _lumenpage_restore_journal";
 const INSERT_RESTORE_RECORD = "INSERT INTO _lumenpage_restore_journal (id, staging) VALUES (1, $1)";
 

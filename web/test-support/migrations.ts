@@ -11,7 +11,7 @@ export interface Migration {
 }
 
 // A path, not a URL: under jsdom the global URL is not the one node:fs accepts.
-const MIGRATIONS_FOLDER = join(dirname(fileURLToPath(import.meta.url)), "../../src/app/migrations");
+const MIGRATIONS_FOLDER = join(dirname(fileURLToPath(import.meta.url)), "../../src/migrations");
 const MIGRATION_FILE = /^(\d{4})_([a-z0-9_]+)\.sql$/;
 
 /** Every migration in version order. */

@@ -6,16 +6,16 @@ namespace lumenpage::platform {
 
 namespace {
 
-library::Result<std::filesystem::path> user_data_folder() {
+Result<std::filesystem::path> user_data_folder() {
   const char* base = g_get_user_data_dir();
-  if (base == nullptr || *base == '\0') return library::Error{"unknown path"};
+  if (base == nullptr || *base == '\0') return Error{"unknown path"};
   return std::filesystem::path(base) / kAppIdentifier;
 }
 
 }  // namespace
 
-library::Result<std::filesystem::path> local_data_folder() { return user_data_folder(); }
+Result<std::filesystem::path> local_data_folder() { return user_data_folder(); }
 
-library::Result<std::filesystem::path> roaming_data_folder() { return user_data_folder(); }
+Result<std::filesystem::path> roaming_data_folder() { return user_data_folder(); }
 
 }  // namespace lumenpage::platform

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "library/result.h"
+#include "base/result.h"
 
 namespace lumenpage::platform {
 
@@ -12,7 +12,7 @@ inline constexpr const char* kAppIdentifier = "com.lumenpage.epubreader";
 
 // $XDG_DATA_HOME (default ~/.local/share) joined with the identifier; "unknown path" when the
 // system names no such folder. Nothing is created.
-library::Result<std::filesystem::path> local_data_folder();
-library::Result<std::filesystem::path> roaming_data_folder();
+Result<std::filesystem::path> local_data_folder();
+Result<std::filesystem::path> roaming_data_folder();
 
 }  // namespace lumenpage::platform

@@ -11,8 +11,6 @@ namespace lumenpage::platform {
 
 namespace {
 
-using library::Error;
-using library::Result;
 using nlohmann::json;
 
 // The components of `path` below `folder`, or nothing when it lies elsewhere.

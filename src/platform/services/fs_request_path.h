@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "library/file.h"
-#include "library/result.h"
 #include "platform/services/path_scope.h"
 
 namespace lumenpage::platform {
@@ -19,10 +19,10 @@ namespace lumenpage::platform {
 class FsRequestPath {
  public:
   // `follow_last` false keeps a link at the last component itself (remove, mkdir).
-  static library::Result<FsRequestPath> make(const PathScope& scope,
-                                             const std::filesystem::path& data_folder,
-                                             const std::string& path, const nlohmann::json& options,
-                                             bool follow_last);
+  static Result<FsRequestPath> make(const PathScope& scope,
+                                    const std::filesystem::path& data_folder,
+                                    const std::string& path, const nlohmann::json& options,
+                                    bool follow_last);
 
   // The path as the page named it, normalised.
   const std::filesystem::path& shown() const { return shown_; }
@@ -35,9 +35,9 @@ class FsRequestPath {
 
   // The folder that holds the last component; with `create` the missing folders in the data
   // folder are made.
-  library::Result<library::File> open_parent(bool create = false) const;
+  Result<library::File> open_parent(bool create = false) const;
   // The named folder itself, made with every missing folder above it in the data folder.
-  library::Result<library::File> make_folder() const;
+  Result<library::File> make_folder() const;
 
  private:
   std::filesystem::path shown_;

@@ -10,23 +10,20 @@
 #include "library/entry_metadata.h"
 #include "library/file_writes.h"
 #include "library/folder_walk.h"
-#include "platform/context.h"
+#include "platform/core/context.h"
+#include "platform/services/command_arguments.h"
 #include "platform/services/data_paths.h"
 #include "platform/services/fs_request_path.h"
-#include "platform/services/service_arguments.h"
 
 namespace lumenpage::platform {
 
 namespace {
 
-using library::Error;
 using library::os_error_text;
-using library::Result;
-using library::Status;
 using library::write_all;
 using nlohmann::json;
 
-library::Result<std::string> percent_decode(std::string_view text) {
+Result<std::string> percent_decode(std::string_view text) {
   std::string decoded;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '%') {
@@ -70,7 +67,7 @@ Result<std::string> read_all(int fd) {
 
 FsService::~FsService() { shutdown(); }
 
-std::optional<std::string> FsService::initialize(const ApplicationContext& context) {
+Status FsService::initialize(const ApplicationContext& context) {
   auto folder = local_data_folder();
   if (!folder) return folder.error();
   configure(context.permissions.fs_scope, folder.value());
@@ -95,7 +92,7 @@ struct FsService::PathCall {
 
 Result<FsService::PathCall> FsService::path_call(const std::string& command,
                                                  const CommandRequest& request, bool follow_last) {
-  auto arguments = parse_arguments(request, command, "path");
+  auto arguments = CommandArguments(request, command).object("path");
   if (!arguments) return Error{arguments.error()};
   const json& args = arguments.value();
   auto path = take_string(args, command, "path");
@@ -115,10 +112,10 @@ void FsService::handle(std::string_view command, const CommandRequest& request,
       {"mkdir", &FsService::mkdir},         {"remove", &FsService::remove},
       {"open", &FsService::open},           {"write", &FsService::write},
   };
-  for (const auto& [name, handler] : kCommands) {
-    if (name == command) return (this->*handler)(request, respond);
+  if (const Handler* handler = find_command(kCommands, command)) {
+    return (this->**handler)(request, respond);
   }
-  respond(error_response("Command plugin:fs|" + std::string(command) + " not found"));
+  respond(not_found_response("plugin:fs|" + std::string(command)));
 }
 
 void FsService::write_file(const CommandRequest& request, const Responder& respond) {
@@ -167,7 +164,7 @@ void FsService::write_file(const CommandRequest& request, const Responder& respo
 void FsService::write(const CommandRequest& request, const Responder& respond) {
   const std::string command = "write";
   const auto fail = [&](const std::string& message) { respond(error_response(message)); };
-  auto arguments = parse_arguments(request, command, "rid");
+  auto arguments = CommandArguments(request, command).object("rid");
   if (!arguments) return fail(arguments.error());
   const json& args = arguments.value();
   const auto rid = args.find("rid");

@@ -8,7 +8,8 @@
 #include <map>
 #include <memory>
 
-#include "platform/service.h"
+#include "base/result.h"
+#include "platform/core/service.h"
 #include "platform/services/path_scope.h"
 
 namespace lumenpage::platform {
@@ -24,7 +25,7 @@ class FsService : public Service {
 
   std::string_view name() const override { return "fs"; }
   // Takes the scope from the context's permissions and resolves the local data folder.
-  std::optional<std::string> initialize(const ApplicationContext& context) override;
+  Status initialize(const ApplicationContext& context) override;
   void handle(std::string_view command, const CommandRequest& request,
               const Responder& respond) override;
   void shutdown() override;
@@ -34,8 +35,8 @@ class FsService : public Service {
 
  private:
   struct PathCall;
-  library::Result<PathCall> path_call(const std::string& command, const CommandRequest& request,
-                                      bool follow_last);
+  Result<PathCall> path_call(const std::string& command, const CommandRequest& request,
+                             bool follow_last);
 
   // One member per command, found by name in `handle`.
   void read_file(const CommandRequest& request, const Responder& respond);

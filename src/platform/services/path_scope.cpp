@@ -70,9 +70,8 @@ bool path_matches_pattern(std::string_view pattern, std::string_view path) {
   return components_match(split(pattern), 0, split(path), 0);
 }
 
-library::Result<std::filesystem::path> resolve_path(const std::filesystem::path& path,
-                                                    bool follow_last) {
-  if (!path.is_absolute()) return library::Error{"not an absolute path"};
+Result<std::filesystem::path> resolve_path(const std::filesystem::path& path, bool follow_last) {
+  if (!path.is_absolute()) return Error{"not an absolute path"};
   std::deque<std::string> pending;
   for (const auto& part : split(path.native())) pending.emplace_back(part);
 
@@ -94,7 +93,7 @@ library::Result<std::filesystem::path> resolve_path(const std::filesystem::path&
     }
     struct stat info {};
     if (::lstat(candidate.c_str(), &info) != 0) {
-      if (errno != ENOENT) return library::Error{library::os_error_text(errno)};
+      if (errno != ENOENT) return Error{library::os_error_text(errno)};
       exists = false;
       result = candidate;
       continue;
@@ -103,10 +102,10 @@ library::Result<std::filesystem::path> resolve_path(const std::filesystem::path&
       result = candidate;
       continue;
     }
-    if (++links > kMaxLinks) return library::Error{library::os_error_text(ELOOP)};
+    if (++links > kMaxLinks) return Error{library::os_error_text(ELOOP)};
     std::string target(4096, '\0');
     const ssize_t size = ::readlink(candidate.c_str(), target.data(), target.size());
-    if (size < 0) return library::Error{library::os_error_text(errno)};
+    if (size < 0) return Error{library::os_error_text(errno)};
     target.resize(static_cast<std::size_t>(size));
     if (!target.empty() && target.front() == '/') result = "/";
     const auto parts = split(target);

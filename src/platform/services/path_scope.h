@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "library/result.h"
-#include "platform/permissions.h"
+#include "base/result.h"
+#include "platform/core/permissions.h"
 
 namespace lumenpage::platform {
 
 // `path` (absolute, without "..") with every link followed, also where the end does not exist
 // yet; with `follow_last` false the last component itself is kept as it is.
-library::Result<std::filesystem::path> resolve_path(const std::filesystem::path& path,
-                                                    bool follow_last = true);
+Result<std::filesystem::path> resolve_path(const std::filesystem::path& path,
+                                           bool follow_last = true);
 
 // The kind of dialog a file was picked in.
 enum class PickedIn { open_dialog, save_dialog };

@@ -1,7 +1,6 @@
 #include "platform/services/router.h"
 
 #include <exception>
-#include <memory>
 #include <string>
 
 namespace lumenpage::platform {
@@ -33,21 +32,17 @@ void route(const CommandRoutes& routes, const CommandRequest& request, const Res
       }
     }
   }
-  respond(error_response("Command " + request.name + " not found"));
+  respond(not_found_response(request.name));
 }
 
 }  // namespace
 
 void route_command(const CommandRoutes& routes, const CommandRequest& request,
                    const Responder& respond) {
-  // A command that answered before it threw keeps its answer: a responder takes only one.
-  auto answered = std::make_shared<bool>(false);
-  const Responder once = [respond, answered](CommandResponse response) {
-    *answered = true;
-    respond(std::move(response));
-  };
+  // A command that answered before it threw keeps its answer.
+  const Responder once = answer_once(respond);
   const auto fail = [&](const std::string& reason) {
-    if (!*answered) respond(error_response("Command " + request.name + " failed" + reason));
+    once(error_response("Command " + request.name + " failed" + reason));
   };
   try {
     route(routes, request, once);

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/command.h"
-#include "platform/permissions.h"
-#include "platform/service.h"
+#include "platform/core/command.h"
+#include "platform/core/permissions.h"
+#include "platform/core/service.h"
 
 namespace lumenpage::platform {
 
@@ -18,7 +18,7 @@ struct CommandRoutes {
 };
 
 // Never throws: an exception from the handler or a service becomes the command's error, so
-// nothing the page sends can end the program.
+// nothing the page sends can end the program. `respond` gets exactly one answer, the first.
 void route_command(const CommandRoutes& routes, const CommandRequest& request,
                    const Responder& respond);
 

@@ -63,7 +63,7 @@ int bind_value(sqlite3_stmt* statement, int index, const nlohmann::json& value) 
   }
 }
 
-library::Status bind_values(sqlite3* db, sqlite3_stmt* statement, const nlohmann::json& values) {
+Status bind_values(sqlite3* db, sqlite3_stmt* statement, const nlohmann::json& values) {
   const int count = sqlite3_bind_parameter_count(statement);
   for (int index = 1; index <= count; ++index) {
     const char* name = sqlite3_bind_parameter_name(statement, index);
@@ -102,21 +102,21 @@ nlohmann::ordered_json column_value(sqlite3_stmt* statement, int column) {
 
 }  // namespace
 
-library::Result<std::unique_ptr<SqlConnection>> SqlConnection::open(
-    const std::filesystem::path& path, bool create) {
+Result<std::unique_ptr<SqlConnection>> SqlConnection::open(const std::filesystem::path& path,
+                                                           bool create) {
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) |
                     SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     std::string message = db == nullptr ? "out of memory" : database_error(db);
     sqlite3_close_v2(db);
-    return library::Error{message};
+    return Error{message};
   }
   std::unique_ptr<SqlConnection> connection(new SqlConnection(db));
-  if (!guard_connection(db)) return library::Error{database_error(db)};
+  if (!guard_connection(db)) return Error{database_error(db)};
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   if (auto failure = connection->run_script("PRAGMA foreign_keys = ON;")) {
-    return library::Error{*failure};
+    return Error{*failure};
   }
   return connection;
 }
@@ -130,8 +130,8 @@ bool SqlConnection::in_transaction() const { return sqlite3_get_autocommit(db_) 
 
 std::string SqlConnection::last_error() const { return database_error(db_); }
 
-library::Result<sqlite3_stmt*> SqlConnection::prepare_cached(std::string_view query, bool& cached,
-                                                             std::string_view& tail) {
+Result<sqlite3_stmt*> SqlConnection::prepare_cached(std::string_view query, bool& cached,
+                                                    std::string_view& tail) {
   const std::string key(query);
   if (auto hit = cache_index_.find(key); hit != cache_index_.end()) {
     cache_.splice(cache_.end(), cache_, hit->second);
@@ -143,7 +143,7 @@ library::Result<sqlite3_stmt*> SqlConnection::prepare_cached(std::string_view qu
   const char* end = nullptr;
   if (sqlite3_prepare_v3(db_, query.data(), static_cast<int>(query.size()),
                          SQLITE_PREPARE_PERSISTENT, &statement, &end) != SQLITE_OK) {
-    return library::Error{database_error(db_)};
+    return Error{database_error(db_)};
   }
   tail = query.substr(static_cast<std::size_t>(end - query.data()));
   // Only a query that is one whole statement is worth keeping.
@@ -161,8 +161,7 @@ library::Result<sqlite3_stmt*> SqlConnection::prepare_cached(std::string_view qu
 }
 
 template <typename OnRow>
-library::Status SqlConnection::run(std::string_view query, const nlohmann::json& values,
-                                   OnRow&& on_row) {
+Status SqlConnection::run(std::string_view query, const nlohmann::json& values, OnRow&& on_row) {
   if (query.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     return std::string("query too long");
   }
@@ -176,7 +175,7 @@ library::Status SqlConnection::run(std::string_view query, const nlohmann::json&
     remaining = trim_front(tail);
     if (statement == nullptr) continue;  // a comment or a lone ";"
 
-    library::Status failure = bind_values(db_, statement, values);
+    Status failure = bind_values(db_, statement, values);
     const auto changes_before = sqlite3_total_changes64(db_);
     while (!failure) {
       const int step = sqlite3_step(statement);
@@ -227,22 +226,21 @@ struct ChangeCounter {
 
 }  // namespace
 
-library::Result<nlohmann::ordered_json> SqlConnection::select(std::string_view query,
-                                                              const nlohmann::json& values) {
+Result<nlohmann::ordered_json> SqlConnection::select(std::string_view query,
+                                                     const nlohmann::json& values) {
   RowCollector collector;
-  if (auto failure = run(query, values, collector)) return library::Error{*failure};
+  if (auto failure = run(query, values, collector)) return Error{*failure};
   return std::move(collector.rows);
 }
 
-library::Result<ExecuteResult> SqlConnection::execute(std::string_view query,
-                                                      const nlohmann::json& values) {
+Result<ExecuteResult> SqlConnection::execute(std::string_view query, const nlohmann::json& values) {
   ChangeCounter counter{db_, {}};
-  if (auto failure = run(query, values, counter)) return library::Error{*failure};
+  if (auto failure = run(query, values, counter)) return Error{*failure};
   counter.result.last_insert_id = sqlite3_last_insert_rowid(db_);
   return counter.result;
 }
 
-library::Status SqlConnection::run_script(std::string_view script) {
+Status SqlConnection::run_script(std::string_view script) {
   const std::string text(script);
   char* message = nullptr;
   if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "library/result.h"
+#include "base/result.h"
 
 namespace lumenpage::platform {
 
@@ -28,18 +28,17 @@ class SqlConnection {
   static constexpr std::size_t kStatementCacheSize = 100;
 
   // Opens an existing file (or creates it when `create`), with foreign keys on.
-  static library::Result<std::unique_ptr<SqlConnection>> open(const std::filesystem::path& path,
-                                                              bool create);
+  static Result<std::unique_ptr<SqlConnection>> open(const std::filesystem::path& path,
+                                                     bool create);
   ~SqlConnection();
   SqlConnection(const SqlConnection&) = delete;
   SqlConnection& operator=(const SqlConnection&) = delete;
 
   // Rows as objects keyed by column name or alias, in column order. `values` binds $1..$n.
-  library::Result<nlohmann::ordered_json> select(std::string_view query,
-                                                 const nlohmann::json& values);
-  library::Result<ExecuteResult> execute(std::string_view query, const nlohmann::json& values);
+  Result<nlohmann::ordered_json> select(std::string_view query, const nlohmann::json& values);
+  Result<ExecuteResult> execute(std::string_view query, const nlohmann::json& values);
   // Runs every statement of `script`, without values or caching (migrations).
-  library::Status run_script(std::string_view script);
+  Status run_script(std::string_view script);
 
   bool in_transaction() const;
   // The error text of the last failed call, in the service's own form.
@@ -48,9 +47,9 @@ class SqlConnection {
  private:
   explicit SqlConnection(sqlite3* db) : db_(db) {}
   template <typename OnRow>
-  library::Status run(std::string_view query, const nlohmann::json& values, OnRow&& on_row);
-  library::Result<sqlite3_stmt*> prepare_cached(std::string_view query, bool& cached,
-                                                std::string_view& tail);
+  Status run(std::string_view query, const nlohmann::json& values, OnRow&& on_row);
+  Result<sqlite3_stmt*> prepare_cached(std::string_view query, bool& cached,
+                                       std::string_view& tail);
 
   sqlite3* db_;
   // Least recently used first.

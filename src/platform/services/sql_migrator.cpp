@@ -32,10 +32,10 @@ const std::string kCreateTable = std::string("CREATE TABLE IF NOT EXISTS ") + kM
                                  "    execution_time BIGINT NOT NULL\n"
                                  ");";
 
-library::Status apply_one(SqlConnection& connection, const SchemaMigration& migration) {
+Status apply_one(SqlConnection& connection, const SchemaMigration& migration) {
   const auto started = std::chrono::steady_clock::now();
   if (auto failure = connection.run_script("BEGIN")) return failure;
-  library::Status failure = connection.run_script(migration.sql);
+  Status failure = connection.run_script(migration.sql);
   if (!failure) {
     // The checksum is our own digest, so it may stand in the text as a blob literal.
     auto recorded =
@@ -70,8 +70,7 @@ std::string sha384(std::string_view text) {
   return std::string(reinterpret_cast<const char*>(digest), size);
 }
 
-library::Status apply_migrations(SqlConnection& connection,
-                                 std::vector<SchemaMigration> migrations) {
+Status apply_migrations(SqlConnection& connection, std::vector<SchemaMigration> migrations) {
   if (auto failure = connection.run_script(kCreateTable)) return failure;
 
   auto dirty = connection.select(std::string("SELECT version FROM ") + kMigrationTable +

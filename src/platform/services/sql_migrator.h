@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "library/result.h"
+#include "base/result.h"
+#include "platform/core/sql_migration.h"
 #include "platform/services/sql_connection.h"
-#include "platform/sql_migration.h"
 
 namespace lumenpage::platform {
 
@@ -18,7 +18,6 @@ std::string sha384(std::string_view text);
 
 // Refuses an unsuccessful record, a recorded version missing from `migrations` and a recorded
 // text that differs; applies the rest in version order, each in one transaction.
-library::Status apply_migrations(SqlConnection& connection,
-                                 std::vector<SchemaMigration> migrations);
+Status apply_migrations(SqlConnection& connection, std::vector<SchemaMigration> migrations);
 
 }  // namespace lumenpage::platform

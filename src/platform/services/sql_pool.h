@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/command.h"
+#include "platform/core/command.h"
 #include "platform/services/sql_connection.h"
 
 namespace lumenpage::platform {

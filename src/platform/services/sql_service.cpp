@@ -3,10 +3,10 @@
 #include <system_error>
 
 #include "library/file_names.h"
-#include "platform/context.h"
+#include "platform/core/context.h"
+#include "platform/services/command_arguments.h"
 #include "platform/services/data_paths.h"
 #include "platform/services/main_loop.h"
-#include "platform/services/service_arguments.h"
 #include "platform/services/sql_migrator.h"
 
 namespace lumenpage::platform {
@@ -16,12 +16,12 @@ namespace {
 using nlohmann::json;
 
 // "sqlite:<file>" with a plain file name; other forms would reach outside the data folder.
-library::Result<std::string> database_file(const std::string& db) {
+Result<std::string> database_file(const std::string& db) {
   constexpr std::string_view kPrefix = "sqlite:";
-  if (!db.starts_with(kPrefix)) return library::Error{"invalid database name: " + db};
+  if (!db.starts_with(kPrefix)) return Error{"invalid database name: " + db};
   const std::string file = db.substr(kPrefix.size());
   if (!library::is_safe_file_name(file) || file == "." || file == "..") {
-    return library::Error{"invalid database name: " + db};
+    return Error{"invalid database name: " + db};
   }
   return file;
 }
@@ -43,7 +43,7 @@ SqlService& SqlService::add_migrations(std::string db, std::vector<SchemaMigrati
   return *this;
 }
 
-std::optional<std::string> SqlService::initialize(const ApplicationContext& context) {
+Status SqlService::initialize(const ApplicationContext& context) {
   std::vector<std::string> names;
   const auto& config = context.services_config;
   if (config.is_object() && config.contains("sql") && config["sql"].is_object() &&
@@ -57,8 +57,8 @@ std::optional<std::string> SqlService::initialize(const ApplicationContext& cont
   return preload(names, folder.value());
 }
 
-std::optional<std::string> SqlService::preload(const std::vector<std::string>& names,
-                                               const std::filesystem::path& folder) {
+Status SqlService::preload(const std::vector<std::string>& names,
+                           const std::filesystem::path& folder) {
   folder_ = folder;
   for (const auto& db : names) {
     if (auto failure = open_database(db, folder_)) return failure;
@@ -66,8 +66,7 @@ std::optional<std::string> SqlService::preload(const std::vector<std::string>& n
   return std::nullopt;
 }
 
-std::optional<std::string> SqlService::open_database(const std::string& db,
-                                                     const std::filesystem::path& folder) {
+Status SqlService::open_database(const std::string& db, const std::filesystem::path& folder) {
   auto file = database_file(db);
   if (!file) return file.error();
   std::error_code error;
@@ -124,59 +123,68 @@ void SqlService::run_statement(const std::string& db, std::string query, json va
 
 void SqlService::handle(std::string_view command, const CommandRequest& request,
                         const Responder& respond) {
+  using Handler = void (SqlService::*)(const std::string&, const json&, const Responder&);
+  static constexpr std::pair<std::string_view, Handler> kCommands[] = {
+      {"load", &SqlService::load},
+      {"select", &SqlService::statement},
+      {"execute", &SqlService::statement},
+      {"close", &SqlService::close},
+  };
   const std::string name(command);
-  auto arguments = parse_arguments(request, name, "db");
-  if (!arguments) {
-    respond(error_response(arguments.error()));
-    return;
+  // The arguments are read before the name is looked up: a body that is not an object is
+  // refused as such whatever it names.
+  auto arguments = CommandArguments(request, name).object("db");
+  if (!arguments) return respond(error_response(arguments.error()));
+  if (const Handler* handler = find_command(kCommands, name)) {
+    return (this->**handler)(name, arguments.value(), respond);
   }
-  const auto& args = arguments.value();
-
-  if (name == "close") {
-    if (args.contains("db") && !args["db"].is_null()) {
-      auto db = take_string(args, name, "db");
-      if (!db) return respond(error_response(db.error()));
-      const auto pool = pools_.find(db.value());
-      if (pool == pools_.end())
-        return respond(error_response("database " + db.value() + " not loaded"));
-      pool->second->close();
-      pools_.erase(pool);
-    } else {
-      shutdown();
-    }
-    respond(json_response("true"));
-    return;
+  // Every name but "close" takes a database name first, an unknown one too.
+  if (auto db = take_string(arguments.value(), name, "db"); !db) {
+    return respond(error_response(db.error()));
   }
+  respond(not_found_response("plugin:sql|" + name));
+}
 
+void SqlService::close(const std::string& name, const json& args, const Responder& respond) {
+  if (args.contains("db") && !args["db"].is_null()) {
+    auto db = take_string(args, name, "db");
+    if (!db) return respond(error_response(db.error()));
+    const auto pool = pools_.find(db.value());
+    if (pool == pools_.end())
+      return respond(error_response("database " + db.value() + " not loaded"));
+    pool->second->close();
+    pools_.erase(pool);
+  } else {
+    shutdown();
+  }
+  respond(json_response("true"));
+}
+
+void SqlService::load(const std::string& name, const json& args, const Responder& respond) {
   auto db = take_string(args, name, "db");
   if (!db) return respond(error_response(db.error()));
+  if (auto failure = open_database(db.value(), folder_)) return respond(error_response(*failure));
+  // A first statement proves that the file opens, off the main thread.
+  pools_[db.value()]->submit(
+      "", [db = db.value()](SqlConnection&) { return json_response(json(db).dump()); },
+      on_main_loop(respond));
+}
 
-  if (name == "load") {
-    if (auto failure = open_database(db.value(), folder_)) return respond(error_response(*failure));
-    // A first statement proves that the file opens, off the main thread.
-    pools_[db.value()]->submit(
-        "", [db = db.value()](SqlConnection&) { return json_response(json(db).dump()); },
-        on_main_loop(respond));
-    return;
-  }
-
-  if (name == "select" || name == "execute") {
-    auto query = take_string(args, name, "query");
-    if (!query) return respond(error_response(query.error()));
-    json values = json::array();
-    if (const auto found = args.find("values"); found != args.end() && !found->is_null()) {
-      if (!found->is_array()) {
-        return respond(error_response(
-            argument_error(name, "values", type_error_reason(*found, "a sequence"))));
-      }
-      values = *found;
+// "select" and "execute".
+void SqlService::statement(const std::string& name, const json& args, const Responder& respond) {
+  auto db = take_string(args, name, "db");
+  if (!db) return respond(error_response(db.error()));
+  auto query = take_string(args, name, "query");
+  if (!query) return respond(error_response(query.error()));
+  json values = json::array();
+  if (const auto found = args.find("values"); found != args.end() && !found->is_null()) {
+    if (!found->is_array()) {
+      return respond(
+          error_response(argument_error(name, "values", type_error_reason(*found, "a sequence"))));
     }
-    run_statement(db.value(), std::move(query.value()), std::move(values), name == "select",
-                  respond);
-    return;
+    values = *found;
   }
-
-  respond(error_response("Command plugin:sql|" + name + " not found"));
+  run_statement(db.value(), std::move(query.value()), std::move(values), name == "select", respond);
 }
 
 void SqlService::page_ended() {

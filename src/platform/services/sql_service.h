@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/service.h"
+#include "base/result.h"
+#include "platform/core/service.h"
+#include "platform/core/sql_migration.h"
 #include "platform/services/sql_pool.h"
-#include "platform/sql_migration.h"
 
 namespace lumenpage::platform {
 
@@ -24,7 +25,7 @@ class SqlService : public Service {
 
   std::string_view name() const override { return "sql"; }
   // Opens every name of the context's "sql" preload list in the roaming data folder.
-  std::optional<std::string> initialize(const ApplicationContext& context) override;
+  Status initialize(const ApplicationContext& context) override;
   void handle(std::string_view command, const CommandRequest& request,
               const Responder& respond) override;
   // Rolls back the transactions that the ended page left open.
@@ -32,16 +33,19 @@ class SqlService : public Service {
   void shutdown() override;
 
   // The preload itself, for a given folder (initialize resolves the roaming data folder).
-  std::optional<std::string> preload(const std::vector<std::string>& names,
-                                     const std::filesystem::path& folder);
+  Status preload(const std::vector<std::string>& names, const std::filesystem::path& folder);
 
  private:
   // Creates the folder and the file (a new file in write-ahead-log mode), runs the pending
   // migrations of `db` and puts a pool under the name unless one is held there.
-  std::optional<std::string> open_database(const std::string& db,
-                                           const std::filesystem::path& folder);
+  Status open_database(const std::string& db, const std::filesystem::path& folder);
   void run_statement(const std::string& db, std::string query, nlohmann::json values,
                      bool is_select, const Responder& respond);
+
+  // One member per command, found by name in `handle`, with the body read as an object.
+  void load(const std::string& name, const nlohmann::json& args, const Responder& respond);
+  void statement(const std::string& name, const nlohmann::json& args, const Responder& respond);
+  void close(const std::string& name, const nlohmann::json& args, const Responder& respond);
 
   std::filesystem::path folder_;
   std::map<std::string, std::vector<SchemaMigration>> migrations_;

@@ -1,5 +1,5 @@
 // The page's scheme answered from the embedded set that the build generated from dist/.
-#include "platform/asset_request.h"
+#include "platform/core/asset_request.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

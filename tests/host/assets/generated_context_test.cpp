@@ -1,7 +1,7 @@
 // The context generated from config/: the values the window, the scheme and the services read.
 #include <gtest/gtest.h>
 
-#include "platform/context.h"
+#include "platform/core/context.h"
 
 namespace lumenpage::platform {
 namespace {

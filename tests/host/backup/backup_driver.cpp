@@ -21,7 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using lumenpage::library::Status;
+using lumenpage::Status;
 
 Status write_record(const fs::path& data, const std::string& staging) {
   const fs::path temporary = data / "record.tmp";

@@ -14,7 +14,6 @@ namespace lumenpage::backup {
 namespace {
 
 using namespace testing;  // NOLINT: the fixture helpers
-using library::Status;
 
 const std::string kOld1 = book_id("01d");
 const std::string kOld2 = book_id("02d");

@@ -5,11 +5,11 @@
 
 #include <functional>
 
-#include "app/migrations.h"
-#include "app/restore_recovery.h"
 #include "backup/restore_swap.h"
 #include "backup/sibling_paths.h"
 #include "backup_fixture.h"
+#include "dispatch/restore_recovery.h"
+#include "migrations/migrations.h"
 #include "platform/services/sql_connection.h"
 #include "platform/services/sql_migrator.h"
 

@@ -18,18 +18,17 @@ struct ReplaceCase {
   EntryKind kind;
   bool old_exists;
   bool fresh_exists;  // false: the move into place fails
-  std::function<library::Status(const fs::path& fresh, const fs::path& target,
-                                const fs::path& folder)>
+  std::function<Status(const fs::path& fresh, const fs::path& target, const fs::path& folder)>
       replace;
 };
 
-library::Status with_exchange(const fs::path& fresh, const fs::path& target, const fs::path& folder,
-                              EntryKind kind) {
+Status with_exchange(const fs::path& fresh, const fs::path& target, const fs::path& folder,
+                     EntryKind kind) {
   return replace_entry(fresh, target, folder, ".previous", kind, system_wall_clock);
 }
 
-library::Status by_renames(const fs::path& fresh, const fs::path& target, const fs::path& folder,
-                           EntryKind kind) {
+Status by_renames(const fs::path& fresh, const fs::path& target, const fs::path& folder,
+                  EntryKind kind) {
   return replace_entry_without_exchange(fresh, target, folder, folder / ".previous-0", kind);
 }
 
@@ -54,7 +53,7 @@ TEST_P(ReplaceEntry, LeavesTheNewOneOrTheOldOneAndNoOtherName) {
   TempFolder expected;
   make_entry(expected.path() / "target", c.kind, c.fresh_exists ? "new" : "old");
 
-  library::Status failure = c.replace(fresh, target, temp.path());
+  Status failure = c.replace(fresh, target, temp.path());
 
   EXPECT_EQ(failure.has_value(), !c.fresh_exists);
   if (!c.fresh_exists && !c.old_exists) {
@@ -69,7 +68,7 @@ TEST_P(ReplaceEntry, LeavesTheNewOneOrTheOldOneAndNoOtherName) {
   EXPECT_EQ(names, std::vector<std::string>{"target"});
 }
 
-template <library::Status (*replace)(const fs::path&, const fs::path&, const fs::path&, EntryKind)>
+template <Status (*replace)(const fs::path&, const fs::path&, const fs::path&, EntryKind)>
 ReplaceCase replace_case(const char* name, EntryKind kind, bool old_exists, bool fresh_exists) {
   return {name, kind, old_exists, fresh_exists,
           [kind](const fs::path& f, const fs::path& t, const fs::path& d) {

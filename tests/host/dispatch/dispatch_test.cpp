@@ -1,4 +1,4 @@
-#include "app/dispatch.h"
+#include "dispatch/dispatch.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/dispatch_arguments.h"
+#include "platform/services/command_arguments.h"
 #include "platform/services/data_paths.h"
 #include "support/temp_folder.h"
 
@@ -303,8 +303,8 @@ TEST(EncodeByteArray, MatchesTheJsonOfEveryValue) {
       expected.push_back(value);
     }
   }
-  EXPECT_EQ(encode_byte_array(bytes), expected.dump());
-  EXPECT_EQ(encode_byte_array({}), "[]");
+  EXPECT_EQ(platform::encode_byte_array(bytes), expected.dump());
+  EXPECT_EQ(platform::encode_byte_array({}), "[]");
 }
 
 }  // namespace

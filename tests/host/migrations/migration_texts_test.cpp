@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/migrations.h"
+#include "migrations/migrations.h"
 
 namespace lumenpage::app {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/migrations.h"
+#include "migrations/migrations.h"
 #include "platform/services/sql_connection.h"
 #include "platform/services/sql_migrator.h"
 #include "platform/services/sql_service.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "app/migrations.h"
-#include "platform/context.h"
+#include "migrations/migrations.h"
+#include "platform/core/context.h"
 #include "platform/services/data_paths.h"
 #include "platform/services/sql_connection.h"
 #include "platform/services/sql_migrator.h"

@@ -1,4 +1,4 @@
-#include "platform/body_reader.h"
+#include "platform/gtk/body_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ namespace lumenpage::platform {
 namespace {
 
 struct Read {
-  std::optional<library::Result<std::string>> result;
+  std::optional<Result<std::string>> result;
   goffset position = 0;  // how far the stream was read
 };
 
@@ -19,7 +19,7 @@ Read read_all(std::size_t size, std::size_t limit) {
   GInputStream* stream =
       g_memory_input_stream_new_from_data(content.data(), content.size(), nullptr);
   Read read;
-  read_body(stream, limit, [&read](library::Result<std::string> bytes) { read.result = bytes; });
+  read_body(stream, limit, [&read](Result<std::string> bytes) { read.result = bytes; });
   while (!read.result) g_main_context_iteration(nullptr, TRUE);
   read.position = g_seekable_tell(G_SEEKABLE(stream));
   g_object_unref(stream);

@@ -1,4 +1,4 @@
-#include "platform/page_guard.h"
+#include "platform/core/page_guard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/render_policy.h"
+#include "platform/core/render_policy.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "library/planted_link.h"
-#include "platform/permissions.h"
+#include "platform/core/permissions.h"
 #include "service_call.h"
 #include "support/temp_folder.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/permissions.h"
+#include "platform/core/permissions.h"
 
 namespace lumenpage::platform {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/service.h"
+#include "platform/core/service.h"
 
 namespace lumenpage::testing {
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "app/context_thread.h"
-#include "platform/application.h"
+#include "platform/gtk/application.h"
 
 namespace lumenpage::app {
 namespace {

@@ -1,0 +1,81 @@
+#include "dispatch/dispatch.h"
+
+#include <nlohmann/json.hpp>
+#include <string_view>
+#include <utility>
+
+#include "dispatch/dispatch_backup.h"
+#include "library/library_files.h"
+#include "platform/services/command_arguments.h"
+#include "platform/services/data_paths.h"
+
+namespace lumenpage::app {
+
+namespace {
+
+using platform::CommandRequest;
+using platform::Responder;
+
+void answer_text(const Responder& respond, const std::string& text) {
+  respond(platform::json_response(platform::json_text(nlohmann::json(text))));
+}
+
+void answer_error(const Responder& respond, const std::string& text) {
+  respond(platform::error_response(text));
+}
+
+void read_library_file(const CommandRequest& request, const Responder& respond,
+                       const platform::PathScope&) {
+  constexpr std::string_view kName = "read_library_file";
+  const platform::CommandArguments arguments(request, kName);
+  auto folder = platform::local_data_folder();
+  if (!folder) return answer_error(respond, folder.error());
+  auto file_name = arguments.text("fileName");
+  if (!file_name) return answer_error(respond, file_name.error());
+
+  auto bytes = library::read_library_file(folder.value(), file_name.value());
+  if (!bytes) return answer_error(respond, bytes.error());
+  respond(platform::json_response(platform::encode_byte_array(bytes.value())));
+}
+
+void write_library_cover(const CommandRequest& request, const Responder& respond,
+                         const platform::PathScope&) {
+  constexpr std::string_view kName = "write_library_cover";
+  const platform::CommandArguments arguments(request, kName);
+  auto folder = platform::local_data_folder();
+  if (!folder) return answer_error(respond, folder.error());
+  auto book_id = arguments.text("bookId");
+  if (!book_id) return answer_error(respond, book_id.error());
+  auto extension = arguments.text("extension");
+  if (!extension) return answer_error(respond, extension.error());
+  auto bytes = arguments.bytes("bytes");
+  if (!bytes) return answer_error(respond, bytes.error());
+
+  auto stored = library::write_library_cover(folder.value(), book_id.value(), extension.value(),
+                                             bytes.value());
+  if (!stored) return answer_error(respond, stored.error());
+  answer_text(respond, stored.value());
+}
+
+using Command = void (*)(const CommandRequest&, const Responder&, const platform::PathScope&);
+
+constexpr std::pair<std::string_view, Command> kCommands[] = {
+    {"read_library_file", read_library_file},
+    {"write_library_cover", write_library_cover},
+    {"create_local_backup", create_local_backup_command},
+    {"inspect_local_backup", inspect_local_backup_command},
+    {"restore_local_backup_files", restore_local_backup_files_command},
+    {"complete_local_backup_restore", complete_local_backup_restore_command},
+};
+
+}  // namespace
+
+bool dispatch_command(const CommandRequest& request, const Responder& respond,
+                      const platform::PathScope& picks) {
+  const Command* command = platform::find_command(kCommands, request.name);
+  if (command == nullptr) return false;
+  (*command)(request, respond, picks);
+  return true;
+}
+
+}  // namespace lumenpage::app
