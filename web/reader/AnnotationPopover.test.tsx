@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Annotation } from "../shared/types";
 import { sampleAnnotation } from "../test-support/records";
-import { AnnotationPopover, type AnnotationPopoverProps } from "./annotation-popover";
+import { AnnotationPopover, type AnnotationPopoverProps } from "./AnnotationPopover";
 
 afterEach(cleanup);
 

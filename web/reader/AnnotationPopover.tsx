@@ -1,10 +1,10 @@
 // The floating panel that edits one highlight beside its passage: colour, note and removal.
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import type { Annotation, AnnotationColor } from "../shared/types";
-import { ANNOTATION_COLORS, ANNOTATION_COLOR_LABELS, MAX_NOTE_LENGTH } from "./annotation-colors";
-import { NoteIcon } from "./annotation-icons";
-import { placeAnnotationPopover } from "./popover-placement";
-import type { PageRect } from "./reader-types";
+import { ANNOTATION_COLORS, ANNOTATION_COLOR_LABELS, MAX_NOTE_LENGTH } from "./annotationColors";
+import { NoteIcon } from "./annotationIcons";
+import { placeAnnotationPopover } from "./popoverPlacement";
+import type { PageRect } from "./readerTypes";
 
 export interface AnnotationPopoverProps {
   annotation: Annotation;

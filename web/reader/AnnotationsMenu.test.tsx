@@ -2,8 +2,8 @@ import { cleanup, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { sampleAnnotation } from "../test-support/records";
-import { AnnotationsMenu, type AnnotationsMenuProps } from "./annotations-menu";
-import { formatAnnotationDate, formatBookmarkDate } from "./record-dates";
+import { AnnotationsMenu, type AnnotationsMenuProps } from "./AnnotationsMenu";
+import { formatAnnotationDate, formatBookmarkDate } from "./recordDates";
 
 afterEach(cleanup);
 

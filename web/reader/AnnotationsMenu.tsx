@@ -1,10 +1,10 @@
 // The "Marcações" menu: the book's highlights, all or only those with a note, and a jump to one.
 import { useEffect, useRef, useState } from "react";
 import type { Annotation } from "../shared/types";
-import { ANNOTATION_COLOR_ADJECTIVES } from "./annotation-colors";
-import { ArrowIcon, NoteIcon, PenIcon } from "./annotation-icons";
-import { formatAnnotationDate } from "./record-dates";
-import { ReaderMenuPanel, useReaderMenu } from "./reader-menu";
+import { ANNOTATION_COLOR_ADJECTIVES } from "./annotationColors";
+import { ArrowIcon, NoteIcon, PenIcon } from "./annotationIcons";
+import { formatAnnotationDate } from "./recordDates";
+import { ReaderMenuPanel, useReaderMenu } from "./ReaderMenu";
 
 export type AnnotationFilter = "all" | "notes";
 

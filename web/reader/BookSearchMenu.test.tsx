@@ -1,8 +1,8 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { BookSearch, describeResults, type BookSearchProps } from "./book-search-menu";
-import type { SearchOptions, SearchResult, SearchSummary } from "./reader-types";
+import { BookSearch, describeResults, type BookSearchProps } from "./BookSearchMenu";
+import type { SearchOptions, SearchResult, SearchSummary } from "./readerTypes";
 
 afterEach(cleanup);
 

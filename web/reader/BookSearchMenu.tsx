@@ -1,9 +1,9 @@
 // The header's search menu: searches the open book on this machine, lists matches as they arrive
 // and moves the reader to one. Only the newest search may touch the menu's state.
 import { useEffect, useRef, useState, type FormEvent } from "react";
-import type { SearchOptions, SearchResult, SearchSummary } from "./reader-types";
-import { MagnifierIcon } from "./menu-icons";
-import { ReaderMenuPanel, useFocusWhenOpen, useReaderMenu } from "./reader-menu";
+import type { SearchOptions, SearchResult, SearchSummary } from "./readerTypes";
+import { MagnifierIcon } from "./menuIcons";
+import { ReaderMenuPanel, useFocusWhenOpen, useReaderMenu } from "./ReaderMenu";
 
 export type SearchStatus = "idle" | "searching" | "done" | "error";
 

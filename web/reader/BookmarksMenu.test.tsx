@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Bookmark } from "../shared/types";
 import { sampleBookmark } from "../test-support/records";
-import { BookmarksMenu, type BookmarksMenuProps } from "./bookmarks-menu";
+import { BookmarksMenu, type BookmarksMenuProps } from "./BookmarksMenu";
 
 afterEach(cleanup);
 

@@ -2,9 +2,9 @@
 // One action at a time; a failure stays in the panel.
 import { useEffect, useRef, useState } from "react";
 import type { Bookmark } from "../shared/types";
-import { BinIcon, RibbonIcon } from "./annotation-icons";
-import { formatBookmarkDate } from "./record-dates";
-import { ReaderMenuPanel, useReaderMenu } from "./reader-menu";
+import { BinIcon, RibbonIcon } from "./annotationIcons";
+import { formatBookmarkDate } from "./recordDates";
+import { ReaderMenuPanel, useReaderMenu } from "./ReaderMenu";
 
 export interface BookmarksMenuProps {
   /** In display order: by progress, then creation time. */

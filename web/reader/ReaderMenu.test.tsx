@@ -2,7 +2,7 @@ import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useRef } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { ReaderMenuPanel, useFocusWhenOpen, useReaderMenu } from "./reader-menu";
+import { ReaderMenuPanel, useFocusWhenOpen, useReaderMenu } from "./ReaderMenu";
 
 afterEach(cleanup);
 

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { ReadingProgressMenu, toPercent, type ReadingProgressMenuProps } from "./reading-progress-menu";
+import { ReadingProgressMenu, toPercent, type ReadingProgressMenuProps } from "./ReadingProgressMenu";
 
 afterEach(cleanup);
 

@@ -1,9 +1,9 @@
 // The menu under the book's title: the progress and estimated page, and a jump to a percentage
 // typed in, picked on the slider or chosen among the quick steps. Nothing moves before "Ir".
 import { useEffect, useRef, useState, type FormEvent } from "react";
-import type { PaginationInfo } from "./reader-types";
-import { ChevronDownIcon } from "./menu-icons";
-import { ReaderMenuPanel, useFocusWhenOpen, useReaderMenu } from "./reader-menu";
+import type { PaginationInfo } from "./readerTypes";
+import { ChevronDownIcon } from "./menuIcons";
+import { ReaderMenuPanel, useFocusWhenOpen, useReaderMenu } from "./ReaderMenu";
 
 export const QUICK_PROGRESS_STEPS = [0, 25, 50, 75, 100] as const;
 export const PERCENT_RANGE_MESSAGE = "Digite uma porcentagem entre 0 e 100.";

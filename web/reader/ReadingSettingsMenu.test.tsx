@@ -2,7 +2,7 @@ import { cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { ReaderPreferences } from "../shared/types";
-import { ReadingSettings } from "./reading-settings-menu";
+import { ReadingSettings } from "./ReadingSettingsMenu";
 
 afterEach(cleanup);
 

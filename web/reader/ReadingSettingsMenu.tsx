@@ -1,7 +1,7 @@
 // The "Aa" menu: layout, text size, font and page colour of the book. Every choice hands the shell
 // the whole preferences with one key replaced; the menu stays open for the next one.
 import type { FontFamily, PageTheme, ReaderPreferences } from "../shared/types";
-import { ReaderMenuPanel, useReaderMenu } from "./reader-menu";
+import { ReaderMenuPanel, useReaderMenu } from "./ReaderMenu";
 
 export const MIN_FONT_SCALE = 80;
 export const MAX_FONT_SCALE = 160;

@@ -1,8 +1,8 @@
 import { cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { TocItem } from "./reader-types";
-import { countTocItems, TableOfContents, type TableOfContentsProps } from "./table-of-contents-menu";
+import type { TocItem } from "./readerTypes";
+import { countTocItems, TableOfContents, type TableOfContentsProps } from "./TableOfContentsMenu";
 
 afterEach(cleanup);
 

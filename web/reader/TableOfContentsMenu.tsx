@@ -2,9 +2,9 @@
 // marked and kept in view, and a jump to a chosen entry.
 import { useEffect, useRef, type RefObject } from "react";
 import { flushSync } from "react-dom";
-import type { TocItem } from "./reader-types";
-import { ListIcon } from "./menu-icons";
-import { ReaderMenuPanel, useReaderMenu } from "./reader-menu";
+import type { TocItem } from "./readerTypes";
+import { ListIcon } from "./menuIcons";
+import { ReaderMenuPanel, useReaderMenu } from "./ReaderMenu";
 
 export interface TableOfContentsProps {
   activeItemId: string | null;

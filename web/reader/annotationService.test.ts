@@ -4,8 +4,8 @@ import { AnnotationRepository, LibraryRepository } from "../persistence";
 import { ANNOTATION_COLORS, type Annotation } from "../shared/types";
 import { sampleBook } from "../test-support/records";
 import { createSqlTestBridge, type SqlTestBridge } from "../test-support/sqlTestBridge";
-import { AnnotationService } from "./annotation-service";
-import type { TextSelectionInfo } from "./reader-types";
+import { AnnotationService } from "./annotationService";
+import type { TextSelectionInfo } from "./readerTypes";
 
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 const ISO_MS = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z$/;

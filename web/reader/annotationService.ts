@@ -3,8 +3,8 @@
 import { isDesktopHost } from "../platform";
 import type { AnnotationRepository } from "../persistence";
 import type { Annotation, AnnotationColor, BookId } from "../shared/types";
-import { DEFAULT_ANNOTATION_COLOR, MAX_SELECTED_TEXT_LENGTH } from "./annotation-colors";
-import type { TextSelectionInfo } from "./reader-types";
+import { DEFAULT_ANNOTATION_COLOR, MAX_SELECTED_TEXT_LENGTH } from "./annotationColors";
+import type { TextSelectionInfo } from "./readerTypes";
 
 export interface AnnotationChanges {
   color?: AnnotationColor;

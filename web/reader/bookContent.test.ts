@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { INERT_SCRIPT_TYPE, SECTION_POLICY, cleanMarkup, sanitizeSectionData, xmlParseFailed } from "./book-content";
+import { INERT_SCRIPT_TYPE, SECTION_POLICY, cleanMarkup, sanitizeSectionData, xmlParseFailed } from "./bookContent";
 
 const XHTML = (head: string, body = "<p>texto</p>") =>
   `<?xml version="1.0" encoding="UTF-8"?><html xmlns="http://www.w3.org/1999/xhtml"><head>${head}<title>t</title></head><body>${body}</body></html>`;

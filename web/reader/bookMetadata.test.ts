@@ -7,7 +7,7 @@ import {
   formatAuthors,
   MAX_COVER_BYTES,
   pickMetadataText,
-} from "./book-metadata";
+} from "./bookMetadata";
 
 describe("pickMetadataText", () => {
   it.each([

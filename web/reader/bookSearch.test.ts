@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
-import { BookSearch, clipText, parseSearchSection, type SearchableView } from "./book-search";
-import type { SearchResult } from "./reader-types";
+import { BookSearch, clipText, parseSearchSection, type SearchableView } from "./bookSearch";
+import type { SearchResult } from "./readerTypes";
 
 const match = (n: number, text = "baleia") => ({
   cfi: `epubcfi(/6/2!/4/${n})`,

@@ -1,6 +1,6 @@
 // Full-text search of the open book: one search at a time, a newer one wins.
 import { isBoundedCfi } from "../shared/readingLocator";
-import type { SearchOptions, SearchResult, SearchSummary } from "./reader-types";
+import type { SearchOptions, SearchResult, SearchSummary } from "./readerTypes";
 
 export const MAX_SEARCH_QUERY_LENGTH = 200;
 export const MAX_SEARCH_RESULTS = 500;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { DEFAULT_PREFERENCES } from "../shared/preferences";
 import type { ReaderPreferences } from "../shared/types";
-import { buildBookStyles, highlightColorFor } from "./book-styles";
+import { buildBookStyles, highlightColorFor } from "./bookStyles";
 
 const prefs = (changes: Partial<ReaderPreferences>): ReaderPreferences => ({ ...DEFAULT_PREFERENCES, ...changes });
 

@@ -4,7 +4,7 @@ import { BookmarkRepository, LibraryRepository } from "../persistence";
 import type { Bookmark, ReadingLocator } from "../shared/types";
 import { sampleBook } from "../test-support/records";
 import { createSqlTestBridge, type SqlTestBridge } from "../test-support/sqlTestBridge";
-import { BookmarkService } from "./bookmark-service";
+import { BookmarkService } from "./bookmarkService";
 
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 const INVALID_POSITION = "A posição atual do livro não é válida.";

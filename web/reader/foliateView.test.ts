@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { makeEpubBook } from "./foliate-view";
+import { makeEpubBook } from "./foliateView";
 
 const epubFile = (bytes: Uint8Array, name = "livro.epub") => new File([bytes.slice()], name, { type: "application/epub+zip" });
 

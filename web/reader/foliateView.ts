@@ -1,9 +1,9 @@
 // Lazy access to foliate-js: the view element, the highlight drawer and the EPUB book.
 import type { OverlayRect } from "foliate-js/overlayer.js";
-import { sanitizeSectionData } from "./book-content";
-import { MAX_COVER_BYTES } from "./book-metadata";
-import { mapStyleSheetData } from "./prefixed-css";
-import { labelImageEntries } from "./toc-image-labels";
+import { sanitizeSectionData } from "./bookContent";
+import { MAX_COVER_BYTES } from "./bookMetadata";
+import { mapStyleSheetData } from "./prefixedCss";
+import { labelImageEntries } from "./tocImageLabels";
 
 export interface BookSection {
   size?: unknown;

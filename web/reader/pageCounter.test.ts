@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { DEFAULT_PREFERENCES } from "../shared/preferences";
-import { PageCounter, type PageCounterOptions } from "./page-counter";
-import type { PaginationInfo } from "./reader-types";
+import { PageCounter, type PageCounterOptions } from "./pageCounter";
+import type { PaginationInfo } from "./readerTypes";
 
 function makeRenderer(measures: Record<string, number>) {
   const renderer = document.createElement("div");

@@ -6,9 +6,9 @@ import {
   refineRelocateDetail,
   type PageCountCache,
   type ParsedRelocateDetail,
-} from "./page-estimate";
-import type { PaginationInfo } from "./reader-types";
-import type { SectionWeight } from "./section-weights";
+} from "./pageEstimate";
+import type { PaginationInfo } from "./readerTypes";
+import type { SectionWeight } from "./sectionWeights";
 
 export const REFINEMENT_DELAY_MS = 360;
 

@@ -8,7 +8,7 @@ import {
   parseRelocateDetail,
   refineRelocateDetail,
   type PageCountCache,
-} from "./page-estimate";
+} from "./pageEstimate";
 
 const prefs = (changes: Partial<ReaderPreferences> = {}): ReaderPreferences => ({ ...DEFAULT_PREFERENCES, ...changes });
 const renderer = (clientWidth = 1000, clientHeight = 700, more: object = {}) => ({ clientWidth, clientHeight, ...more });

@@ -1,8 +1,8 @@
 // Page-count arithmetic: pages of the displayed sections as measured, of the others from the
 // length of their text at a rate that blends a rule of thumb with the rate measured so far.
 import type { FontFamily, ReaderPreferences, ReadingLayout } from "../shared/types";
-import type { PaginationInfo } from "./reader-types";
-import type { SectionWeight } from "./section-weights";
+import type { PaginationInfo } from "./readerTypes";
+import type { SectionWeight } from "./sectionWeights";
 
 const BASE_CHARACTERS_PER_PAGE = 1_500;
 export const REFERENCE_VIEWPORT_AREA = 700_000;

@@ -1,5 +1,5 @@
 // Rectangles of ranges inside the book's frames, moved into the top-level page's viewport.
-import type { PageRect } from "./reader-types";
+import type { PageRect } from "./readerTypes";
 
 export function mapRectToPage(doc: Document, range: Range): PageRect {
   const rects = Array.from(range.getClientRects()).filter((rect) => rect.width > 0 && rect.height > 0);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { placeAnnotationPopover } from "./popover-placement";
+import { placeAnnotationPopover } from "./popoverPlacement";
 
 const rect = (left: number, top: number, width = 100, height = 20) => ({
   left,

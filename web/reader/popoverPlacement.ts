@@ -1,5 +1,5 @@
 // Where the highlight popover stands beside its passage, in CSS pixels of the viewport.
-import type { PageRect } from "./reader-types";
+import type { PageRect } from "./readerTypes";
 
 export interface PopoverPlacement {
   above: boolean;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { mapPrefixedCss, mapPrefixedStyles, mapStyleSheetData } from "./prefixed-css";
+import { mapPrefixedCss, mapPrefixedStyles, mapStyleSheetData } from "./prefixedCss";
 
 describe("mapPrefixedCss", () => {
   it.each([

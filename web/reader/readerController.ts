@@ -2,9 +2,9 @@
 // into the shell's callbacks and gives the shell a session of operations on the open book.
 import { DEFAULT_PREFERENCES } from "../shared/preferences";
 import type { PickedFile, ReaderPreferences, ReadingLocator } from "../shared/types";
-import { buildBookMetadata, createEpubFile, extractCover } from "./book-metadata";
-import { BookSearch } from "./book-search";
-import { buildBookStyles, highlightColorFor } from "./book-styles";
+import { buildBookMetadata, createEpubFile, extractCover } from "./bookMetadata";
+import { BookSearch } from "./bookSearch";
+import { buildBookStyles, highlightColorFor } from "./bookStyles";
 import {
   loadBookView,
   loadHighlightDrawer,
@@ -12,11 +12,11 @@ import {
   type BookView,
   type HighlightDrawer,
   type ViewAnnotation,
-} from "./foliate-view";
-import { PageCounter } from "./page-counter";
-import { mapRectToPage } from "./page-rect";
-import { handleReaderKeydown, WheelStepper } from "./reader-input";
-import type { ReaderAnnotation, ReaderOpenOptions, ReaderSession, TocIndex } from "./reader-types";
+} from "./foliateView";
+import { PageCounter } from "./pageCounter";
+import { mapRectToPage } from "./pageRect";
+import { handleReaderKeydown, WheelStepper } from "./readerInput";
+import type { ReaderAnnotation, ReaderOpenOptions, ReaderSession, TocIndex } from "./readerTypes";
 import { isCfiText } from "../shared/readingLocator";
 import {
   INVALID_ANNOTATION_CFI_MESSAGE,
@@ -25,11 +25,11 @@ import {
   requireAnnotationCfi,
   requireNavigableLocator,
   requireProgress,
-} from "./reading-locator";
-import { mapPrefixedStyles } from "./prefixed-css";
-import { lendRootAsBody, readStatedLanguage, restoreStatedLanguage, type StatedLanguage } from "./section-documents";
-import { weighSections } from "./section-weights";
-import { readTitleDirection } from "./text-direction";
+} from "./readerPositions";
+import { mapPrefixedStyles } from "./prefixedCss";
+import { lendRootAsBody, readStatedLanguage, restoreStatedLanguage, type StatedLanguage } from "./sectionDocuments";
+import { weighSections } from "./sectionWeights";
+import { readTitleDirection } from "./textDirection";
 import { buildToc, getTocItemHref, requireTocTarget } from "./toc";
 
 const REDUCED_MOTION_QUERY = "(prefers-reduced-motion: reduce)";

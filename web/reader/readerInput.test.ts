@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { handleReaderKeydown, isEditableTarget, WheelStepper, wheelDeltaPixels } from "./reader-input";
+import { handleReaderKeydown, isEditableTarget, WheelStepper, wheelDeltaPixels } from "./readerInput";
 
 function keyTarget() {
   const moves: string[] = [];

@@ -5,7 +5,7 @@ import {
   requireAnnotationCfi,
   requireNavigableLocator,
   requireProgress,
-} from "./reading-locator";
+} from "./readerPositions";
 
 const cfiOfLength = (length: number) => `epubcfi(${"/4".repeat(length)})`.slice(0, length - 1) + ")";
 

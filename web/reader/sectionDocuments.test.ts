@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { lendRootAsBody, readStatedLanguage, restoreStatedLanguage } from "./section-documents";
+import { lendRootAsBody, readStatedLanguage, restoreStatedLanguage } from "./sectionDocuments";
 
 const parse = (markup: string, type: DOMParserSupportedType) => new DOMParser().parseFromString(markup, type);
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { textLength, weighSections, type WeighedBook } from "./section-weights";
+import { textLength, weighSections, type WeighedBook } from "./sectionWeights";
 
 describe("textLength", () => {
   it.each([

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { readTitleDirection } from "./text-direction";
+import { readTitleDirection } from "./textDirection";
 
 const opf = (packageDir: string, metadataDir: string, titleDir: string) =>
   new DOMParser().parseFromString(

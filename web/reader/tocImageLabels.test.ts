@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { labelImageEntries } from "./toc-image-labels";
+import { labelImageEntries } from "./tocImageLabels";
 
 const navDocument = (list: string, type = "toc") =>
   new DOMParser().parseFromString(

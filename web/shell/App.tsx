@@ -3,7 +3,7 @@
 import { useEffect, useLayoutEffect, useReducer, useRef, useState } from "react";
 import type { Book, PageTheme, ReaderPreferences, ReadingLocator } from "../shared/types";
 import { LibraryView } from "../library/LibraryView";
-import type { ReaderOpenOptions, ReaderSession } from "../reader/reader-types";
+import type { ReaderOpenOptions, ReaderSession } from "../reader/readerTypes";
 import { composeBanner } from "../shared/errorMessage";
 import { AppHeader } from "./AppHeader";
 import { HighlightLayer } from "./HighlightLayer";

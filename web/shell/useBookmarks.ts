@@ -2,8 +2,8 @@
 // at the current position titled by the contents entry or the percentage, jumping and removing.
 // A result that arrives after its book was closed or replaced leaves the list alone.
 import { useState } from "react";
-import type { BookmarkService } from "../reader/bookmark-service";
-import type { ReaderSession } from "../reader/reader-types";
+import type { BookmarkService } from "../reader/bookmarkService";
+import type { ReaderSession } from "../reader/readerTypes";
 import type { BookId, Bookmark, ReadingLocator } from "../shared/types";
 import { bookmarkLabel, sortBookmarks } from "./readerRecords";
 import { NO_OPEN_BOOK_MESSAGE } from "./useHighlights";

@@ -4,8 +4,8 @@ import { useEffect, useRef, useState, type Dispatch, type RefObject } from "reac
 import type { Book, BookId, PickedFile, ReadingLocator } from "../shared/types";
 import type { EpubPicker } from "../library/EpubPicker";
 import type { ImportResult, LibraryService } from "../library/LibraryService";
-import type { ReaderController } from "../reader/reader-controller";
-import type { ReaderOpenOptions, ReaderSession } from "../reader/reader-types";
+import type { ReaderController } from "../reader/readerController";
+import type { ReaderOpenOptions, ReaderSession } from "../reader/readerTypes";
 import { composeBanner, getErrorMessage } from "../shared/errorMessage";
 import { EMPTY_BOOK_STATE, type BookState } from "./bookState";
 import { PositionSaver } from "./PositionSaver";
