@@ -2,7 +2,7 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import type { Annotation, AnnotationColor } from "../shared/types";
 import { ANNOTATION_COLORS, ANNOTATION_COLOR_LABELS, MAX_NOTE_LENGTH } from "./annotationColors";
-import { NoteIcon } from "./annotationIcons";
+import { NoteIcon } from "../shared/icons";
 import { placeAnnotationPopover } from "./popoverPlacement";
 import type { PageRect } from "./readerTypes";
 

@@ -2,7 +2,7 @@
 import { useEffect, useRef, useState } from "react";
 import type { Annotation } from "../shared/types";
 import { ANNOTATION_COLOR_ADJECTIVES } from "./annotationColors";
-import { ArrowIcon, NoteIcon, PenIcon } from "./annotationIcons";
+import { ArrowIcon, NoteIcon, PenIcon } from "../shared/icons";
 import { formatAnnotationDate } from "./recordDates";
 import { ReaderMenuPanel, useReaderMenu } from "./ReaderMenu";
 

@@ -2,7 +2,7 @@
 // and moves the reader to one. Only the newest search may touch the menu's state.
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import type { SearchOptions, SearchResult, SearchSummary } from "./readerTypes";
-import { MagnifierIcon } from "./menuIcons";
+import { MagnifierIcon } from "../shared/icons";
 import { ReaderMenuPanel, useFocusWhenOpen, useReaderMenu } from "./ReaderMenu";
 
 export type SearchStatus = "idle" | "searching" | "done" | "error";

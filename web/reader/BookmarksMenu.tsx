@@ -2,7 +2,7 @@
 // One action at a time; a failure stays in the panel.
 import { useEffect, useRef, useState } from "react";
 import type { Bookmark } from "../shared/types";
-import { BinIcon, RibbonIcon } from "./annotationIcons";
+import { RecordBinIcon, RibbonIcon } from "../shared/icons";
 import { formatBookmarkDate } from "./recordDates";
 import { ReaderMenuPanel, useReaderMenu } from "./ReaderMenu";
 
@@ -113,7 +113,7 @@ export function BookmarksMenu({ bookmarks, canAdd, closeSignal, currentCfi, onAd
                     disabled={running}
                     onClick={() => void run(() => onDelete(bookmark))}
                   >
-                    <BinIcon />
+                    <RecordBinIcon />
                   </button>
                 </li>
               ))}

@@ -2,7 +2,7 @@
 // typed in, picked on the slider or chosen among the quick steps. Nothing moves before "Ir".
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import type { PaginationInfo } from "./readerTypes";
-import { ChevronDownIcon } from "./menuIcons";
+import { ChevronDownIcon } from "../shared/icons";
 import { ReaderMenuPanel, useFocusWhenOpen, useReaderMenu } from "./ReaderMenu";
 
 export const QUICK_PROGRESS_STEPS = [0, 25, 50, 75, 100] as const;

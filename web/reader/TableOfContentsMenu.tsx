@@ -3,7 +3,7 @@
 import { useEffect, useRef, type RefObject } from "react";
 import { flushSync } from "react-dom";
 import type { TocItem } from "./readerTypes";
-import { ListIcon } from "./menuIcons";
+import { ListIcon } from "../shared/icons";
 import { ReaderMenuPanel, useReaderMenu } from "./ReaderMenu";
 
 export interface TableOfContentsProps {

@@ -55,7 +55,7 @@ const toViewAnnotation = (annotation: ReaderAnnotation): ViewAnnotation => ({
 });
 
 /** Everything of one open book; dropped at close. */
-interface BookState {
+interface RenderedBook {
   view: BookView;
   options: ReaderOpenOptions;
   highlights: Map<string, ReaderAnnotation>;
@@ -83,7 +83,7 @@ export class ReaderController {
     this.close();
     const [view, drawHighlight] = await Promise.all([loadBookView(), loadHighlightDrawer()]);
     const preferences = options.preferences ?? DEFAULT_PREFERENCES;
-    const state: BookState = {
+    const state: RenderedBook = {
       view,
       options,
       highlights: new Map((options.annotations ?? []).map((annotation) => [annotation.cfi, annotation])),
@@ -178,7 +178,7 @@ export class ReaderController {
     view.remove();
   }
 
-  private showFirstPage(state: BookState, initialLocation: ReadingLocator | undefined): void {
+  private showFirstPage(state: RenderedBook, initialLocation: ReadingLocator | undefined): void {
     const { view } = state;
     const first = initialLocation ? this.restorePosition(view, initialLocation.value) : view.renderer.next();
     first.catch((error: unknown) => {
@@ -202,7 +202,7 @@ export class ReaderController {
    * Sees each section document as the renderer loads it, before the view does and before it is
    * laid out: the capture phase at the view's root runs ahead of the view's own listener.
    */
-  private watchSectionLoads(state: BookState): void {
+  private watchSectionLoads(state: RenderedBook): void {
     const { renderer } = state.view;
     renderer.getRootNode().addEventListener(
       "load",
@@ -219,7 +219,7 @@ export class ReaderController {
     );
   }
 
-  private applyPreferences(state: BookState, preferences: ReaderPreferences): void {
+  private applyPreferences(state: RenderedBook, preferences: ReaderPreferences): void {
     const key = preferenceKey(preferences);
     const changed = key !== state.preferenceKey;
     if (changed) {
@@ -235,15 +235,15 @@ export class ReaderController {
     if (changed || !state.pageCounter?.hasMeasures) state.pageCounter?.scheduleRefinement();
   }
 
-  private handleKeydown(event: KeyboardEvent, state: BookState): void {
+  private handleKeydown(event: KeyboardEvent, state: RenderedBook): void {
     handleReaderKeydown(event, state.view, () => state.options.onReaderInteraction?.());
   }
 
-  private handleWheel(event: WheelEvent, state: BookState): void {
+  private handleWheel(event: WheelEvent, state: RenderedBook): void {
     state.wheel.handle(event, state.preferences.layout === "scrolled" && !state.reducedMotion.matches);
   }
 
-  private attachViewEvents(state: BookState): void {
+  private attachViewEvents(state: RenderedBook): void {
     const { view, options } = state;
 
     view.addEventListener("relocate", (event) => {
@@ -291,7 +291,7 @@ export class ReaderController {
     });
   }
 
-  private reportSelection(state: BookState, doc: Document, index: number): void {
+  private reportSelection(state: RenderedBook, doc: Document, index: number): void {
     const { view, options } = state;
     if (this.view !== view) return;
     const selection = doc.getSelection();
@@ -304,7 +304,7 @@ export class ReaderController {
     options.onTextSelection?.({ cfi, sectionIndex: index, text, rect: mapRectToPage(doc, range) });
   }
 
-  private createSession(state: BookState, { metadata }: Pick<ReaderSession, "metadata">): ReaderSession {
+  private createSession(state: RenderedBook, { metadata }: Pick<ReaderSession, "metadata">): ReaderSession {
     const { view, search, highlights } = state;
     return {
       metadata,
