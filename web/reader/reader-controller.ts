@@ -4,6 +4,7 @@ import { DEFAULT_PREFERENCES } from "../shared/preferences";
 import type { PickedFile, ReaderPreferences, ReadingLocator } from "../shared/types";
 import { buildBookMetadata, createEpubFile, extractCover } from "./book-metadata";
 import { BookSearch } from "./book-search";
+import { guardBookLinks } from "./book-links";
 import { buildBookStyles, highlightColorFor } from "./book-styles";
 import {
   loadBookView,
@@ -228,6 +229,7 @@ export class ReaderController {
 
     view.addEventListener("load", (event) => {
       const { doc, index } = (event as CustomEvent<{ doc: Document; index: number }>).detail;
+      guardBookLinks(doc, view, index);
       doc.addEventListener("keydown", (keyEvent) => this.handleKeydown(keyEvent, state));
       doc.addEventListener("pointerdown", () => options.onReaderInteraction?.());
       doc.addEventListener("pointerup", () => {
