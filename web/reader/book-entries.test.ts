@@ -36,7 +36,7 @@ function zipOf(data: Buffer, stated: number): Buffer {
 async function entryOf(data: Buffer, stated: number) {
   const { configure, ZipReader, BlobReader } = await import("foliate-js/vendor/zip.js");
   configure({ useWebWorkers: false });
-  const [entry] = await new ZipReader(new BlobReader(new Blob([zipOf(data, stated)]))).getEntries();
+  const [entry] = await new ZipReader(new BlobReader(new Blob([new Uint8Array(zipOf(data, stated))]))).getEntries();
   return entry;
 }
 

@@ -26,7 +26,7 @@ declare module "foliate-js/epub.js" {
 }
 
 declare module "foliate-js/vendor/zip.js" {
-  export function configure(options: { useWebWorkers?: boolean }): void;
+  export function configure(options: { useWebWorkers?: boolean; chunkSize?: number }): void;
   export class BlobReader {
     constructor(blob: Blob);
   }

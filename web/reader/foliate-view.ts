@@ -110,6 +110,9 @@ const isZip = async (file: Blob): Promise<boolean> => {
   return head[0] === 0x50 && head[1] === 0x4b && head[2] === 0x03 && head[3] === 0x04;
 };
 
+/** The compressed bytes zip.js reads at a time (its default is 512 KiB). */
+const ZIP_CHUNK_BYTES = 64 * 1024;
+
 /** How the EPUB reader parses a document of this type (before the package is read: as XML only). */
 function parseModeOf(type: string | undefined): ParseMode {
   if (type === undefined) return "xml";
@@ -151,7 +154,8 @@ export async function makeEpubBook(file: File): Promise<FoliateBook> {
   if (!file.size) throw new NotFoundError("File not found");
   if (!(await isZip(file))) throw new UnsupportedTypeError("File type not supported");
   const { configure, ZipReader, BlobReader } = await import("foliate-js/vendor/zip.js");
-  configure({ useWebWorkers: false });
+  // The inflater writes all it makes of one chunk at once: 64 KiB of a bomb is about 64 MiB.
+  configure({ useWebWorkers: false, chunkSize: ZIP_CHUNK_BYTES });
   const entries = await new ZipReader(new BlobReader(file)).getEntries();
   const byName = new Map(entries.map((entry) => [entry.filename, entry]));
   // the manifest's types, known once the package is read; what is read before is XML
