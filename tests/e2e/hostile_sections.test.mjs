@@ -173,7 +173,7 @@ const CENTRE = `const [id] = arguments;
     } else {
       const rect = element.getBoundingClientRect();
       x = rect.left + Math.min(rect.width / 2, 20);
-      y = rect.top + rect.height / 2;
+      y = rect.top + Math.min(rect.height / 2, 20);
     }
     for (let win = doc.defaultView; win.frameElement; win = win.parent) {
       const outer = win.frameElement.getBoundingClientRect();
@@ -202,8 +202,8 @@ describe("hostile sections in the real window", () => {
     for (const [pattern, what] of [
       [/Texto da seção com folha XSLT/, "at the application/xslt+xml section"],
       [/Texto com folha em arquivo/, "at the section with a stylesheet file"],
-      [/Desenho com folha XSLT/, "at the SVG section"],
       [new RegExp(ORDINARY_TEXT), "at the ordinary section"],
+      [/Desenho com folha XSLT/, "at the SVG section"],
     ]) {
       const state = await turnTo(app, pattern, what);
       assert.doesNotMatch(state.text, /transformado/, `a stylesheet ran ${what}`);

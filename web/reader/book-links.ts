@@ -30,8 +30,11 @@ export function guardBookLinks(doc: Document, view: LinkingView, index: number):
       const link = linkAt(event.target);
       if (!link) return;
       event.preventDefault();
-      // the library's own handler takes these, inside the book and out
-      if (link.element.closest("a[href]")) return;
+      // The library's own handler takes the nearest `a[href]`, inside the book and out; the engine
+      // may match an SVG link that has only `xlink:href`, which that handler cannot read.
+      const anchor = (event.target as Element).closest?.("a[href]");
+      if (anchor && anchor.getAttribute("href") !== null) return;
+      event.stopPropagation();
       const section = view.book.sections[index];
       const href = section?.resolveHref?.(link.href) ?? link.href;
       if (view.book.isExternal?.(href) ?? true) return;
