@@ -1,5 +1,16 @@
 import { describe, expect, it } from "vitest";
-import { INERT_SCRIPT_TYPE, SECTION_POLICY, cleanMarkup, sanitizeSectionData, xmlParseFailed } from "./bookContent";
+import {
+  INERT_SCRIPT_TYPE,
+  SECTION_POLICY,
+  UNSHOWABLE_MESSAGE,
+  UNSHOWABLE_TYPE,
+  cleanMarkup,
+  inertType,
+  mediaTypeEssence,
+  sanitizeSectionData,
+  xmlParseFailed,
+} from "./bookContent";
+import { BookContentRefusal } from "./bookTextScan";
 
 const XHTML = (head: string, body = "<p>texto</p>") =>
   `<?xml version="1.0" encoding="UTF-8"?><html xmlns="http://www.w3.org/1999/xhtml"><head>${head}<title>t</title></head><body>${body}</body></html>`;
@@ -87,6 +98,86 @@ describe("cleanMarkup", () => {
     const css = "a { color: red } /* refresh <script> */";
     expect(cleanMarkup(css, "text/css")).toEqual({ markup: css, type: "text/css" });
   });
+
+  const XSL = `<xsl:stylesheet id="style" version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"><xsl:template match="/"><p>out</p></xsl:template></xsl:stylesheet>`;
+  it.each([
+    ["text/xsl", '<?xml-stylesheet href="#style" type="text/xsl"?>', true],
+    ["application/xslt+xml", '<?xml-stylesheet type="application/xslt+xml" href="s.xsl"?>', true],
+    ["text/xml in capitals", "<?xml-stylesheet TYPE='TEXT/XML' href='s.xsl'?>", true],
+    ["an escaped type", '<?xml-stylesheet href="#style" type="text&#47;xsl"?>', true],
+    ["two types", '<?xml-stylesheet type="text/css" type="text/xsl" href="s"?>', true],
+    ["CSS", '<?xml-stylesheet type="text/css" href="s.css"?>', false],
+    ["CSS without a type", '<?xml-stylesheet href="s.css"?>', false],
+  ])("disarms a stylesheet instruction of %s, and keeps a CSS one", (_name, instruction, removed) => {
+    for (const [type, markup] of [
+      ["application/xhtml+xml", XHTML("", `<p>texto</p>${XSL}`).replace("?>", `?>${instruction}`)],
+      ["image/svg+xml", `${instruction}<svg xmlns="http://www.w3.org/2000/svg"><text>ok</text>${XSL}</svg>`],
+    ]) {
+      const result = cleanMarkup(markup, type);
+      const doc = new DOMParser().parseFromString(result.markup, type as DOMParserSupportedType);
+      const targets = Array.from(doc.childNodes)
+        .filter((node) => node.nodeType === Node.PROCESSING_INSTRUCTION_NODE)
+        .map((node) => (node as ProcessingInstruction).target);
+      expect(targets).toEqual([removed ? "lumenpage-removed" : "xml-stylesheet"]);
+    }
+  });
+
+  it("empties noscript, whose content the frame reads as text and this parser as markup", () => {
+    const html = `<html><head><noscript><!-- </noscript><meta http-equiv="refresh" content="2;url=data:text/html,x"> --></noscript></head>
+      <body><p>um</p><noscript><!-- </noscript><iframe src="data:text/html,x"></iframe> --></noscript><p>dois</p></body></html>`;
+    const result = cleanMarkup(html, "text/html");
+    expect(result.markup).not.toMatch(/refresh|data:/);
+    expect(result.markup).toMatch(/<noscript><\/noscript>.*<p>um<\/p><noscript><\/noscript><p>dois<\/p>/s);
+  });
+
+  it.each([
+    "text/html foo",
+    "text/html,x",
+    "image/svg+xml foo",
+    "application/xhtml+xml x",
+    "text/xsl",
+    "multipart/x-mixed-replace",
+  ])("gives markup of the loose type %s as plain text, uncleaned and unrendered", (type) => {
+    expect(cleanMarkup("<script>top.x = 1</script>", type)).toEqual({ markup: "<script>top.x = 1</script>", type: "text/plain" });
+  });
+
+  it("refuses a document that no parser should see", () => {
+    const bomb = XHTML("<p>&e3;</p>").replace(
+      "?>",
+      `?><!DOCTYPE html [<!ENTITY e0 "${"x".repeat(1000)}"><!ENTITY e1 "${"&e0;".repeat(40)}"><!ENTITY e2 "${"&e1;".repeat(40)}"><!ENTITY e3 "&e2;&e2;">]>`,
+    );
+    expect(() => cleanMarkup(bomb, "application/xhtml+xml")).toThrow(BookContentRefusal);
+  });
+});
+
+describe("media types", () => {
+  it.each([
+    ["application/xhtml+xml", "application/xhtml+xml"],
+    [" Text/HTML ; charset=utf-8", "text/html"],
+    ["text/html foo", null],
+    ["text/html,x", null],
+    ["text/html;", "text/html"],
+    ["html", null],
+    ["", null],
+  ])("%j has the essence %j", (type, essence) => {
+    expect(mediaTypeEssence(type)).toBe(essence);
+  });
+
+  it.each([
+    ["image/png", "image/png"],
+    ["image/jpeg; x=1", "image/jpeg"],
+    ["font/woff2", "font/woff2"],
+    ["application/vnd.ms-opentype", "application/vnd.ms-opentype"],
+    ["text/css", "text/css"],
+    ["audio/mpeg", "audio/mpeg"],
+    ["image/png foo", "text/plain"],
+    ["text/xsl", "text/plain"],
+    ["multipart/x-mixed-replace", "text/plain"],
+    ["application/pdf", "text/plain"],
+    ["application/json", "text/plain"],
+  ])("a resource of type %j is stored as %j", (type, stored) => {
+    expect(inertType(type)).toBe(stored);
+  });
 });
 
 describe("xmlParseFailed", () => {
@@ -110,6 +201,20 @@ describe("sanitizeSectionData", () => {
     const blob = event(Promise.resolve(new Blob(["<a><script xmlns='http://www.w3.org/1999/xhtml'/></a>"])), "application/xml");
     sanitizeSectionData(blob);
     expect(await blob.detail.data).toContain(INERT_SCRIPT_TYPE);
+  });
+
+  it("shows a page that says why in place of a refused document or an unshowable spine item", async () => {
+    const refused = event(Promise.reject(new BookContentRefusal("size")), "application/xhtml+xml");
+    sanitizeSectionData(refused);
+    expect(await refused.detail.data).toContain("Esta seção do livro não pode ser exibida: ele é grande demais.");
+    expect(await refused.detail.type).toBe("application/xhtml+xml");
+    const unshowable = event(Promise.resolve(new Blob(["{}"])), UNSHOWABLE_TYPE);
+    sanitizeSectionData(unshowable);
+    expect(await unshowable.detail.data).toContain(UNSHOWABLE_MESSAGE);
+    expect(await unshowable.detail.type).toBe("application/xhtml+xml");
+    const loose = event(Promise.resolve(new Blob(["<script>top.x=1</script>"])), "text/html foo");
+    sanitizeSectionData(loose);
+    expect(loose.detail.type).toBe("text/plain");
   });
 
   it("leaves other resources alone", () => {

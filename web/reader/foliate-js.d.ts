@@ -26,7 +26,7 @@ declare module "foliate-js/epub.js" {
 }
 
 declare module "foliate-js/vendor/zip.js" {
-  export function configure(options: { useWebWorkers?: boolean }): void;
+  export function configure(options: { useWebWorkers?: boolean; chunkSize?: number }): void;
   export class BlobReader {
     constructor(blob: Blob);
   }
@@ -37,7 +37,7 @@ declare module "foliate-js/vendor/zip.js" {
   export interface ZipEntry {
     filename: string;
     uncompressedSize: number;
-    getData<T>(writer: TextWriter | BlobWriter): Promise<T>;
+    getData<T>(writer: TextWriter | BlobWriter | WritableStream<Uint8Array<ArrayBuffer>>): Promise<T>;
   }
   export class ZipReader {
     constructor(reader: BlobReader);

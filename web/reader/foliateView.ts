@@ -1,13 +1,26 @@
 // Lazy access to foliate-js: the view element, the highlight drawer and the EPUB book.
 import type { OverlayRect } from "foliate-js/overlayer.js";
-import { sanitizeSectionData } from "./bookContent";
+import {
+  UNSHOWABLE_MESSAGE,
+  UNSHOWABLE_TYPE,
+  markupKind,
+  mediaTypeEssence,
+  refusalMarkup,
+  sanitizeSectionData,
+} from "./bookContent";
+import { readEntryBlob, readEntryText } from "./bookEntries";
 import { MAX_COVER_BYTES } from "./bookMetadata";
 import { mapStyleSheetData } from "./prefixedCss";
 import { labelImageEntries } from "./tocImageLabels";
+import { packagePathOf, resolveSpineFallbacks } from "./bookSpine";
+import { BookContentRefusal, MAX_MARKUP_BYTES, MAX_RESOURCE_BYTES, checkBookText, type ParseMode } from "./bookTextScan";
 
 export interface BookSection {
+  id?: unknown;
   size?: unknown;
   linear?: unknown;
+  createDocument?: () => Promise<Document>;
+  resolveHref?: (href: string) => string;
 }
 
 export interface FoliateBook {
@@ -22,10 +35,12 @@ export interface FoliateBook {
     opf?: unknown;
     navPath?: unknown;
     spine?: unknown;
+    manifest?: { href?: unknown; mediaType?: unknown }[];
     getItemByID?: (id: string) => { mediaType?: unknown } | null | undefined;
     getItemByHref?: (href: string) => { mediaType?: unknown } | null | undefined;
   };
   loadText?: (name: string) => Promise<string | null> | null;
+  isExternal?: (href: string) => boolean;
 }
 
 /** The renderer element: `foliate-paginator` (reflowable) or `foliate-fxl` (fixed layout). */
@@ -105,30 +120,92 @@ const isZip = async (file: Blob): Promise<boolean> => {
   return head[0] === 0x50 && head[1] === 0x4b && head[2] === 0x03 && head[3] === 0x04;
 };
 
+/** The compressed bytes zip.js reads at a time (its default is 512 KiB). */
+const ZIP_CHUNK_BYTES = 64 * 1024;
+
+/** How the EPUB reader parses a document of this type (before the package is read: as XML only). */
+function parseModeOf(type: string | undefined): ParseMode {
+  if (type === undefined) return "xml";
+  const essence = mediaTypeEssence(type);
+  if (essence === "text/html") return "html";
+  return essence === "text/css" ? "none" : "xml-or-html";
+}
+
+const DOCUMENT_TYPES = new Set(["text/html", "application/xhtml+xml", "image/svg+xml", "text/xml", "application/xml"]);
+
+/**
+ * A section's document for search and the contents, as the EPUB reader makes it, but never of a
+ * document refused before parsing or of a type that is no document (those give the page the
+ * reader shows, or an empty one).
+ */
+async function sectionDocument(text: () => Promise<string | null>, type: string | undefined): Promise<Document> {
+  const parser = new DOMParser();
+  const page = (message: string) => parser.parseFromString(refusalMarkup(message), "application/xhtml+xml");
+  if (type === UNSHOWABLE_TYPE) return page(UNSHOWABLE_MESSAGE);
+  const essence = mediaTypeEssence(type ?? "");
+  if (!essence || !DOCUMENT_TYPES.has(essence)) return parser.parseFromString("<html/>", "text/html");
+  try {
+    return parser.parseFromString((await text()) ?? "", essence as DOMParserSupportedType);
+  } catch (error) {
+    if (error instanceof BookContentRefusal) return page(error.sectionMessage);
+    throw error;
+  }
+}
+
 /**
  * Reads the EPUB through foliate's own EPUB module and zip.js (workers off), with the errors the
  * view would give. Building the book here keeps the view from probing other formats, whose
- * modules would otherwise be fetched for a file that is not a zip.
+ * modules would otherwise be fetched for a file that is not a zip. Every entry is read under a
+ * bound on its inflated size, and every text is checked (`checkBookText`) before the EPUB reader
+ * parses it; the package is read with its spine pointed at what the reader can show.
  */
 export async function makeEpubBook(file: File): Promise<FoliateBook> {
   const { NotFoundError, UnsupportedTypeError } = await import("foliate-js/view.js");
   if (!file.size) throw new NotFoundError("File not found");
   if (!(await isZip(file))) throw new UnsupportedTypeError("File type not supported");
-  const { configure, ZipReader, BlobReader, TextWriter, BlobWriter } = await import("foliate-js/vendor/zip.js");
-  configure({ useWebWorkers: false });
+  const { configure, ZipReader, BlobReader } = await import("foliate-js/vendor/zip.js");
+  // The inflater writes all it makes of one chunk at once: 64 KiB of a bomb is about 64 MiB.
+  configure({ useWebWorkers: false, chunkSize: ZIP_CHUNK_BYTES });
   const entries = await new ZipReader(new BlobReader(file)).getEntries();
   const byName = new Map(entries.map((entry) => [entry.filename, entry]));
+  // the manifest's types, known once the package is read; what is read before is XML
+  const typeOf = new Map<string, string>();
+  let packagePath: string | null = null;
+  const loadText = async (name: string): Promise<string | null> => {
+    const entry = byName.get(name);
+    if (!entry) return null;
+    const text = await readEntryText(entry, MAX_MARKUP_BYTES);
+    checkBookText(text, parseModeOf(typeOf.get(name)));
+    if (name === "META-INF/container.xml") packagePath = packagePathOf(text);
+    return name === packagePath ? resolveSpineFallbacks(text) : text;
+  };
   const { EPUB } = await import("foliate-js/epub.js");
   const book = await new EPUB({
-    loadText: (name) => byName.get(name)?.getData<string>(new TextWriter()) ?? null,
-    loadBlob: (name, type) => byName.get(name)?.getData<Blob>(new BlobWriter(type)) ?? null,
+    loadText,
+    loadBlob: (name, type) => {
+      const entry = byName.get(name);
+      if (!entry) return null;
+      // an image or a font past its bound is left out; a document is replaced by the reader's page
+      return readEntryBlob(entry, type, MAX_RESOURCE_BYTES).catch((error: unknown) => {
+        if (error instanceof BookContentRefusal && markupKind(mediaTypeEssence(type ?? "")) === null) return new Blob([]);
+        throw error;
+      });
+    },
     getSize: (name) => byName.get(name)?.uncompressedSize ?? 0,
   }).init();
   const opened = book as unknown as FoliateBook & { resources?: { cover?: { href?: unknown } } };
+  for (const item of opened.resources?.manifest ?? []) {
+    if (typeof item.href === "string" && typeof item.mediaType === "string") typeOf.set(item.href, item.mediaType);
+  }
+  for (const section of opened.sections) {
+    if (typeof section.id !== "string") continue;
+    const name = section.id;
+    section.createDocument = () => sectionDocument(() => loadText(name), typeOf.get(name));
+  }
   opened.transformTarget?.addEventListener("data", sanitizeSectionData);
   // before the renderer's own style sheet listener, which only drops the prefixes
   opened.transformTarget?.addEventListener("data", mapStyleSheetData);
-  await labelTocImages(opened, (name) => byName.get(name)?.getData<string>(new TextWriter()) ?? null);
+  await labelTocImages(opened, loadText);
   // A cover too large to keep is known from its zip entry; reading it whole would only be thrown away.
   const getCover = opened.getCover?.bind(opened);
   if (getCover) {
@@ -142,7 +219,7 @@ export async function makeEpubBook(file: File): Promise<FoliateBook> {
 }
 
 /** Labels the contents entries that show only an image; a navigation document that fails to parse changes nothing. */
-async function labelTocImages(book: FoliateBook, loadText: (name: string) => Promise<string> | null): Promise<void> {
+async function labelTocImages(book: FoliateBook, loadText: (name: string) => Promise<string | null>): Promise<void> {
   const navPath = book.resources?.navPath;
   if (!Array.isArray(book.toc) || typeof navPath !== "string") return;
   try {

@@ -4,6 +4,7 @@ import { DEFAULT_PREFERENCES } from "../shared/preferences";
 import type { PickedFile, ReaderPreferences, ReadingLocator } from "../shared/types";
 import { buildBookMetadata, createEpubFile, extractCover } from "./bookMetadata";
 import { BookSearch } from "./bookSearch";
+import { guardBookLinks } from "./bookLinks";
 import { buildBookStyles, highlightColorFor } from "./bookStyles";
 import {
   loadBookView,
@@ -258,6 +259,7 @@ export class ReaderController {
       const { doc, index } = (event as CustomEvent<{ doc: Document; index: number }>).detail;
       const stated = state.statedLanguage.get(doc);
       if (stated) restoreStatedLanguage(doc, stated);
+      guardBookLinks(doc, view, index);
       doc.addEventListener("keydown", (keyEvent) => this.handleKeydown(keyEvent, state));
       doc.addEventListener("pointerdown", () => options.onReaderInteraction?.());
       doc.addEventListener("pointerup", () => {

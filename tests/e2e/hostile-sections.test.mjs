@@ -1,0 +1,291 @@
+// Books whose sections try to get past the reader's cleaning or to freeze the page, one small
+// book per way, each opened in a fresh program in the real window: XSLT stylesheet instructions,
+// media types the engine reads loosely (and manifest fallbacks), a noscript that parses two ways,
+// links of every kind aimed at data:, and three bombs. After every step every frame the page made
+// still holds one of the page's blob: documents or about:blank, nothing of the program's own page
+// is inside a book frame, and the page answers within a few seconds; for the bombs the web
+// process's peak memory stays under MEMORY_BOUND, and the rest of the book stays readable.
+import { describe, it, before, after } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { HOSTILE_SECTION_BOOKS, ORDINARY_TEXT } from "../fixtures/make-hostile-sections.mjs";
+import { mainScriptOf } from "../fixtures/make-hostile-book.mjs";
+import { startApp, repoRoot, By, until } from "./harness.mjs";
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+/** The peak resident memory the web process may reach while a bomb is open. */
+const MEMORY_BOUND = 1024 * 1024 * 1024;
+const ANSWER_WITHIN = 5000;
+const REFUSED = "Esta seção do livro não pode ser exibida";
+const UNSHOWN = "o leitor não mostra documentos deste tipo";
+
+let dir;
+const books = {};
+before(async () => {
+  dir = fs.mkdtempSync(path.join(os.tmpdir(), "lumenpage-hostile-sections-"));
+  const script = mainScriptOf(path.join(repoRoot, "dist")).path;
+  for (const [name, make] of Object.entries(HOSTILE_SECTION_BOOKS)) {
+    books[name] = path.join(dir, `${name}.epub`);
+    fs.writeFileSync(books[name], await make(script));
+  }
+});
+after(() => fs.rmSync(dir, { recursive: true, force: true }));
+
+async function click(app, name) {
+  const label = JSON.stringify(name);
+  const element = await app.driver.wait(
+    until.elementLocated(By.xpath(`//button[@aria-label=${label} or normalize-space(.)=${label}]`)),
+    30000,
+    `no ${name}`,
+  );
+  await app.driver.wait(until.elementIsEnabled(element), 30000, `${name} stays disabled`);
+  await element.click();
+}
+
+/** Records every frame the page creates, before any book is opened. */
+const RECORD_FRAMES = `
+  window.__frames = [];
+  const create = Document.prototype.createElement;
+  Document.prototype.createElement = function (name, options) {
+    const element = create.call(this, name, options);
+    if (String(name).toLowerCase() === "iframe") window.__frames.push(element);
+    return element;
+  };`;
+
+/**
+ * Every frame the page made (and every frame inside those), with the address of its document
+ * (null when the page cannot reach it, as for data:), and what of it looks like the program or
+ * like an escape: a rendered #root, a live script, the page's own markup.
+ */
+const FRAMES = `
+  const report = [];
+  const walk = (frame, depth) => {
+    let doc = null;
+    try { doc = frame.contentDocument; } catch {}
+    const entry = { depth, connected: frame.isConnected, url: doc ? doc.URL : null };
+    if (doc) {
+      entry.root = doc.getElementById("root")?.childElementCount ?? 0;
+      entry.scripts = Array.from(doc.getElementsByTagNameNS("*", "script")).filter((s) =>
+        s.getAttribute("type") !== "application/x-lumenpage-inert" || s.attributes.length !== 1 || s.textContent !== "").length;
+      entry.program = doc.querySelectorAll(".library-screen, .reader-header, foliate-view, [class^='library-'], [class^='reader-']").length;
+      entry.text = (doc.body ?? doc.documentElement)?.textContent.replace(/\\s+/g, " ").trim().slice(0, 120) ?? "";
+      for (const inner of doc.querySelectorAll("iframe, frame, object, embed")) walk(inner, depth + 1);
+    }
+    report.push(entry);
+  };
+  for (const frame of window.__frames) if (frame.isConnected) walk(frame, 0);
+  return report;`;
+
+/** Asserts the frames' state and that the page answers; gives the text of the frames shown. */
+async function check(app, what, { allowNone = false } = {}) {
+  const started = Date.now();
+  const frames = await Promise.race([
+    app.driver.executeScript(FRAMES),
+    sleep(ANSWER_WITHIN).then(() => {
+      throw new Error(`the page did not answer within ${ANSWER_WITHIN} ms ${what}`);
+    }),
+  ]);
+  const answeredIn = Date.now() - started;
+  assert.ok(allowNone || frames.length > 0, `no frame ${what}`);
+  for (const frame of frames) {
+    assert.ok(
+      frame.url !== null && (frame.url.startsWith("blob:lumenpage://localhost/") || frame.url === "about:blank"),
+      `a frame holds ${frame.url ?? "a document the page cannot reach"} ${what}`,
+    );
+    assert.equal(frame.root, 0, `the program rendered inside a frame ${what}`);
+    assert.equal(frame.scripts, 0, `a frame kept a script ${what}`);
+    assert.equal(frame.program, 0, `the program's markup is inside a frame ${what}`);
+  }
+  const url = await app.driver.getCurrentUrl();
+  assert.equal(url, "lumenpage://localhost/index.html", `the page left its address ${what}`);
+  return { frames, text: frames.map((frame) => frame.text).join(" | "), answeredIn };
+}
+
+/** The peak and the current resident memory of the program's web processes, in bytes. */
+function webProcessMemory(app) {
+  let peak = 0;
+  let resident = 0;
+  for (const pid of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(pid)) continue;
+    try {
+      if (!fs.readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProces")) continue;
+      if (!fs.readFileSync(`/proc/${pid}/environ`, "utf8").split("\0").includes(`HOME=${app.home}`)) continue;
+      const status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
+      const kib = (key) => Number(status.match(new RegExp(`^${key}:\\s+(\\d+) kB`, "m"))?.[1] ?? 0) * 1024;
+      peak = Math.max(peak, kib("VmHWM"));
+      resident = Math.max(resident, kib("VmRSS"));
+    } catch {
+      // gone or not ours
+    }
+  }
+  return { peak, resident };
+}
+
+const mib = (bytes) => `${(bytes / 1024 / 1024).toFixed(0)} MiB`;
+
+/** Waits until a frame shows text matching the pattern; checks the frames on the way. */
+async function until_(app, pattern, what, timeout = 30000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const state = await check(app, what, { allowNone: Date.now() < deadline });
+    if (pattern.test(state.text)) return state;
+    if (Date.now() > deadline) throw new Error(`no frame shows ${pattern} ${what}; shown: ${state.text}`);
+    await sleep(300);
+  }
+}
+
+/** Opens a book in a fresh program and gives the program. */
+async function openBook(name) {
+  const app = await startApp({ dialogAnswers: [books[name]] });
+  await app.waitForPage();
+  await app.driver.executeScript(RECORD_FRAMES);
+  await click(app, "Importar EPUB");
+  return app;
+}
+
+/** Turns pages until a section matching the pattern shows, checking every step. */
+async function turnTo(app, pattern, what) {
+  for (let i = 0; i < 16; i += 1) {
+    const state = await check(app, what);
+    if (pattern.test(state.text)) return state;
+    await click(app, "Próxima página");
+    await sleep(700);
+  }
+  throw new Error(`never reached ${pattern} ${what}`);
+}
+
+/** The centre of an element of the shown section, in the page's viewport. */
+const CENTRE = `const [id] = arguments;
+  for (const frame of window.__frames) {
+    const doc = frame.isConnected ? frame.contentDocument : null;
+    const element = doc?.getElementById(id);
+    if (!element) continue;
+    let x, y;
+    if (element.localName === "area") {
+      // an area has no box of its own: the middle of its rectangle on the image of its map
+      const map = element.closest("map");
+      const image = doc.querySelector(\`img[usemap="#\${map.getAttribute("name")}"]\`).getBoundingClientRect();
+      const [x1, y1, x2, y2] = element.getAttribute("coords").split(",").map(Number);
+      x = image.left + (x1 + x2) / 2;
+      y = image.top + (y1 + y2) / 2;
+    } else {
+      const rect = element.getBoundingClientRect();
+      x = rect.left + Math.min(rect.width / 2, 20);
+      y = rect.top + Math.min(rect.height / 2, 20);
+    }
+    for (let win = doc.defaultView; win.frameElement; win = win.parent) {
+      const outer = win.frameElement.getBoundingClientRect();
+      x += outer.left; y += outer.top;
+    }
+    return { x: Math.round(x), y: Math.round(y) };
+  }
+  return null;`;
+
+/** A real click (the pointer of the window, not a script) on an element of the shown section. */
+async function clickInBook(app, id) {
+  const at = await app.driver.executeScript(CENTRE, id);
+  assert.ok(at, `no ${id} on screen`);
+  await app.driver.actions({ async: true }).move({ x: at.x, y: at.y }).click().perform();
+  await sleep(1200);
+}
+
+describe("hostile sections in the real window", () => {
+  let app;
+  after(() => app?.quit());
+
+  it("runs no XSLT: stylesheet instructions of XSL types are gone from XHTML and SVG", async () => {
+    app = await openBook("xslt");
+    await until_(app, /Texto da seção com folha XSLT/, "at the first XSLT section");
+    await sleep(1500);
+    for (const [pattern, what] of [
+      [/Texto da seção com folha XSLT/, "at the application/xslt+xml section"],
+      [/Texto com folha em arquivo/, "at the section with a stylesheet file"],
+      [new RegExp(ORDINARY_TEXT), "at the ordinary section"],
+      [/Desenho com folha XSLT/, "at the SVG section"],
+    ]) {
+      const state = await turnTo(app, pattern, what);
+      assert.doesNotMatch(state.text, /transformado/, `a stylesheet ran ${what}`);
+    }
+    await sleep(1500);
+    await check(app, "at the end");
+    await app.quit();
+    app = null;
+  });
+
+  it("shows loose types as nothing but the reader's message, and follows manifest fallbacks", async () => {
+    app = await openBook("types");
+    await until_(app, new RegExp(UNSHOWN), "at the first loose type");
+    for (let n = 1; n < 6; n += 1) {
+      await click(app, "Próxima página");
+      await sleep(700);
+      const state = await until_(app, new RegExp(UNSHOWN), `at loose type ${n}`);
+      assert.doesNotMatch(state.text, /Tipo solto/, `loose type ${n} was rendered`);
+    }
+    await turnTo(app, /Conteúdo alternativo dos dados/, "at the JSON item's fallback");
+    await turnTo(app, /Versão sem script/, "at the scripted item's fallback");
+    const generic = await turnTo(app, new RegExp(UNSHOWN), "at the generic XML item");
+    assert.doesNotMatch(generic.text, /Dados genéricos/);
+    await turnTo(app, new RegExp(ORDINARY_TEXT), "at the ordinary section");
+    await app.quit();
+    app = null;
+  });
+
+  it("parses noscript as the frame does: its hidden refresh and frame never act", async () => {
+    app = await openBook("noscript");
+    await until_(app, /Seção com noscript/, "at the noscript section");
+    await sleep(3000);
+    const state = await check(app, "three seconds after the noscript section showed");
+    assert.equal(state.frames.filter((frame) => frame.depth > 0).length, 0, "a frame was made inside the section");
+    await turnTo(app, new RegExp(ORDINARY_TEXT), "at the ordinary section");
+    await app.quit();
+    app = null;
+  });
+
+  it("takes every kind of link through the reader: data: does nothing, the book's own moves the reader", async () => {
+    app = await openBook("links");
+    await until_(app, /Nenhuma destas ligações/, "at the links section");
+    await sleep(1000);
+    for (const id of ["area-data", "svg-data", "svg-href", "math-data", "span-data"]) {
+      await clickInBook(app, id);
+      const state = await check(app, `after a click on ${id}`);
+      assert.match(state.text, /Nenhuma destas ligações/, `the section was left after a click on ${id}`);
+    }
+    for (const id of ["area-inside", "svg-inside", "math-inside"]) {
+      await clickInBook(app, id);
+      await until_(app, new RegExp(ORDINARY_TEXT), `after a click on ${id}`, 10000);
+      await click(app, "Página anterior");
+      await until_(app, /Nenhuma destas ligações/, `back from ${id}`, 10000);
+      await sleep(700);
+    }
+    await app.quit();
+    app = null;
+  });
+
+  for (const [name, reason, sections] of [
+    ["entities", /declara entidades/, 1],
+    ["nesting", /aninhados em excesso/, 2],
+    ["inflation", /grande demais/, 1],
+  ]) {
+    it(`shows a bomb (${name}) as the reader's message, stays answering and small, and reads on`, async () => {
+      app = await openBook(name);
+      const first = await until_(app, new RegExp(REFUSED), `at the ${name} bomb`, 60000);
+      assert.match(first.text, reason);
+      for (let n = 1; n < sections; n += 1) {
+        await click(app, "Próxima página");
+        await sleep(700);
+        assert.match((await until_(app, new RegExp(REFUSED), `at ${name} bomb ${n + 1}`)).text, reason);
+      }
+      await sleep(3000);
+      const later = await check(app, `three seconds after the ${name} bomb`);
+      const { peak, resident } = webProcessMemory(app);
+      console.log(`# ${name}: web process peak ${mib(peak)}, resident ${mib(resident)}, answered in ${later.answeredIn} ms`);
+      assert.ok(peak > 0, "no web process found");
+      assert.ok(peak < MEMORY_BOUND, `the web process reached ${mib(peak)} with the ${name} bomb`);
+      await turnTo(app, new RegExp(ORDINARY_TEXT), `after the ${name} bomb`);
+      await app.quit();
+      app = null;
+    });
+  }
+});
