@@ -1,6 +1,6 @@
 // Highlights of a book over their repository. Outside the desktop host nothing is stored: the
 // records live as long as the previewed book stays open.
-import { isDesktopHost } from "../platform";
+import { storesRecords } from "./recordStorage";
 import type { AnnotationRepository } from "../persistence";
 import type { Annotation, AnnotationColor, BookId } from "../shared/types";
 import { DEFAULT_ANNOTATION_COLOR, MAX_SELECTED_TEXT_LENGTH } from "./annotationColors";
@@ -14,9 +14,18 @@ export interface AnnotationChanges {
 const now = () => new Date().toISOString();
 
 /** A note as stored: trimmed, and null when nothing is left. */
-export function cleanNote(note: string | null): string | null {
+function cleanNote(note: string | null): string | null {
   const trimmed = note?.trim() ?? "";
   return trimmed === "" ? null : trimmed;
+}
+
+/** The annotation as a change leaves it: a colour given replaces it, a note given is stored cleaned. */
+export function applyAnnotationChanges(annotation: Annotation, changes: AnnotationChanges): Annotation {
+  return {
+    ...annotation,
+    color: changes.color ?? annotation.color,
+    note: changes.note === undefined ? annotation.note : cleanNote(changes.note),
+  };
 }
 
 /**
@@ -34,7 +43,7 @@ export class AnnotationService {
   constructor(readonly repository: Pick<AnnotationRepository, "listByBook" | "add" | "update" | "delete">) {}
 
   async list(bookId: BookId): Promise<Annotation[]> {
-    if (!isDesktopHost()) return [];
+    if (!storesRecords()) return [];
     return this.repository.listByBook(bookId);
   }
 
@@ -52,22 +61,17 @@ export class AnnotationService {
       createdAt: time,
       updatedAt: time,
     };
-    if (isDesktopHost()) await this.repository.add(annotation);
+    if (storesRecords()) await this.repository.add(annotation);
     return annotation;
   }
 
   async update(annotation: Annotation, changes: AnnotationChanges): Promise<Annotation> {
-    const updated: Annotation = {
-      ...annotation,
-      color: changes.color ?? annotation.color,
-      note: changes.note === undefined ? annotation.note : cleanNote(changes.note),
-      updatedAt: now(),
-    };
-    if (isDesktopHost()) await this.repository.update(updated);
+    const updated: Annotation = { ...applyAnnotationChanges(annotation, changes), updatedAt: now() };
+    if (storesRecords()) await this.repository.update(updated);
     return updated;
   }
 
   async delete(annotation: Annotation): Promise<void> {
-    if (isDesktopHost()) await this.repository.delete(annotation.id);
+    if (storesRecords()) await this.repository.delete(annotation.id);
   }
 }

@@ -1,5 +1,5 @@
 // Bookmarks of a library book over their repository, with the checks of a title and a position.
-import { isDesktopHost } from "../platform";
+import { storesRecords } from "./recordStorage";
 import type { BookmarkRepository } from "../persistence";
 import { clampProgress, isBoundedCfi, isFiniteNumber, locatorFields, makeReadingLocator } from "../shared/readingLocator";
 import type { BookId, Bookmark, ReadingLocator } from "../shared/types";
@@ -33,7 +33,7 @@ export class BookmarkService {
 
   async list(bookId: BookId): Promise<Bookmark[]> {
     const id = requireBookId(bookId);
-    if (!isDesktopHost()) return [];
+    if (!storesRecords()) return [];
     return this.repository.listByBook(id);
   }
 
@@ -53,11 +53,11 @@ export class BookmarkService {
       createdAt: time,
       updatedAt: time,
     };
-    if (!isDesktopHost()) return bookmark;
+    if (!storesRecords()) return bookmark;
     return this.repository.save(bookmark);
   }
 
   async delete(bookmark: Bookmark): Promise<void> {
-    if (isDesktopHost()) await this.repository.delete(bookmark.id, bookmark.bookId);
+    if (storesRecords()) await this.repository.delete(bookmark.id, bookmark.bookId);
   }
 }

@@ -12,9 +12,18 @@ export interface RecordMenusProps {
   /** A library book is open (no preview). */
   libraryBook: boolean;
   currentLocator: ReadingLocator | null;
+  /** Adds a bookmark at the current position, titled by its contents entry. */
+  onAddBookmark(): Promise<void>;
 }
 
-export function RecordMenus({ closeSignal, highlights, bookmarks, libraryBook, currentLocator }: RecordMenusProps) {
+export function RecordMenus({
+  closeSignal,
+  highlights,
+  bookmarks,
+  libraryBook,
+  currentLocator,
+  onAddBookmark,
+}: RecordMenusProps) {
   return (
     <>
       <AnnotationsMenu
@@ -27,7 +36,7 @@ export function RecordMenus({ closeSignal, highlights, bookmarks, libraryBook, c
         canAdd={libraryBook && currentLocator !== null}
         closeSignal={closeSignal}
         currentCfi={currentLocator?.value ?? null}
-        onAdd={bookmarks.handleAddBookmark}
+        onAdd={onAddBookmark}
         onDelete={bookmarks.handleDeleteBookmark}
         onNavigate={bookmarks.handleNavigateBookmark}
       />

@@ -358,8 +358,6 @@ describe("highlights in the shell", () => {
       bookmarks: useBookmarks(bookmarkService, {
         session: () => session,
         libraryBookId: () => "livro-aberto",
-        latestLocator: () => null,
-        activeTocLabel: () => null,
         clearAnnotationPopover: () => undefined,
       }),
     }));
