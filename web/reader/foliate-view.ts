@@ -1,7 +1,9 @@
 // Lazy access to foliate-js: the view element, the highlight drawer and the EPUB book.
 import type { OverlayRect } from "foliate-js/overlayer.js";
+import type { ZipEntry } from "foliate-js/vendor/zip.js";
 import { sanitizeSectionData } from "./book-content";
 import { MAX_COVER_BYTES } from "./book-metadata";
+import type { PickedFile } from "../shared/types";
 
 export interface BookSection {
   size?: unknown;
@@ -91,24 +93,52 @@ export async function loadHighlightDrawer(): Promise<HighlightDrawer> {
   return Overlayer.highlight;
 }
 
-const isZip = async (file: Blob): Promise<boolean> => {
-  const head = new Uint8Array(await file.slice(0, 4).arrayBuffer());
-  return head[0] === 0x50 && head[1] === 0x4b && head[2] === 0x03 && head[3] === 0x04;
-};
+const isZip = (bytes: Uint8Array): boolean =>
+  bytes[0] === 0x50 && bytes[1] === 0x4b && bytes[2] === 0x03 && bytes[3] === 0x04;
+
+interface ZipReaderBase {
+  size: number;
+}
+
+/**
+ * A zip.js reader over the bytes already in the page: the book is held once, never copied whole
+ * into a `File`. zip.js reads each range through a DataView of the answer's whole buffer, so each
+ * range is answered as a copy of its own (headers, and the entries in pieces as they stream). The
+ * bundle leaves zip.js's reader of arrays out; this one extends its readers' base class.
+ */
+function bytesReader(blobReader: abstract new (...args: never[]) => unknown, bytes: Uint8Array): ZipReaderBase {
+  const Base = Object.getPrototypeOf(blobReader) as new () => ZipReaderBase;
+  class BytesReader extends Base {
+    constructor() {
+      super();
+      this.size = bytes.length;
+    }
+    async readUint8Array(offset: number, length: number): Promise<Uint8Array> {
+      return bytes.slice(offset, offset + length);
+    }
+  }
+  return new BytesReader();
+}
+
+/** The entries of the zip held in `bytes` (zip.js, workers off). */
+export async function readZipEntries(bytes: Uint8Array): Promise<ZipEntry[]> {
+  const { configure, ZipReader, BlobReader } = await import("foliate-js/vendor/zip.js");
+  configure({ useWebWorkers: false });
+  return new ZipReader(bytesReader(BlobReader, bytes)).getEntries();
+}
 
 /**
  * Reads the EPUB through foliate's own EPUB module and zip.js (workers off), with the errors the
  * view would give. Building the book here keeps the view from probing other formats, whose
  * modules would otherwise be fetched for a file that is not a zip.
  */
-export async function makeEpubBook(file: File): Promise<FoliateBook> {
+export async function makeEpubBook(file: PickedFile): Promise<FoliateBook> {
   const { NotFoundError, UnsupportedTypeError } = await import("foliate-js/view.js");
-  if (!file.size) throw new NotFoundError("File not found");
-  if (!(await isZip(file))) throw new UnsupportedTypeError("File type not supported");
-  const { configure, ZipReader, BlobReader, TextWriter, BlobWriter } = await import("foliate-js/vendor/zip.js");
-  configure({ useWebWorkers: false });
-  const entries = await new ZipReader(new BlobReader(file)).getEntries();
-  const byName = new Map(entries.map((entry) => [entry.filename, entry]));
+  const { bytes } = file;
+  if (!bytes.length) throw new NotFoundError("File not found");
+  if (!isZip(bytes)) throw new UnsupportedTypeError("File type not supported");
+  const { TextWriter, BlobWriter } = await import("foliate-js/vendor/zip.js");
+  const byName = new Map((await readZipEntries(bytes)).map((entry) => [entry.filename, entry]));
   const { EPUB } = await import("foliate-js/epub.js");
   const book = await new EPUB({
     loadText: (name) => byName.get(name)?.getData<string>(new TextWriter()) ?? null,
