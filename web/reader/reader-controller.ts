@@ -74,6 +74,8 @@ export class ReaderController {
   private removeHistoryListener: (() => void) | null = null;
   private removePaginationListener: (() => void) | null = null;
   private cancelSearch: (() => void) | null = null;
+  /** Settles what waits for the open book's first page when the book is closed before it. */
+  private settleClosed: (() => void) | null = null;
 
   async open(file: PickedFile, surface: HTMLElement, options: ReaderOpenOptions = {}): Promise<ReaderSession> {
     this.close();
@@ -134,7 +136,8 @@ export class ReaderController {
 
       renderer.addEventListener("wheel", (event) => this.handleWheel(event, state), { capture: true, passive: false });
       this.applyPreferences(state, preferences);
-      const shown = this.showFirstPage(state, options.initialLocation);
+      const closed = new Promise<void>((resolve) => (this.settleClosed = resolve));
+      const shown = Promise.race([this.showFirstPage(state, options.initialLocation), closed]);
       // Reading the cover from the zip waits until the first page is on screen.
       const cover = firstPagePainted(view, shown).then(() => (this.view === view ? extractCover(view) : undefined));
 
@@ -150,6 +153,8 @@ export class ReaderController {
   }
 
   close(): void {
+    this.settleClosed?.();
+    this.settleClosed = null;
     this.cancelSearch?.();
     this.cancelSearch = null;
     this.removeWindowKeydown?.();
