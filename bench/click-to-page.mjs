@@ -15,12 +15,13 @@
 // Then the transfer alone in the program's window, each book three times: read_library_file's
 // answer drained without decoding (the transport and the format), decoded by the page's decoder,
 // and the raw bytes through plugin:fs|read_file; bare: its raw fetch.
-// OUTSIDE=1 also watches the program's window from the X server while the small books open
+// FADE=1 puts back the cross-fades that the window drawn without compositing no longer has.
+// OUTSIDE=1 (FRAMES=<folder> keeps each changed picture) also watches the program's window from the X server while the small books open
 // (bench/first-frame-watch.py) and reports when the pixels of the settled first page first stood
 // on screen, as a check of the end point.
 //
 // Run after `make web host`:  xvfb-run -a -s "-screen 0 1920x1080x24" node bench/click-to-page.mjs
-// (ROUNDS=n, default 3; BOOKS=moby,sous,25,150 picks the books; OUTSIDE=1)
+// (ROUNDS=n, default 3; BOOKS=moby,sous,25,150 picks the books; OUTSIDE=1; FADE=1)
 import { spawn } from "node:child_process";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -122,19 +123,20 @@ function clickToFirstFrame(app, label) {
   );
 }
 
-/** Watches the program's window while `work` runs; gives the ms from the click to the settled page's first frame. */
+/** Watches the program's window while `work` runs; adds the ms from the click to the first frame showing the settled page. */
 async function watchOutside(app, seconds, work) {
   const windows = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(app.programPid())], { encoding: "utf8" });
-  const watcher = spawn("python3", [path.join(import.meta.dirname, "first-frame-watch.py"), windows.trim().split("\n")[0], String(seconds)]);
+  const frames = process.env.FRAMES ? [process.env.FRAMES] : [];
+  const watcher = spawn("python3", [path.join(import.meta.dirname, "first-frame-watch.py"), windows.trim().split("\n")[0], String(seconds), ...frames]);
   let output = "";
   watcher.stdout.on("data", (data) => (output += data));
   while (!output.startsWith("ready")) await sleep(5);
   const result = await work();
   await new Promise((resolve) => watcher.on("close", resolve));
   const changes = JSON.parse(output.slice("ready".length));
-  const settled = changes.at(-1)[1];
-  const first = changes.find(([, digest]) => digest === settled);
-  if (process.env.BENCH_DEBUG) console.error(JSON.stringify({ ms: result.ms, changes: changes.map(([at, d]) => [Math.round(at - result.clickedAt), d]) }));
+  // the first picture within a few levels of the settled page: the page, its shading still fading
+  const first = changes.find(([, , distance]) => distance <= 8);
+  if (process.env.BENCH_DEBUG) console.error(JSON.stringify({ ms: result.ms, changes: changes.map(([at, d, distance]) => [Math.round(at - result.clickedAt), d, distance]) }));
   return { ...result, outside: first[0] - result.clickedAt };
 }
 
@@ -154,12 +156,22 @@ async function backToLibrary(app) {
   await app.driver.wait(async () => (await app.driver.executeScript("return document.querySelector('.app-shell').dataset.screen")) === "library", 60000);
 }
 
+// FADE=1 puts the screen switch's cross-fades back where the window draws without compositing,
+// to see what they cost there.
+const FADES = `:root[data-rendering="software"] .reader-surface { transition: opacity .44s var(--ease-standard) }
+  :root[data-rendering="software"] .library-backdrop { transition: opacity .44s var(--ease-standard), visibility 0s linear .44s }
+  :root[data-rendering="software"] .library-backdrop--visible { transition-delay: 0s }
+  :root[data-rendering="software"] .library-backdrop__content { transition: opacity .36s var(--ease-standard), transform .44s var(--ease-emphasized) }`;
+
 async function programRound(app, book) {
   await app.stop();
   forgetOpenings(app.dataDir, book.id, book.file);
   await app.restart();
   await app.waitForPage();
   await app.driver.manage().setTimeouts({ script: 600000 });
+  if (process.env.FADE === "1") {
+    await app.driver.executeScript("const style = document.createElement('style'); style.textContent = arguments[0]; document.head.append(style);", FADES);
+  }
   const first = await openInProgram(app, book, await cardReady(app, book.id));
   await backToLibrary(app);
   const again = await openInProgram(app, book, await cardReady(app, book.id));
