@@ -8,20 +8,17 @@ export const FIXTURES = path.join(import.meta.dirname, "../../shared/fixtures/ep
 
 export const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-/** Resident memory, in KiB, of the WebKit web processes that descend from `pid`. */
-export function webProcessMemory(pid) {
+/** The WebKit web processes that descend from `pid`. */
+export function webProcesses(pid) {
   const parentOf = new Map();
-  const rows = [];
+  const found = [];
   for (const entry of fs.readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
       const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
       parentOf.set(entry, stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (name.startsWith("WebKitWebProces")) {
-        const rss = /VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${entry}/status`, "utf8"));
-        rows.push([entry, rss ? Number(rss[1]) : 0]);
-      }
+      if (name.startsWith("WebKitWebProces")) found.push(entry);
     } catch {
       // gone meanwhile
     }
@@ -30,17 +27,33 @@ export function webProcessMemory(pid) {
     for (let at = p; at && at !== "0"; at = parentOf.get(at)) if (at === String(pid)) return true;
     return false;
   };
-  return rows.filter(([p]) => descends(p)).reduce((sum, [, rss]) => sum + rss, 0);
+  return found.filter(descends);
 }
 
-/** Samples `webProcessMemory(pid)` every 50 ms until stopped; gives the peak in KiB. */
-export function peakMemory(pid) {
-  let peak = 0;
-  const timer = setInterval(() => (peak = Math.max(peak, webProcessMemory(pid))), 50);
-  return () => {
-    clearInterval(timer);
-    return Math.max(peak, webProcessMemory(pid));
-  };
+const statusField = (pid, field) => {
+  try {
+    const match = new RegExp(`${field}:\\s+(\\d+)`).exec(fs.readFileSync(`/proc/${pid}/status`, "utf8"));
+    return match ? Number(match[1]) : 0;
+  } catch {
+    return 0;
+  }
+};
+
+/** Resident memory, in KiB, of the WebKit web processes that descend from `pid`. */
+export function webProcessMemory(pid) {
+  return webProcesses(pid).reduce((sum, p) => sum + statusField(p, "VmRSS"), 0);
+}
+
+/**
+ * The growth of the web processes' resident memory over a stretch of work, in KiB, without
+ * sampling while it runs: the kernel's own peak (VmHWM) is reset at the start ("5" into
+ * clear_refs) and read at the end, so nothing of the measure competes with the work measured.
+ */
+export function memoryGrowth(pid) {
+  const pids = webProcesses(pid);
+  for (const p of pids) fs.writeFileSync(`/proc/${p}/clear_refs`, "5");
+  const before = pids.reduce((sum, p) => sum + statusField(p, "VmRSS"), 0);
+  return () => pids.reduce((sum, p) => sum + statusField(p, "VmHWM"), 0) - before;
 }
 
 /** childrens-literature.epub with its images padded (trailing bytes, stored) up to about `bytes`. */

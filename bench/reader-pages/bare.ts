@@ -1,8 +1,14 @@
 // The same measure with foliate-js alone: a view element that only opens the book.
 const surface = document.getElementById("surface") as HTMLElement;
 
-/** Opens the bytes in a new view; resolves with the milliseconds from `started` to its first page. */
-async function openFirstPage(bytes: Uint8Array, url: string, started: number): Promise<number> {
+const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+
+/**
+ * Opens the bytes in a new view; resolves with the milliseconds from `started` to its first
+ * `relocate`, or with `onScreen` to the frame that shows that page: the second animation frame
+ * after it, the click bench's end point in the program too.
+ */
+async function openFirstPage(bytes: Uint8Array, url: string, started: number, onScreen = false): Promise<number> {
   await import("foliate-js/view.js");
   const view = document.createElement("foliate-view") as HTMLElement & {
     open(file: File): Promise<void>;
@@ -10,7 +16,14 @@ async function openFirstPage(bytes: Uint8Array, url: string, started: number): P
   };
   surface.replaceChildren(view);
   const firstPage = new Promise<number>((resolve) =>
-    view.addEventListener("relocate", () => resolve(performance.now() - started), { once: true }),
+    view.addEventListener(
+      "relocate",
+      () => {
+        if (!onScreen) resolve(performance.now() - started);
+        else void nextFrame().then(nextFrame).then(() => resolve(performance.now() - started));
+      },
+      { once: true },
+    ),
   );
   await view.open(new File([bytes as Uint8Array<ArrayBuffer>], url.split("/").pop() ?? "book.epub", { type: "application/epub+zip" }));
   void view.renderer.next();
@@ -23,10 +36,16 @@ Object.assign(window, {
     const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
     return openFirstPage(bytes, url, performance.now());
   },
-  /** From the request for the book's raw bytes to the first page. */
+  /** From the request for the book's raw bytes to the frame that shows its first page. */
   async benchFetchAndOpen(url: string): Promise<number> {
     const started = performance.now();
     const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
-    return openFirstPage(bytes, url, started);
+    return openFirstPage(bytes, url, started, true);
+  },
+  /** The raw bytes' transfer alone. */
+  async benchFetch(url: string): Promise<number> {
+    const started = performance.now();
+    await (await fetch(url, { cache: "no-store" })).arrayBuffer();
+    return performance.now() - started;
   },
 });

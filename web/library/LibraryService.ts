@@ -110,7 +110,7 @@ export class LibraryService {
 
   async readBook(book: Book): Promise<PickedFile> {
     if (!isDesktopHost()) throw new Error(DESKTOP_ONLY);
-    const bytes = await readLibraryFile(book.storedPath);
+    const bytes = await readLibraryFile(book.storedPath, book.fileSize);
     if (bytes.length === 0) throw new Error("A cópia local deste livro está vazia.");
     return { name: book.fileName, bytes };
   }

@@ -48,7 +48,8 @@ export function libraryFileNameOf(storedPath: string): string {
   return name;
 }
 
-export async function readLibraryFile(storedPath: string): Promise<Uint8Array> {
+/** The file's bytes; `expectedBytes` (a book's recorded size) lets them be decoded into one exact buffer. */
+export async function readLibraryFile(storedPath: string, expectedBytes?: number): Promise<Uint8Array> {
   const fileName = libraryFileNameOf(storedPath);
-  return invokeBytesCommand("read_library_file", { fileName });
+  return invokeBytesCommand("read_library_file", { fileName }, { expectedBytes });
 }

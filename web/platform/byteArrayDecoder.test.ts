@@ -50,6 +50,20 @@ describe("ByteArrayDecoder against JSON.parse", () => {
     expect(decodeInPieces(big, [3, 50_001]).length).toBe(100_000);
   });
 
+  it("fills one buffer of the size the caller expects, and still decodes an answer of another size", () => {
+    const big = JSON.stringify(Array.from({ length: 100_000 }, (_, i) => (i * 7) % 256));
+    const expected = JSON.parse(big) as number[];
+    for (const byteCount of [100_000, 99_999, 1, 100_001, 250_000]) {
+      const decoder = new ByteArrayDecoder(big.length, byteCount);
+      decoder.push(encode(big));
+      const bytes = decoder.finish();
+      expect(Array.from(bytes)).toEqual(expected);
+      // an exact expectation leaves nothing to copy or to leave unused
+      if (byteCount === 100_000) expect(bytes.buffer.byteLength).toBe(100_000);
+      expect(bytes.buffer.byteLength).toBeLessThanOrEqual(100_000 * 1.125);
+    }
+  });
+
   // JSON.parse refuses these too
   it.each([
     ["empty text", ""],

@@ -30,10 +30,14 @@ export class ByteArrayDecoder {
   private value = 0;
   private offset = 0;
 
-  /** `textLength`, when known (the answer's Content-Length), sizes the first buffer. */
-  constructor(textLength?: number) {
+  /**
+   * Sizes the first buffer: `byteCount`, when the caller knows how many bytes to expect (a book's
+   * recorded size), makes it exact, so the bytes are never copied; else `textLength` (the
+   * answer's Content-Length) gives an estimate.
+   */
+  constructor(textLength?: number, byteCount?: number) {
     const estimate = textLength ? Math.ceil(textLength / TEXT_BYTES_PER_VALUE) : 0;
-    this.out = new Uint8Array(Math.max(MIN_CAPACITY, estimate));
+    this.out = new Uint8Array(byteCount && byteCount > 0 ? byteCount : Math.max(MIN_CAPACITY, estimate));
   }
 
   /** Scans the next piece of the answer; throws on the first byte that breaks the format. */
@@ -78,11 +82,15 @@ export class ByteArrayDecoder {
     this.value = value;
   }
 
-  /** The decoded bytes, in a buffer of exactly their length; throws when the answer stopped short. */
+  /**
+   * The decoded bytes, exactly their length: the buffer itself, or a view of it when little of it
+   * is left unused (no second copy of a large book), else a copy. Throws when the answer stopped short.
+   */
   finish(): Uint8Array {
     if (this.state !== DONE) fail(MALFORMED, this.offset);
     const { out, count } = this;
-    return count === out.length ? out : out.slice(0, count);
+    if (count === out.length) return out;
+    return out.length - count <= count / 8 ? out.subarray(0, count) : out.slice(0, count);
   }
 
   private grow(out: Uint8Array, count: number): Uint8Array {
@@ -93,8 +101,8 @@ export class ByteArrayDecoder {
 }
 
 /** Decodes a whole answer held as text (an answer that came without a body stream). */
-export function decodeByteArrayText(text: string): Uint8Array {
-  const decoder = new ByteArrayDecoder(text.length);
+export function decodeByteArrayText(text: string, byteCount?: number): Uint8Array {
+  const decoder = new ByteArrayDecoder(text.length, byteCount);
   decoder.push(new TextEncoder().encode(text));
   return decoder.finish();
 }
@@ -103,8 +111,9 @@ export function decodeByteArrayText(text: string): Uint8Array {
 export async function decodeByteArrayStream(
   body: ReadableStream<Uint8Array>,
   textLength?: number,
+  byteCount?: number,
 ): Promise<Uint8Array> {
-  const decoder = new ByteArrayDecoder(textLength);
+  const decoder = new ByteArrayDecoder(textLength, byteCount);
   const reader = body.getReader();
   try {
     for (;;) {

@@ -56,19 +56,21 @@ export async function invokeCommand<T = unknown>(
 /**
  * Runs a host command whose answer is bytes: raw, or a JSON array of byte values, which is
  * decoded while it arrives (a large one would otherwise be held as text and numbers first).
+ * `expectedBytes`, when the caller knows the answer's size, lets the decoder fill one buffer of
+ * exactly that size; an answer of another size is still decoded whole.
  */
 export async function invokeBytesCommand(
   name: string,
   args: CommandArgs = {},
-  options: InvokeOptions = {},
+  options: InvokeOptions & { expectedBytes?: number } = {},
 ): Promise<Uint8Array> {
   const response = await send(name, args, options);
   if (isRaw(response)) {
     return new Uint8Array(await response.arrayBuffer());
   }
   const textLength = Number(response.headers.get("Content-Length")) || undefined;
-  if (response.body) return decodeByteArrayStream(response.body, textLength);
-  return decodeByteArrayText(await response.text());
+  if (response.body) return decodeByteArrayStream(response.body, textLength, options.expectedBytes);
+  return decodeByteArrayText(await response.text(), options.expectedBytes);
 }
 
 async function send(name: string, args: CommandArgs, options: InvokeOptions): Promise<Response> {

@@ -2,7 +2,6 @@ import { describe, expect, it, vi } from "vitest";
 import {
   buildBookMetadata,
   coverFromBlob,
-  createEpubFile,
   extractCover,
   formatAuthors,
   MAX_COVER_BYTES,
@@ -89,13 +88,3 @@ describe("extractCover", () => {
   });
 });
 
-describe("createEpubFile", () => {
-  it("names the file after the pick, types it as EPUB and copies the bytes", async () => {
-    const bytes = new Uint8Array([80, 75, 3, 4]);
-    const file = createEpubFile({ name: "livro.epub", bytes });
-    bytes[0] = 0;
-    expect(file.name).toBe("livro.epub");
-    expect(file.type).toBe("application/epub+zip");
-    expect(Array.from(new Uint8Array(await file.arrayBuffer()))).toEqual([80, 75, 3, 4]);
-  });
-});

@@ -1,5 +1,5 @@
 // What the library keeps of an opened book: title, authors and cover.
-import type { BookMetadata, CoverImage, PickedFile } from "../shared/types";
+import type { BookMetadata, CoverImage } from "../shared/types";
 
 export const MAX_COVER_BYTES = 10_485_760;
 
@@ -13,11 +13,6 @@ export const COVER_MEDIA_TYPES: readonly CoverImage["mediaType"][] = [
 
 export function isCoverMediaType(value: string): value is CoverImage["mediaType"] {
   return (COVER_MEDIA_TYPES as readonly string[]).includes(value);
-}
-
-export function createEpubFile(file: PickedFile): File {
-  // the File keeps its own copy of the bytes; a second copy first would only double the peak
-  return new File([file.bytes as Uint8Array<ArrayBuffer>], file.name, { type: "application/epub+zip" });
 }
 
 /** A text trimmed, or the first non-blank text of a map of texts (one per language). */

@@ -40,7 +40,7 @@ declare module "foliate-js/vendor/zip.js" {
     getData<T>(writer: TextWriter | BlobWriter | WritableStream<Uint8Array<ArrayBuffer>>): Promise<T>;
   }
   export class ZipReader {
-    constructor(reader: BlobReader);
+    constructor(reader: object);
     getEntries(): Promise<ZipEntry[]>;
   }
 }

@@ -14,6 +14,8 @@ import { mapStyleSheetData } from "./prefixedCss";
 import { labelImageEntries } from "./tocImageLabels";
 import { packagePathOf, resolveSpineFallbacks } from "./bookSpine";
 import { BookContentRefusal, MAX_MARKUP_BYTES, MAX_RESOURCE_BYTES, checkBookText, type ParseMode } from "./bookTextScan";
+import type { ZipEntry } from "foliate-js/vendor/zip.js";
+import type { PickedFile } from "../shared/types";
 
 export interface BookSection {
   id?: unknown;
@@ -115,13 +117,43 @@ export async function loadHighlightDrawer(): Promise<HighlightDrawer> {
   return Overlayer.highlight;
 }
 
-const isZip = async (file: Blob): Promise<boolean> => {
-  const head = new Uint8Array(await file.slice(0, 4).arrayBuffer());
-  return head[0] === 0x50 && head[1] === 0x4b && head[2] === 0x03 && head[3] === 0x04;
-};
+const isZip = (bytes: Uint8Array): boolean =>
+  bytes[0] === 0x50 && bytes[1] === 0x4b && bytes[2] === 0x03 && bytes[3] === 0x04;
+
+interface ZipReaderBase {
+  size: number;
+}
+
+/**
+ * A zip.js reader over the bytes already in the page: the book is held once, never copied whole
+ * into a `File`. zip.js reads each range through a DataView of the answer's whole buffer, so each
+ * range is answered as a copy of its own (headers, and the entries in pieces as they stream). The
+ * bundle leaves zip.js's reader of arrays out; this one extends its readers' base class.
+ */
+function bytesReader(blobReader: abstract new (...args: never[]) => unknown, bytes: Uint8Array): ZipReaderBase {
+  const Base = Object.getPrototypeOf(blobReader) as new () => ZipReaderBase;
+  class BytesReader extends Base {
+    constructor() {
+      super();
+      this.size = bytes.length;
+    }
+    async readUint8Array(offset: number, length: number): Promise<Uint8Array> {
+      return bytes.slice(offset, offset + length);
+    }
+  }
+  return new BytesReader();
+}
 
 /** The compressed bytes zip.js reads at a time (its default is 512 KiB). */
 const ZIP_CHUNK_BYTES = 64 * 1024;
+
+/** The entries of the zip held in `bytes` (zip.js, workers off). */
+export async function readZipEntries(bytes: Uint8Array): Promise<ZipEntry[]> {
+  const { configure, ZipReader, BlobReader } = await import("foliate-js/vendor/zip.js");
+  // The inflater writes all it makes of one chunk at once: 64 KiB of a bomb is about 64 MiB.
+  configure({ useWebWorkers: false, chunkSize: ZIP_CHUNK_BYTES });
+  return new ZipReader(bytesReader(BlobReader, bytes)).getEntries();
+}
 
 /** How the EPUB reader parses a document of this type (before the package is read: as XML only). */
 function parseModeOf(type: string | undefined): ParseMode {
@@ -159,15 +191,12 @@ async function sectionDocument(text: () => Promise<string | null>, type: string 
  * bound on its inflated size, and every text is checked (`checkBookText`) before the EPUB reader
  * parses it; the package is read with its spine pointed at what the reader can show.
  */
-export async function makeEpubBook(file: File): Promise<FoliateBook> {
+export async function makeEpubBook(file: PickedFile): Promise<FoliateBook> {
   const { NotFoundError, UnsupportedTypeError } = await import("foliate-js/view.js");
-  if (!file.size) throw new NotFoundError("File not found");
-  if (!(await isZip(file))) throw new UnsupportedTypeError("File type not supported");
-  const { configure, ZipReader, BlobReader } = await import("foliate-js/vendor/zip.js");
-  // The inflater writes all it makes of one chunk at once: 64 KiB of a bomb is about 64 MiB.
-  configure({ useWebWorkers: false, chunkSize: ZIP_CHUNK_BYTES });
-  const entries = await new ZipReader(new BlobReader(file)).getEntries();
-  const byName = new Map(entries.map((entry) => [entry.filename, entry]));
+  const { bytes } = file;
+  if (!bytes.length) throw new NotFoundError("File not found");
+  if (!isZip(bytes)) throw new UnsupportedTypeError("File type not supported");
+  const byName = new Map((await readZipEntries(bytes)).map((entry) => [entry.filename, entry]));
   // the manifest's types, known once the package is read; what is read before is XML
   const typeOf = new Map<string, string>();
   let packagePath: string | null = null;

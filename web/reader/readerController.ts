@@ -2,7 +2,8 @@
 // into the shell's callbacks and gives the shell a session of operations on the open book.
 import { DEFAULT_PREFERENCES } from "../shared/preferences";
 import type { PickedFile, ReaderPreferences, ReadingLocator } from "../shared/types";
-import { buildBookMetadata, createEpubFile, extractCover } from "./bookMetadata";
+import { buildBookMetadata, extractCover } from "./bookMetadata";
+import { firstPagePainted } from "./firstPaint";
 import { BookSearch } from "./bookSearch";
 import { guardBookLinks } from "./bookLinks";
 import { buildBookStyles, highlightColorFor } from "./bookStyles";
@@ -79,6 +80,8 @@ export class ReaderController {
   private removeHistoryListener: (() => void) | null = null;
   private removePaginationListener: (() => void) | null = null;
   private cancelSearch: (() => void) | null = null;
+  /** Settles what waits for the open book's first page when the book is closed before it. */
+  private settleClosed: (() => void) | null = null;
 
   async open(file: PickedFile, surface: HTMLElement, options: ReaderOpenOptions = {}): Promise<ReaderSession> {
     this.close();
@@ -121,7 +124,7 @@ export class ReaderController {
     this.removeWindowKeydown = () => window.removeEventListener("keydown", onKeydown);
 
     try {
-      await view.open(await makeEpubBook(createEpubFile(file)));
+      await view.open(await makeEpubBook(file));
       const { renderer } = view;
       this.watchSectionLoads(state);
       const pageCounter = new PageCounter({
@@ -140,15 +143,17 @@ export class ReaderController {
       this.removeMotionPreferenceListener = () => state.reducedMotion.removeEventListener("change", applyMotion);
 
       renderer.addEventListener("wheel", (event) => this.handleWheel(event, state), { capture: true, passive: false });
-      const cover = extractCover(view);
       this.applyPreferences(state, preferences);
-      this.showFirstPage(state, options.initialLocation);
+      const closed = new Promise<void>((resolve) => (this.settleClosed = resolve));
+      const shown = Promise.race([this.showFirstPage(state, options.initialLocation), closed]);
+      // Reading the cover from the zip waits until the first page is on screen.
+      const cover = firstPagePainted(view, shown).then(() => (this.view === view ? extractCover(view) : undefined));
 
-      const metadata = buildBookMetadata(view.book.metadata, file.name, await cover);
+      const metadata = buildBookMetadata(view.book.metadata, file.name, undefined);
       const titleDir = readTitleDirection(view.book.resources?.opf);
       // The file name standing in for a missing title has no stated direction.
       if (titleDir && metadata.title !== file.name) metadata.titleDir = titleDir;
-      return this.createSession(state, { metadata });
+      return this.createSession(state, { metadata, readCover: () => cover });
     } catch (error) {
       this.close();
       throw error;
@@ -156,6 +161,8 @@ export class ReaderController {
   }
 
   close(): void {
+    this.settleClosed?.();
+    this.settleClosed = null;
     this.cancelSearch?.();
     this.cancelSearch = null;
     this.removeWindowKeydown?.();
@@ -179,13 +186,14 @@ export class ReaderController {
     view.remove();
   }
 
-  private showFirstPage(state: RenderedBook, initialLocation: ReadingLocator | undefined): void {
+  /** Starts the first display; the promise settles when it has, shown or not, and never fails. */
+  private showFirstPage(state: RenderedBook, initialLocation: ReadingLocator | undefined): Promise<void> {
     const { view } = state;
     const first = initialLocation ? this.restorePosition(view, initialLocation.value) : view.renderer.next();
-    first.catch((error: unknown) => {
+    return first.catch((error: unknown) => {
       console.error("Não foi possível restaurar a posição do EPUB.", error);
       if (this.view !== view) return;
-      view.renderer.next().catch((nextError: unknown) => {
+      return view.renderer.next().catch((nextError: unknown) => {
         console.error("Falha ao renderizar a primeira seção do EPUB.", nextError);
       });
     });
@@ -306,10 +314,11 @@ export class ReaderController {
     options.onTextSelection?.({ cfi, sectionIndex: index, text, rect: mapRectToPage(doc, range) });
   }
 
-  private createSession(state: RenderedBook, { metadata }: Pick<ReaderSession, "metadata">): ReaderSession {
+  private createSession(state: RenderedBook, { metadata, readCover }: Pick<ReaderSession, "metadata" | "readCover">): ReaderSession {
     const { view, search, highlights } = state;
     return {
       metadata,
+      readCover,
       toc: state.toc.items,
       goBackward: () => view.goLeft(),
       goForward: () => view.goRight(),

@@ -1,5 +1,5 @@
 // Records of the open book that the reader hands to the shell and the reader controls.
-import type { AnnotationColor, BookMetadata, ReaderPreferences, ReadingLocator } from "../shared/types";
+import type { AnnotationColor, BookMetadata, CoverImage, ReaderPreferences, ReadingLocator } from "../shared/types";
 
 export interface TocItem {
   id: string;
@@ -75,7 +75,10 @@ export interface ReaderOpenOptions {
 }
 
 export interface ReaderSession {
+  /** Title and authors; the cover comes from `readCover`. */
   metadata: BookMetadata;
+  /** The book's cover, read once the first page is on screen (or could not be shown); never fails. */
+  readCover(): Promise<CoverImage | undefined>;
   toc: TocItem[];
   goBackward(): Promise<void>;
   goForward(): Promise<void>;

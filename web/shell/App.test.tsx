@@ -69,6 +69,8 @@ class FakeReaderController {
   failNextOpen: Error | null = null;
   lastSession: ReaderSession | null = null;
   cover: CoverImage | undefined = undefined;
+  /** While set, the session's cover waits for it, as the real one waits for the first page. */
+  firstPage: Promise<void> | null = null;
 
   async open(file: PickedFile, _surface: HTMLElement, options: ReaderOpenOptions = {}): Promise<ReaderSession> {
     this.opens.push({ file, options });
@@ -77,7 +79,7 @@ class FakeReaderController {
       this.failNextOpen = null;
       throw error;
     }
-    this.lastSession = strictSession(file.name.replace(/\.epub$/i, "").toUpperCase(), this.cover);
+    this.lastSession = strictSession(file.name.replace(/\.epub$/i, "").toUpperCase(), this.cover, this.firstPage);
     return this.lastSession;
   }
 
@@ -86,9 +88,13 @@ class FakeReaderController {
   }
 }
 
-function strictSession(title: string, cover?: CoverImage): ReaderSession {
+function strictSession(title: string, cover?: CoverImage, firstPage?: Promise<void> | null): ReaderSession {
   const session: Partial<ReaderSession> = {
-    metadata: cover ? { title, cover } : { title },
+    metadata: { title },
+    readCover: async () => {
+      await firstPage;
+      return cover;
+    },
     toc: [],
     close: () => undefined,
     applyPreferences: () => undefined,
@@ -379,6 +385,57 @@ describe("opening a new import", () => {
     expect(written?.args.path).toMatch(/^library\/[0-9a-f-]{36}\.epub$/);
     expect(existsSync(join(dataDir, String(written?.args.path)))).toBe(false);
     expect(screen.getByRole("heading", { name: "Sua estante está vazia" })).toBeTruthy();
+  });
+});
+
+describe("after the first page", () => {
+  const PNG = new Uint8Array([0x89, 0x50, 0x4e, 0x47]);
+  const bookRows = () => rows("SELECT title, cover_path AS coverPath, last_opened_at AS lastOpenedAt FROM books");
+  const commandCount = (name: string) => bridge.calls.filter((call) => call.name === name).length;
+  const listings = () => bridge.calls.filter((call) => String(call.args.query ?? "").includes("ORDER BY COALESCE(books.last_opened_at")).length;
+
+  async function importHeld() {
+    const { shell } = renderApp();
+    await waitFor(() => expect((screen.getByRole("button", { name: "Importar EPUB" }) as HTMLButtonElement).disabled).toBe(false));
+    let paint = () => {};
+    reader.firstPage = new Promise((resolve) => (paint = resolve));
+    reader.cover = { bytes: PNG, mediaType: "image/png" };
+    host.pickedPaths.push(fixture("childrens-literature.epub"));
+    fireEvent.click(screen.getByRole("button", { name: "Importar EPUB" }));
+    await waitFor(() => expect(shell.dataset.screen).toBe("reader"));
+    await settle();
+    return { shell, paint };
+  }
+
+  it("stores the cover and the record and lists the library again only once the page is on screen", async () => {
+    const { paint } = await importHeld();
+    const listed = listings();
+    expect(commandCount("write_library_cover")).toBe(0);
+    expect(bookRows()).toEqual([{ title: "childrens-literature", coverPath: null, lastOpenedAt: null }]);
+
+    paint();
+
+    await waitFor(() =>
+      expect(bookRows()).toEqual([
+        { title: "CHILDRENS-LITERATURE", coverPath: expect.stringMatching(/^library\/covers\/.+\.png$/), lastOpenedAt: expect.any(String) },
+      ]),
+    );
+    await waitFor(() => expect(listings()).toBeGreaterThan(listed));
+  });
+
+  it("keeps the book open and only logs when the cover cannot be stored", async () => {
+    const logged = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    bridge.handle("write_library_cover", () => {
+      throw "Disco cheio (os error 28)";
+    });
+    const { shell, paint } = await importHeld();
+
+    paint();
+
+    await waitFor(() => expect(logged).toHaveBeenCalledWith("O livro abriu, mas os metadados não foram atualizados.", "Disco cheio (os error 28)"));
+    expect(shell.dataset.screen).toBe("reader");
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(bookRows()).toEqual([{ title: "childrens-literature", coverPath: null, lastOpenedAt: null }]);
   });
 });
 

@@ -141,9 +141,11 @@ export function useReaderSession(services: SessionServices, context: SessionCont
       throw error;
     }
 
+    // The cover, the record and the library wait for the first page to be on screen.
     if (libraryBook) {
       try {
-        await libraryService.finishOpening(libraryBook, session.metadata);
+        const cover = await session.readCover();
+        await libraryService.finishOpening(libraryBook, cover ? { ...session.metadata, cover } : session.metadata);
         await refreshLibrary();
       } catch (error) {
         console.error("O livro abriu, mas os metadados não foram atualizados.", error);

@@ -68,13 +68,15 @@ const probe = {
       onReaderInteraction: () => (events.interactions += 1),
       onTextSelection: (selection) => events.selections.push(selection),
     });
-    const { title, author, cover } = session.metadata;
+    const openMs = performance.now() - started;
+    const { title, author } = session.metadata;
+    const cover = await session.readCover();
     return {
       title,
       author: author ?? null,
       cover: cover ? { mediaType: cover.mediaType, size: cover.bytes.byteLength } : null,
       toc: session.toc,
-      openMs: performance.now() - started,
+      openMs,
     };
   },
   lastLocation: () => events.locations.at(-1) ?? null,
