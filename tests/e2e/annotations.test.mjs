@@ -226,7 +226,7 @@ test("a highlight with a note and a bookmark, kept across restarts, listed, jump
   await click(app, "Comentar");
   // with the editor open a passage high on the page has the popover below it
   assert.ok(top.y < 330, `the first passage lies high on the page: ${top.y}`);
-  await app.driver.wait(async () => (await popoverClass(app)) === "annotation-popover", 5000, "popover below with the editor");
+  await app.driver.wait(async () => (await popoverClass(app)) === "sheet annotation-popover", 5000, "popover below with the editor");
   const note = await app.driver.findElement(By.css(".annotation-note-editor textarea"));
   await note.sendKeys("Reler com calma");
   await click(app, "Salvar");
@@ -240,19 +240,19 @@ test("a highlight with a note and a bookmark, kept across restarts, listed, jump
   const bottom = await passage(app, "bottom");
   assert.ok(bottom && bottom.y > top.y + 100, "a passage lower on the page");
   await dragSelect(app, bottom);
-  await app.driver.wait(async () => (await popoverClass(app)) === "annotation-popover annotation-popover--above", 20000, "popover above");
+  await app.driver.wait(async () => (await popoverClass(app)) === "sheet annotation-popover annotation-popover--above", 20000, "popover above");
   await waitFor(() => query(app, "SELECT * FROM annotations").length === 2, "the second highlight");
   await shot(app, "popover-above-light");
   await setTheme(app, "dark");
   await pressAt(app, await drawnCentre(app, "bottom")); // a press on a drawn highlight opens it
   await waitForPopover(app);
-  assert.equal(await popoverClass(app), "annotation-popover annotation-popover--above");
+  assert.equal(await popoverClass(app), "sheet annotation-popover annotation-popover--above");
   await shot(app, "popover-above-dark");
   await click(app, "Remover marcação");
   await waitFor(() => query(app, "SELECT * FROM annotations").length === 1, "the second highlight removed");
   await pressAt(app, await drawnCentre(app, "top"));
   await waitForPopover(app);
-  assert.equal(await popoverClass(app), "annotation-popover"); // its note opens the editor
+  assert.equal(await popoverClass(app), "sheet annotation-popover"); // its note opens the editor
   await shot(app, "popover-below-dark");
 
   // the toast, when the database refuses the change

@@ -38,7 +38,7 @@ export function BackupMenu({ busy, disabled, onCreate, onRestore }: BackupMenuPr
         <ChevronIcon className="library-data-trigger__chevron" />
       </button>
       {open && (
-        <section className="library-data-popover" role="dialog" aria-label="Backup e restauração">
+        <section className="sheet library-data-popover" role="dialog" aria-label="Backup e restauração">
           <header>
             <div>
               <p>Segurança dos dados</p>

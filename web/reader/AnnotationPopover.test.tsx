@@ -55,7 +55,7 @@ describe("AnnotationPopover", () => {
     expect(swatch("Verde").className).toBe("annotation-color annotation-color--green");
 
     // jsdom's window is 1024 by 768: room above the passage at 500 is ample
-    expect(dialog().className).toBe("annotation-popover annotation-popover--above");
+    expect(dialog().className).toBe("sheet annotation-popover annotation-popover--above");
     expect(dialog().style.cssText).toBe("left: 430px; top: 488px; width: 330px; max-height: 480px;");
     expect(screen.getByRole("button", { name: "Comentar" }).getAttribute("aria-expanded")).toBe("false");
     expect(editor()).toBeNull();
@@ -63,7 +63,7 @@ describe("AnnotationPopover", () => {
 
   it("goes below a passage near the top", () => {
     renderPopover({ anchor: { ...RECT, top: 40, bottom: 60 } });
-    expect(dialog().className).toBe("annotation-popover");
+    expect(dialog().className).toBe("sheet annotation-popover");
     expect(dialog().style.top).toBe("72px");
   });
 

@@ -69,7 +69,7 @@ export function AnnotationPopover({
   return (
     <section
       ref={sectionRef}
-      className={`annotation-popover${placement.above ? " annotation-popover--above" : ""}`}
+      className={`sheet annotation-popover${placement.above ? " annotation-popover--above" : ""}`}
       role="dialog"
       aria-label="Editar marcação"
       style={{ left: placement.left, top: placement.top, width: placement.width, maxHeight: placement.maxHeight }}

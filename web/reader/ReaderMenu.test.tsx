@@ -53,7 +53,7 @@ describe("reader menu pattern", () => {
     expect(trigger("um").getAttribute("aria-expanded")).toBe("true");
     const section = panel("um")!;
     expect(section.tagName).toBe("SECTION");
-    expect(section.className).toBe("demo-popover");
+    expect(section.className).toBe("sheet demo-popover");
     const header = section.firstElementChild!;
     expect(header.className).toBe("demo-popover__header");
     expect(header.querySelector("p")?.textContent).toBe("Título um");

@@ -69,7 +69,7 @@ export interface ReaderMenuPanelProps {
 /** The popover surface of a reader menu: a labelled dialog with its title, subtitle and "×". */
 export function ReaderMenuPanel({ className, label, title, subtitle, closeLabel, onClose, children }: ReaderMenuPanelProps) {
   return (
-    <section className={className} role="dialog" aria-label={label}>
+    <section className={`sheet ${className}`} role="dialog" aria-label={label}>
       <div className={`${className}__header`}>
         <div>
           <p>{title}</p>
