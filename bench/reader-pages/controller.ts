@@ -1,5 +1,5 @@
 // Opens a book through the reader controller and times the first rendered page from the open call.
-import { ReaderController } from "../../web/reader/reader-controller";
+import { ReaderController } from "../../web/reader/readerController";
 
 const controller = new ReaderController();
 const surface = document.getElementById("surface") as HTMLElement;

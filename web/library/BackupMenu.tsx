@@ -2,7 +2,7 @@ import { useRef, useState } from "react";
 import { flushSync } from "react-dom";
 import type { BackupAction } from "../backup";
 import { useDismiss } from "../shared/useDismiss";
-import { ChevronIcon, DataIcon, DownloadIcon, UploadIcon } from "./icons";
+import { ChevronIcon, DataIcon, DownloadIcon, UploadIcon } from "../shared/icons";
 
 export interface BackupMenuProps {
   busy: BackupAction;

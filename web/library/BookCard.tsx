@@ -1,6 +1,6 @@
 import { memo, type RefCallback } from "react";
 import type { Book } from "../shared/types";
-import { BinIcon, StarIcon } from "./icons";
+import { BookBinIcon, StarIcon } from "../shared/icons";
 import { getBookProgress, getReadingStatus, pickCoverTone, toPercent } from "./libraryOrdering";
 
 export interface BookCardProps {
@@ -73,7 +73,7 @@ export const BookCard = memo(function BookCard({
           disabled={disabled || removing}
           onClick={() => onRemove(book)}
         >
-          {removing ? <span className="library-remove-button__busy" aria-hidden="true" /> : <BinIcon />}
+          {removing ? <span className="library-remove-button__busy" aria-hidden="true" /> : <BookBinIcon />}
         </button>
       </div>
       <button

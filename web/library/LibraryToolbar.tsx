@@ -1,4 +1,4 @@
-import { ChevronIcon, SearchIcon, SortIcon } from "./icons";
+import { ChevronIcon, SearchIcon, SortIcon } from "../shared/icons";
 import { LIBRARY_SORT_OPTIONS, type LibraryFilter, type LibrarySortOrder } from "./libraryOrdering";
 
 export interface LibraryToolbarProps {

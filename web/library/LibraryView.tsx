@@ -3,8 +3,7 @@ import type { Book, BookId } from "../shared/types";
 import type { BackupAction } from "../backup";
 import { BackupMenu } from "./BackupMenu";
 import { BookCard } from "./BookCard";
-import { PlusIcon } from "../shared/icons";
-import { CheckIcon, ShelfIcon } from "./icons";
+import { CheckIcon, PlusIcon, ShelfIcon } from "../shared/icons";
 import { LibraryToolbar } from "./LibraryToolbar";
 import {
   filterBooks,

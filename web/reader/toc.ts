@@ -1,5 +1,5 @@
 // The book's table of contents as the reader shows it, with bounded size and ids.
-import type { TocIndex, TocItem } from "./reader-types";
+import type { TocIndex, TocItem } from "./readerTypes";
 
 export const MAX_TOC_DEPTH = 12;
 export const MAX_TOC_ITEMS = 1_000;

@@ -1,12 +1,13 @@
-// The page's one stateful component, as wiring: it calls the shell's hooks, builds the reader's
-// open options and renders the header, the reader surface and the library.
+// The page's one stateful component, as wiring: it calls the shell's hooks, each handed only what
+// is declared before it, and renders the header, the reader surface and the library.
 import { useEffect, useLayoutEffect, useReducer, useRef, useState } from "react";
-import type { Book, PageTheme, ReaderPreferences, ReadingLocator } from "../shared/types";
+import type { Book, PageTheme, ReaderPreferences } from "../shared/types";
 import { LibraryView } from "../library/LibraryView";
-import type { ReaderOpenOptions, ReaderSession } from "../reader/reader-types";
+import type { ReaderSession } from "../reader/readerTypes";
 import { composeBanner } from "../shared/errorMessage";
 import { AppHeader } from "./AppHeader";
 import { HighlightLayer } from "./HighlightLayer";
+import { OpenBook } from "./OpenBook";
 import { ReaderToolMenus, TitleMenus } from "./ReaderHeaderMenus";
 import { readerMenuActions } from "./readerMenuActions";
 import { recoveryNotice } from "./recoveryNotice";
@@ -19,7 +20,7 @@ import { useBackupActions } from "./useBackupActions";
 import { useLibraryShelf } from "./useLibraryShelf";
 import { useBookmarks } from "./useBookmarks";
 import { useHighlights } from "./useHighlights";
-import { useReaderSession, type Opening } from "./useReaderSession";
+import { useReaderSession } from "./useReaderSession";
 
 export const READER_SURFACE_COLORS: Record<PageTheme, string> = {
   ivory: "#fbfaf7",
@@ -38,36 +39,36 @@ export function App({ services = appServices }: AppProps) {
   const [preferences, setPreferences] = useState<ReaderPreferences>(() => services.preferencesService.load());
   const [closeSignal, setCloseSignal] = useState(0);
   const surfaceElement = useRef<HTMLDivElement>(null);
+  const [openBook] = useState(() => new OpenBook());
 
   const shelf = useLibraryShelf(services, setErrorBanner);
+  const highlights = useHighlights(services.annotationService, {
+    session: openBook.session,
+    openBookKey: openBook.key,
+  });
+  const bookmarks = useBookmarks(services.bookmarkService, {
+    session: openBook.session,
+    libraryBookId: openBook.libraryBookId,
+    clearAnnotationPopover: highlights.closePopover,
+  });
   const reader = useReaderSession(services, {
     surface: surfaceElement,
     screenState,
     dispatch,
     setErrorBanner,
     refreshLibrary: shelf.refresh,
-    readerOptions,
-    loadBookRecords: async (bookId) => {
-      await Promise.all([highlights.load(bookId), bookmarks.load(bookId)]);
+    openBook,
+    records: [highlights, bookmarks],
+    preferences,
+    annotations: highlights.readerAnnotations,
+    events: {
+      onTextSelection: (selection) => void highlights.handleTextSelection(selection),
+      onAnnotationActivate: highlights.handleAnnotationActivate,
+      onReaderInteraction: handleReaderInteraction,
     },
-    forgetBookRecords: () => {
-      highlights.reset();
-      bookmarks.reset();
-    },
-  });
-  const highlights = useHighlights(services.annotationService, {
-    session: reader.session,
-    openBookKey: reader.openBookKey,
-  });
-  const bookmarks = useBookmarks(services.bookmarkService, {
-    session: reader.session,
-    libraryBookId: reader.libraryBookId,
-    latestLocator: () => reader.book.currentLocator,
-    activeTocLabel: () => findTocLabel(reader.book.tocItems, reader.book.activeTocItemId),
-    clearAnnotationPopover: highlights.closePopover,
   });
   const menuActions = readerMenuActions({
-    session: reader.session,
+    session: openBook.session,
     clearAnnotationPopover: highlights.closePopover,
     readerInteraction: handleReaderInteraction,
   });
@@ -93,26 +94,11 @@ export function App({ services = appServices }: AppProps) {
     toggleFavorite: (book: Book) => void cardActionsUse.current.shelf.toggleFavorite(book),
   }));
 
-  function readerOptions({ book, savedPosition }: Opening): ReaderOpenOptions {
-    return {
-      ...(savedPosition ? { initialLocation: savedPosition } : {}),
-      annotations: highlights.readerAnnotations(),
-      preferences,
-      ...(book ? { onLocationChange: (locator: ReadingLocator) => reader.recordLocation(book.id, locator) } : {}),
-      onPaginationChange: (pagination) => reader.updateBook({ pagination }),
-      onNavigationHistoryChange: (canGoBack) => reader.updateBook({ canGoBack }),
-      onTocItemChange: (activeTocItemId) => reader.updateBook({ activeTocItemId }),
-      onTextSelection: (selection) => void highlights.handleTextSelection(selection),
-      onAnnotationActivate: highlights.handleAnnotationActivate,
-      onReaderInteraction: handleReaderInteraction,
-    };
-  }
-
   function handlePreferencesChange(next: ReaderPreferences) {
     setPreferences(next);
     services.preferencesService.save(next);
     highlights.closePopover();
-    reader.session()?.applyPreferences(next);
+    openBook.session()?.applyPreferences(next);
   }
 
   /** A press, a page turn by key or Escape inside the book: every popover closes. */
@@ -128,7 +114,7 @@ export function App({ services = appServices }: AppProps) {
   function withSession(action: (session: ReaderSession) => unknown) {
     return () => {
       highlights.closePopover();
-      const session = reader.session();
+      const session = openBook.session();
       if (session) void action(session);
     };
   }
@@ -182,8 +168,14 @@ export function App({ services = appServices }: AppProps) {
                 closeSignal={closeSignal}
                 highlights={highlights}
                 bookmarks={bookmarks}
-                libraryBook={reader.libraryBookId() !== null}
+                libraryBook={openBook.libraryBookId() !== null}
                 currentLocator={reader.book.currentLocator}
+                onAddBookmark={() =>
+                  bookmarks.handleAddBookmark(
+                    reader.book.currentLocator,
+                    findTocLabel(reader.book.tocItems, reader.book.activeTocItemId),
+                  )
+                }
               />
             }
             tocItems={reader.book.tocItems}

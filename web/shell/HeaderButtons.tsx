@@ -1,6 +1,5 @@
 import type { AppTheme } from "../shared/types";
-import { PlusIcon } from "../shared/icons";
-import { HistoryIcon, MoonIcon, SunIcon } from "./icons";
+import { HistoryIcon, MoonIcon, PlusIcon, SunIcon } from "../shared/icons";
 
 export function ThemeButton({ theme, onToggle }: { theme: AppTheme; onToggle: () => void }) {
   const dark = theme === "dark";

@@ -12,16 +12,18 @@ const locator = (step: number): ReadingLocator => ({
 let saves: Array<[string, ReadingLocator]>;
 let failNext: Error | null;
 let saver: PositionSaver;
+let openKey: string | null;
+const openBookKey = () => openKey;
 
 beforeEach(() => {
   vi.useFakeTimers();
   saves = [];
   failNext = null;
+  openKey = "book-a";
   saver = new PositionSaver(async (bookId, location) => {
     if (failNext) throw failNext;
     saves.push([bookId, location]);
-  });
-  saver.setOpenBook("book-a");
+  }, openBookKey);
 });
 
 afterEach(() => {
@@ -66,8 +68,7 @@ describe("PositionSaver", () => {
       }
       order.push(`end ${location.progress}`);
       return Promise.resolve();
-    });
-    saver.setOpenBook("book-a");
+    }, openBookKey);
     saver.record("book-a", locator(1));
     await vi.advanceTimersByTimeAsync(POSITION_SAVE_DELAY);
     expect(order).toEqual(["start 0.01"]);
@@ -87,9 +88,9 @@ describe("PositionSaver", () => {
 
   it("ignores a position of a book that is not the open one", async () => {
     expect(saver.record("book-b", locator(3))).toBe(false);
-    saver.setOpenBook(null);
+    openKey = null;
     expect(saver.record("book-a", locator(4))).toBe(false);
-    saver.setOpenBook("preview:book-a.epub");
+    openKey = "preview:book-a.epub";
     expect(saver.record("book-a", locator(5))).toBe(false);
     await vi.advanceTimersByTimeAsync(5000);
     await saver.flush();

@@ -15,24 +15,20 @@ interface PendingPosition {
 }
 
 export class PositionSaver {
-  private openBook: string | null = null;
   private pending: PendingPosition | null = null;
   private timer: ReturnType<typeof setTimeout> | null = null;
   private lastSave: Promise<void> = Promise.resolve();
 
+  /** `openBookKey` answers the open book's key (a `BookId`, or a preview's key), or null when none is open. */
   constructor(
     private readonly save: SavePosition,
+    private readonly openBookKey: () => string | null,
     private readonly delay = POSITION_SAVE_DELAY,
   ) {}
 
-  /** The key of the open book (a `BookId`, or a preview's key), or null when none is open. */
-  setOpenBook(key: string | null): void {
-    this.openBook = key;
-  }
-
   /** Keeps the position and restarts the wait; false (and nothing kept) when the book is not the open one. */
   record(bookId: BookId, location: ReadingLocator): boolean {
-    if (this.openBook !== bookId) return false;
+    if (this.openBookKey() !== bookId) return false;
     this.pending = { bookId, location };
     this.cancelTimer();
     this.timer = setTimeout(() => {

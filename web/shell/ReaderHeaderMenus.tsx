@@ -2,11 +2,11 @@
 // between the "Biblioteca" button and the history button, in their order.
 import type { ReactNode } from "react";
 import type { ReaderPreferences } from "../shared/types";
-import { BookSearch } from "../reader/book-search-menu";
-import type { PaginationInfo, TocItem } from "../reader/reader-types";
-import { ReadingProgressMenu } from "../reader/reading-progress-menu";
-import { ReadingSettings } from "../reader/reading-settings-menu";
-import { TableOfContents } from "../reader/table-of-contents-menu";
+import { BookSearch } from "../reader/BookSearchMenu";
+import type { PaginationInfo, TocItem } from "../reader/readerTypes";
+import { ReadingProgressMenu } from "../reader/ReadingProgressMenu";
+import { ReadingSettings } from "../reader/ReadingSettingsMenu";
+import { TableOfContents } from "../reader/TableOfContentsMenu";
 import type { ReaderMenuActions } from "./readerMenuActions";
 
 export interface TitleMenusProps {

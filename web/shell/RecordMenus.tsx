@@ -1,6 +1,6 @@
 // The header's highlights and bookmarks menus, fed by the shell's two handler modules.
-import { AnnotationsMenu } from "../reader/annotations-menu";
-import { BookmarksMenu } from "../reader/bookmarks-menu";
+import { AnnotationsMenu } from "../reader/AnnotationsMenu";
+import { BookmarksMenu } from "../reader/BookmarksMenu";
 import type { ReadingLocator } from "../shared/types";
 import type { Bookmarks } from "./useBookmarks";
 import type { Highlights } from "./useHighlights";
@@ -12,9 +12,18 @@ export interface RecordMenusProps {
   /** A library book is open (no preview). */
   libraryBook: boolean;
   currentLocator: ReadingLocator | null;
+  /** Adds a bookmark at the current position, titled by its contents entry. */
+  onAddBookmark(): Promise<void>;
 }
 
-export function RecordMenus({ closeSignal, highlights, bookmarks, libraryBook, currentLocator }: RecordMenusProps) {
+export function RecordMenus({
+  closeSignal,
+  highlights,
+  bookmarks,
+  libraryBook,
+  currentLocator,
+  onAddBookmark,
+}: RecordMenusProps) {
   return (
     <>
       <AnnotationsMenu
@@ -27,7 +36,7 @@ export function RecordMenus({ closeSignal, highlights, bookmarks, libraryBook, c
         canAdd={libraryBook && currentLocator !== null}
         closeSignal={closeSignal}
         currentCfi={currentLocator?.value ?? null}
-        onAdd={bookmarks.handleAddBookmark}
+        onAdd={onAddBookmark}
         onDelete={bookmarks.handleDeleteBookmark}
         onNavigate={bookmarks.handleNavigateBookmark}
       />

@@ -1,11 +1,11 @@
 // The page's single service instances, made once when the main script loads.
-import { ReaderController } from "../reader/reader-controller";
+import { ReaderController } from "../reader/readerController";
 import { DialogService } from "../library/DialogService";
 import { EpubPicker } from "../library/EpubPicker";
 import { LibraryService } from "../library/LibraryService";
 import { AnnotationRepository, BookmarkRepository, LibraryRepository } from "../persistence";
-import { AnnotationService } from "../reader/annotation-service";
-import { BookmarkService } from "../reader/bookmark-service";
+import { AnnotationService } from "../reader/annotationService";
+import { BookmarkService } from "../reader/bookmarkService";
 import { PreferencesService } from "../shared/preferences";
 import { BackupRepository, BackupService } from "../backup";
 

@@ -10,9 +10,9 @@ import { LibraryService } from "../library/LibraryService";
 import { createLibraryTestHost, type LibraryTestHost } from "../library/libraryTestHost";
 import { AnnotationRepository, BookmarkRepository, LibraryRepository } from "../persistence";
 import { isDesktopHost } from "../platform/host";
-import { AnnotationService } from "../reader/annotation-service";
-import { BookmarkService } from "../reader/bookmark-service";
-import type { ReaderAnnotation, ReaderOpenOptions, ReaderSession, TextSelectionInfo, TocItem } from "../reader/reader-types";
+import { AnnotationService } from "../reader/annotationService";
+import { BookmarkService } from "../reader/bookmarkService";
+import type { ReaderAnnotation, ReaderOpenOptions, ReaderSession, TextSelectionInfo, TocItem } from "../reader/readerTypes";
 import type { Annotation, PickedFile, ReadingLocator } from "../shared/types";
 import { App } from "./App";
 import { useBookmarks } from "./useBookmarks";
@@ -358,8 +358,6 @@ describe("highlights in the shell", () => {
       bookmarks: useBookmarks(bookmarkService, {
         session: () => session,
         libraryBookId: () => "livro-aberto",
-        latestLocator: () => null,
-        activeTocLabel: () => null,
         clearAnnotationPopover: () => undefined,
       }),
     }));

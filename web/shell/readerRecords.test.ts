@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { TocItem } from "../reader/reader-types";
+import type { TocItem } from "../reader/readerTypes";
 import { sampleAnnotation, sampleBookmark } from "../test-support/records";
 import { bookmarkLabel, findTocLabel, sortAnnotations, sortBookmarks, toReaderAnnotation } from "./readerRecords";
 

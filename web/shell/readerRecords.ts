@@ -1,6 +1,6 @@
 // Pure helpers of the shell for the open book's highlights, bookmarks and contents.
 import type { Annotation, Bookmark } from "../shared/types";
-import type { ReaderAnnotation, TocItem } from "../reader/reader-types";
+import type { ReaderAnnotation, TocItem } from "../reader/readerTypes";
 
 export function toReaderAnnotation({ id, cfi, sectionIndex, color }: Annotation): ReaderAnnotation {
   return { id, cfi, sectionIndex, color };

@@ -1,11 +1,11 @@
 // What the shell needs of each module service. The module's own instances (appServices.ts)
 // satisfy it; tests hand in real services over the SQL test bridge and a fake reader.
-import type { ReaderController } from "../reader/reader-controller";
+import type { ReaderController } from "../reader/readerController";
 import type { EpubPicker } from "../library/EpubPicker";
 import type { LibraryService } from "../library/LibraryService";
 import type { DialogService } from "../library/DialogService";
-import type { AnnotationService } from "../reader/annotation-service";
-import type { BookmarkService } from "../reader/bookmark-service";
+import type { AnnotationService } from "../reader/annotationService";
+import type { BookmarkService } from "../reader/bookmarkService";
 import type { PreferencesService } from "../shared/preferences";
 import type { BackupService } from "../backup";
 

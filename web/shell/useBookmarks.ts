@@ -2,8 +2,8 @@
 // at the current position titled by the contents entry or the percentage, jumping and removing.
 // A result that arrives after its book was closed or replaced leaves the list alone.
 import { useState } from "react";
-import type { BookmarkService } from "../reader/bookmark-service";
-import type { ReaderSession } from "../reader/reader-types";
+import type { BookmarkService } from "../reader/bookmarkService";
+import type { ReaderSession } from "../reader/readerTypes";
 import type { BookId, Bookmark, ReadingLocator } from "../shared/types";
 import { bookmarkLabel, sortBookmarks } from "./readerRecords";
 import { NO_OPEN_BOOK_MESSAGE } from "./useHighlights";
@@ -15,17 +15,14 @@ export interface BookmarksContext {
   session(): ReaderSession | null;
   /** The open library book's id; null with no book or a preview. */
   libraryBookId(): BookId | null;
-  /** The open book's latest position, once the reader has reported one. */
-  latestLocator(): ReadingLocator | null;
-  /** The label of the contents entry of the current position, if any. */
-  activeTocLabel(): string | null;
 }
 
 export interface Bookmarks {
   bookmarks: Bookmark[];
   load(bookId: BookId): Promise<void>;
   reset(): void;
-  handleAddBookmark(): Promise<void>;
+  /** Adds one at the open book's latest position (null until the reader has reported one). */
+  handleAddBookmark(locator: ReadingLocator | null, tocLabel: string | null): Promise<void>;
   handleNavigateBookmark(bookmark: Bookmark): Promise<void>;
   handleDeleteBookmark(bookmark: Bookmark): Promise<void>;
 }
@@ -41,11 +38,10 @@ export function useBookmarks(
     setBookmarks(await bookmarkService.list(bookId));
   }
 
-  async function handleAddBookmark() {
+  async function handleAddBookmark(locator: ReadingLocator | null, tocLabel: string | null) {
     const bookId = context.libraryBookId();
-    const locator = context.latestLocator();
     if (bookId === null || locator === null) throw new Error(NO_POSITION_MESSAGE);
-    const label = bookmarkLabel(context.activeTocLabel(), locator.progress);
+    const label = bookmarkLabel(tocLabel, locator.progress);
     const saved = await bookmarkService.save(bookId, locator, label);
     if (context.libraryBookId() !== bookId) return;
     setBookmarks((list) => sortBookmarks([...list.filter((bookmark) => bookmark.cfi !== saved.cfi), saved]));

@@ -2,10 +2,10 @@
 // selection, changing and removing at once on screen with a step back when storing fails, the
 // popover's target and the failure toast. One highlight change runs at a time across the shell.
 import { useRef, useState } from "react";
-import type { AnnotationChanges, AnnotationService } from "../reader/annotation-service";
-import { cleanNote } from "../reader/annotation-service";
-import type { PageRect, ReaderAnnotation, ReaderSession, TextSelectionInfo } from "../reader/reader-types";
-import { requireAnnotationCfi } from "../reader/reading-locator";
+import type { AnnotationChanges, AnnotationService } from "../reader/annotationService";
+import { applyAnnotationChanges } from "../reader/annotationService";
+import type { PageRect, ReaderAnnotation, ReaderSession, TextSelectionInfo } from "../reader/readerTypes";
+import { requireAnnotationCfi } from "../reader/readerPositions";
 import { composeBanner } from "../shared/errorMessage";
 import type { Annotation, BookId } from "../shared/types";
 import { sortAnnotations, toReaderAnnotation } from "./readerRecords";
@@ -135,11 +135,7 @@ export function useHighlights(
   async function handleUpdateAnnotation(annotation: Annotation, changes: AnnotationChanges) {
     await mutate(
       async () => {
-        show({
-          ...annotation,
-          color: changes.color ?? annotation.color,
-          note: changes.note === undefined ? annotation.note : cleanNote(changes.note),
-        });
+        show(applyAnnotationChanges(annotation, changes));
         const stored = await annotationService.update(annotation, changes);
         if (stillOpen(annotation)) store(stored);
       },

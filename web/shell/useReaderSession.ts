@@ -1,13 +1,15 @@
 // The open book: importing or opening one, closing it, the per-book state and the saving of its
-// position. The shell hands in the services, the screen's state and the reader's open options.
+// position. The shell hands in the services, the screen's state, the open-book record and the
+// book's records as plain values; the reader's open options are built here.
 import { useEffect, useRef, useState, type Dispatch, type RefObject } from "react";
-import type { Book, BookId, PickedFile, ReadingLocator } from "../shared/types";
+import type { Book, BookId, PickedFile, ReaderPreferences, ReadingLocator } from "../shared/types";
 import type { EpubPicker } from "../library/EpubPicker";
 import type { ImportResult, LibraryService } from "../library/LibraryService";
-import type { ReaderController } from "../reader/reader-controller";
-import type { ReaderOpenOptions, ReaderSession } from "../reader/reader-types";
+import type { ReaderController } from "../reader/readerController";
+import type { ReaderAnnotation, ReaderOpenOptions, ReaderSession } from "../reader/readerTypes";
 import { composeBanner, getErrorMessage } from "../shared/errorMessage";
 import { EMPTY_BOOK_STATE, type BookState } from "./bookState";
+import type { OpenBook } from "./OpenBook";
 import { PositionSaver } from "./PositionSaver";
 import { canStartOpening, type ScreenEvent, type ScreenState } from "./screenState";
 
@@ -20,12 +22,15 @@ export interface SessionServices {
   >;
 }
 
-/** The book being opened, as the shell sees it when it builds the reader's options. */
-export interface Opening {
-  /** The library book; null for a preview. */
-  book: Book | null;
-  savedPosition: ReadingLocator | null;
+/** A library book's records (highlights, bookmarks): read as it opens, forgotten when it is left. */
+export interface BookRecords {
+  /** Runs beside the read of the book's saved position. */
+  load(bookId: BookId): Promise<void>;
+  reset(): void;
 }
+
+/** What the reader reports that the shell's other hooks handle. */
+export type BookEvents = Pick<ReaderOpenOptions, "onTextSelection" | "onAnnotationActivate" | "onReaderInteraction">;
 
 export interface SessionContext {
   surface: RefObject<HTMLElement | null>;
@@ -33,22 +38,17 @@ export interface SessionContext {
   dispatch: Dispatch<ScreenEvent>;
   setErrorBanner(banner: string | null): void;
   refreshLibrary(): Promise<void>;
-  readerOptions(opening: Opening): ReaderOpenOptions;
-  /** Reads a library book's highlights and bookmarks; runs beside the read of its saved position. */
-  loadBookRecords(bookId: BookId): Promise<void>;
-  /** Forgets the open book's highlights and bookmarks. */
-  forgetBookRecords(): void;
+  openBook: OpenBook;
+  records: BookRecords[];
+  preferences: ReaderPreferences;
+  /** The highlights the reader draws when the book opens, read once its records are loaded. */
+  annotations(): ReaderAnnotation[];
+  events: BookEvents;
 }
 
 export interface ReaderSessionState {
   book: BookState;
   updateBook(patch: Partial<BookState>): void;
-  /** The reader's handle of the open book, or null. */
-  session(): ReaderSession | null;
-  /** The open book: a library book's id, or "preview:" and the file name; null when none. */
-  openBookKey(): string | null;
-  /** The open library book's id; null with no book or a preview. */
-  libraryBookId(): BookId | null;
   /** A position reported by the reader; dropped unless `bookId` is the open book. */
   recordLocation(bookId: BookId, locator: ReadingLocator): void;
   importBook(): Promise<void>;
@@ -58,14 +58,14 @@ export interface ReaderSessionState {
 
 export function useReaderSession(services: SessionServices, context: SessionContext): ReaderSessionState {
   const { readerController, epubPicker, libraryService } = services;
-  const { surface, screenState, dispatch, setErrorBanner, refreshLibrary } = context;
+  const { surface, screenState, dispatch, setErrorBanner, refreshLibrary, openBook } = context;
 
   const [book, setBook] = useState<BookState>(EMPTY_BOOK_STATE);
-  const readerSession = useRef<ReaderSession | null>(null);
-  const openBookKey = useRef<string | null>(null);
-  const libraryBookId = useRef<BookId | null>(null);
   const saver = useRef<PositionSaver>(null);
-  saver.current ??= new PositionSaver((bookId, location) => libraryService.saveReadingPosition(bookId, location));
+  saver.current ??= new PositionSaver(
+    (bookId, location) => libraryService.saveReadingPosition(bookId, location),
+    openBook.key,
+  );
   const positions = saver.current;
 
   function updateBook(patch: Partial<BookState>) {
@@ -84,16 +84,27 @@ export function useReaderSession(services: SessionServices, context: SessionCont
     }
   }
 
-  /** Leaves the open book: the reader's handle, the saver's open book and the per-book state. */
+  /** Leaves the open book: the reader's handle, the open-book record, its records and the per-book state. */
   function leaveBook() {
-    readerSession.current?.close();
-    readerSession.current = null;
+    openBook.session()?.close();
+    openBook.attach(null);
     readerController.close();
-    positions.setOpenBook(null);
-    openBookKey.current = null;
-    libraryBookId.current = null;
-    context.forgetBookRecords();
+    openBook.leave();
+    for (const records of context.records) records.reset();
     setBook(EMPTY_BOOK_STATE);
+  }
+
+  function readerOptions(libraryBook: Book | null, savedPosition: ReadingLocator | null): ReaderOpenOptions {
+    return {
+      ...(savedPosition ? { initialLocation: savedPosition } : {}),
+      annotations: context.annotations(),
+      preferences: context.preferences,
+      ...(libraryBook ? { onLocationChange: (locator: ReadingLocator) => recordLocation(libraryBook.id, locator) } : {}),
+      onPaginationChange: (pagination) => updateBook({ pagination }),
+      onNavigationHistoryChange: (canGoBack) => updateBook({ canGoBack }),
+      onTocItemChange: (activeTocItemId) => updateBook({ activeTocItemId }),
+      ...context.events,
+    };
   }
 
   async function openInReader(file: PickedFile, importResult: ImportResult) {
@@ -103,19 +114,20 @@ export function useReaderSession(services: SessionServices, context: SessionCont
 
     await flushLogged("Falha ao salvar o progresso antes de trocar de livro.");
     leaveBook();
-    openBookKey.current = libraryBook ? libraryBook.id : `preview:${file.name}`;
-    libraryBookId.current = libraryBook ? libraryBook.id : null;
-    positions.setOpenBook(openBookKey.current);
+    openBook.enter(libraryBook ? libraryBook.id : null, file.name);
     dispatch({ type: "load" });
 
     let session: ReaderSession;
     try {
       const [savedPosition] = libraryBook
-        ? await Promise.all([libraryService.getReadingPosition(libraryBook.id), context.loadBookRecords(libraryBook.id)])
+        ? await Promise.all([
+            libraryService.getReadingPosition(libraryBook.id),
+            ...context.records.map((records) => records.load(libraryBook.id)),
+          ])
         : [null];
       if (savedPosition) updateBook({ progress: savedPosition.progress, currentLocator: savedPosition });
-      session = await readerController.open(file, element, context.readerOptions({ book: libraryBook, savedPosition }));
-      readerSession.current = session;
+      session = await readerController.open(file, element, readerOptions(libraryBook, savedPosition));
+      openBook.attach(session);
       updateBook({ tocItems: session.toc, title: session.metadata.title, titleDir: session.metadata.titleDir ?? null });
       dispatch({ type: "opened" });
     } catch (error) {
@@ -154,7 +166,7 @@ export function useReaderSession(services: SessionServices, context: SessionCont
     try {
       const file = await epubPicker.pick();
       if (!file) {
-        dispatch({ type: "cancel", bookOpen: readerSession.current !== null });
+        dispatch({ type: "cancel", bookOpen: openBook.session() !== null });
         return;
       }
       const importResult = await libraryService.importBook(file);
@@ -194,20 +206,18 @@ export function useReaderSession(services: SessionServices, context: SessionCont
       positions.flush().catch((error: unknown) => {
         console.error("Falha ao salvar o último progresso de leitura.", error);
       });
-      readerSession.current?.close();
-      readerSession.current = null;
+      openBook.session()?.close();
+      openBook.attach(null);
       readerController.close();
     },
-    // once per mount: the saver and the handle are refs, the controller a module service
+    // once per mount: the saver is a ref, the open-book record the shell's one instance, the
+    // controller a module service
     [],
   );
 
   return {
     book,
     updateBook,
-    session: () => readerSession.current,
-    openBookKey: () => openBookKey.current,
-    libraryBookId: () => libraryBookId.current,
     recordLocation,
     importBook,
     openLibraryBook,

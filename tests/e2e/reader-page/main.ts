@@ -1,7 +1,7 @@
 // A page that only runs the reader controller, so that the end-to-end test can call every
 // session operation in the real web engine. It is built by the test; the shipped page never has it.
-import { ReaderController } from "../../../web/reader/reader-controller";
-import type { ReaderOpenOptions, ReaderSession, SearchResult } from "../../../web/reader/reader-types";
+import { ReaderController } from "../../../web/reader/readerController";
+import type { ReaderOpenOptions, ReaderSession, SearchResult } from "../../../web/reader/readerTypes";
 import type { ReaderPreferences, ReadingLocator } from "../../../web/shared/types";
 
 const controller = new ReaderController();

@@ -46,7 +46,7 @@ std::unique_ptr<Archived> archive_of(std::vector<Book> books) {
   Status failure =
       write_backup_archive(made->archive, made->manifest, entries.value(), made->temp.path());
   EXPECT_FALSE(failure) << *failure;
-  made->bytes = read_file(made->archive);
+  made->bytes = read_bytes(made->archive);
   save_fuzz_seed("archive", made->bytes);
   save_fuzz_seed("manifest", made->manifest);
   return made;
@@ -55,7 +55,7 @@ std::unique_ptr<Archived> archive_of(std::vector<Book> books) {
 std::string read_error(const fs::path& folder, const std::string& bytes,
                        std::optional<fs::path> extract = std::nullopt) {
   const fs::path path = folder / "case.lumenpage-backup";
-  write_file(path, bytes);
+  write_bytes(path, bytes);
   save_fuzz_seed("archive", bytes);
   auto result = read_backup_archive(path, extract);
   return result.ok() ? "accepted" : result.error();
@@ -453,30 +453,30 @@ INSTANTIATE_TEST_SUITE_P(
         WriterCase{"book_missing", [](const fs::path& d, auto&) { fs::remove(book_file(d, kB)); },
                    "No such file or directory (os error 2)"},
         WriterCase{"book_size_differs_from_manifest",
-                   [](const fs::path& d, auto&) { write_file(book_file(d, kB), epub_bytes(301)); },
+                   [](const fs::path& d, auto&) { write_bytes(book_file(d, kB), epub_bytes(301)); },
                    "Um livro mudou enquanto o backup era criado."},
         WriterCase{
             "book_content_differs_same_size",
-            [](const fs::path& d, auto&) { write_file(book_file(d, kB), epub_bytes(300, 'z')); },
+            [](const fs::path& d, auto&) { write_bytes(book_file(d, kB), epub_bytes(300, 'z')); },
             "Um arquivo da biblioteca não corresponde aos metadados salvos."},
         WriterCase{"cover_empty",
                    [](const fs::path& d, auto&) {
-                     write_file(d / "library" / "covers" / (kA + ".png"), "");
+                     write_bytes(d / "library" / "covers" / (kA + ".png"), "");
                    },
                    "Um arquivo da biblioteca não corresponde aos metadados salvos."},
         WriterCase{"book_not_a_zip",
                    [](const fs::path& d, std::vector<Book>& books) {
                      books[1].content = "not a zip at all";
-                     write_file(book_file(d, kB), books[1].content);
+                     write_bytes(book_file(d, kB), books[1].content);
                    },
                    "O backup contém um arquivo EPUB inválido."},
         WriterCase{"png_cover_holding_a_jpeg",
                    [](const fs::path& d, auto&) {
-                     write_file(d / "library" / "covers" / (kA + ".png"), jpeg_bytes(100));
+                     write_bytes(d / "library" / "covers" / (kA + ".png"), jpeg_bytes(100));
                    },
                    "O conteúdo de uma capa do backup é inválido."},
         WriterCase{"archive_name_taken",
-                   [](const fs::path& d, auto&) { write_file(d / "w.lumenpage-backup", "old"); },
+                   [](const fs::path& d, auto&) { write_bytes(d / "w.lumenpage-backup", "old"); },
                    "File exists (os error 17)"}),
     [](const auto& info) { return std::string(info.param.name); });
 

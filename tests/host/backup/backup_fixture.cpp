@@ -78,10 +78,10 @@ std::string manifest_for(const std::vector<Book>& books) {
 void write_library(const fs::path& data_folder, const std::vector<Book>& books) {
   fs::create_directories(data_folder / "library");
   for (const Book& book : books) {
-    write_file(data_folder / "library" / (book.id + ".epub"), book.content);
+    write_bytes(data_folder / "library" / (book.id + ".epub"), book.content);
     if (book.cover_extension) {
-      write_file(data_folder / "library" / "covers" / (book.id + "." + *book.cover_extension),
-                 book.cover);
+      write_bytes(data_folder / "library" / "covers" / (book.id + "." + *book.cover_extension),
+                  book.cover);
     }
   }
 }
@@ -143,7 +143,7 @@ std::vector<std::string> leftovers(const fs::path& folder) {
 void save_fuzz_seed(const std::string& kind, const std::string& bytes) {
   const char* folder = std::getenv("LUMENPAGE_FUZZ_SEEDS");
   if (folder == nullptr || *folder == '\0' || bytes.size() > 256 * 1024) return;
-  write_file(fs::path(folder) / kind / sha256_hex(bytes).substr(0, 16), bytes);
+  write_bytes(fs::path(folder) / kind / sha256_hex(bytes).substr(0, 16), bytes);
 }
 
 std::vector<std::pair<std::string, std::string>> snapshot(const fs::path& folder) {
@@ -152,7 +152,7 @@ std::vector<std::pair<std::string, std::string>> snapshot(const fs::path& folder
   if (!fs::exists(fs::symlink_status(folder))) return files;
   for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
     if (entry.is_regular_file() && !entry.is_symlink()) {
-      files.emplace_back(fs::relative(entry.path(), folder).string(), read_file(entry.path()));
+      files.emplace_back(fs::relative(entry.path(), folder).string(), read_bytes(entry.path()));
     }
   }
   std::sort(files.begin(), files.end());

@@ -13,12 +13,9 @@ namespace lumenpage::backup::testing {
 
 namespace fs = std::filesystem;
 
+using lumenpage::testing::read_bytes;
 using lumenpage::testing::TempFolder;
-// The shared helpers under the names these tests use.
-inline std::string read_file(const fs::path& path) { return lumenpage::testing::read_bytes(path); }
-inline void write_file(const fs::path& path, const std::string& bytes) {
-  lumenpage::testing::write_bytes(path, bytes);
-}
+using lumenpage::testing::write_bytes;
 std::string sha256_hex(const std::string& bytes);
 std::string sha256_raw(const std::string& bytes);
 

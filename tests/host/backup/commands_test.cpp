@@ -35,7 +35,7 @@ std::vector<Book> new_books() {
 
 void take_all_names(const fs::path& folder, const std::string& prefix) {
   for (int attempt = 0; attempt < kSiblingAttempts; ++attempt) {
-    write_file(folder / sibling_name(prefix, fixed_clock(), attempt), "taken");
+    write_bytes(folder / sibling_name(prefix, fixed_clock(), attempt), "taken");
   }
 }
 
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CreateCase{"new_destination", [](CreateEnv&) {}, ""},
         CreateCase{"existing_file_is_replaced",
-                   [](CreateEnv& e) { write_file(e.destination, "old backup"); }, ""},
+                   [](CreateEnv& e) { write_bytes(e.destination, "old backup"); }, ""},
         CreateCase{"extension_in_capitals",
                    [](CreateEnv& e) { e.destination = (e.out / "B.LUMENPAGE-BACKUP").string(); },
                    ""},
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "O destino do backup não é um arquivo regular seguro."},
         CreateCase{"destination_is_a_link_to_a_file",
                    [](CreateEnv& e) {
-                     write_file(e.elsewhere / "precious.lumenpage-backup", "precious");
+                     write_bytes(e.elsewhere / "precious.lumenpage-backup", "precious");
                      fs::create_symlink(e.elsewhere / "precious.lumenpage-backup", e.destination);
                    },
                    "O destino do backup não é um arquivo regular seguro."},
@@ -186,8 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "File exists (os error 17)"},
         CreateCase{"writer_failure_keeps_the_previous_file",
                    [](CreateEnv& e) {
-                     write_file(e.destination, "old backup");
-                     write_file(e.data / "library" / (kNew2 + ".epub"), epub_bytes(1'201));
+                     write_bytes(e.destination, "old backup");
+                     write_bytes(e.data / "library" / (kNew2 + ".epub"), epub_bytes(1'201));
                    },
                    "Um livro mudou enquanto o backup era criado."},
         CreateCase{"all_writing_names_taken",
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         CreateCase{"all_previous_names_taken",
                    [](CreateEnv& e) {
                      e.clock = fixed_clock;
-                     write_file(e.destination, "old backup");
+                     write_bytes(e.destination, "old backup");
                      take_all_names(e.out, ".lumenpage-backup-previous");
                    },
                    "Não foi possível reservar um caminho temporário seguro."},
@@ -257,7 +257,7 @@ TEST_P(RestoreLocalBackupFiles, ReplacesTheLibraryOrLeavesItAsItWas) {
   RestoreEnv env;
   fs::create_directories(env.elsewhere);
   write_library(env.data, old_books());
-  write_file(env.data / "reader.db", "database");
+  write_bytes(env.data / "reader.db", "database");
   write_archive(env);
   GetParam().setup(env);
   const bool had_database = fs::exists(env.data / "reader.db");
@@ -276,7 +276,7 @@ TEST_P(RestoreLocalBackupFiles, ReplacesTheLibraryOrLeavesItAsItWas) {
   ASSERT_FALSE(failure) << *failure;
   EXPECT_EQ(snapshot(env.data / "library"), snapshot(env.source / "library"));
   if (had_database) {
-    EXPECT_EQ(read_file(env.data / "reader.db"), "database");
+    EXPECT_EQ(read_bytes(env.data / "reader.db"), "database");
   }
   const bool has_cover = std::any_of(env.archived.begin(), env.archived.end(),
                                      [](const Book& b) { return b.cover_extension.has_value(); });
@@ -307,15 +307,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "O arquivo de backup mudou durante a restauração."},
         RestoreCase{"corrupt_archive",
                     [](RestoreEnv& e) {
-                      std::string bytes = read_file(e.archive);
+                      std::string bytes = read_bytes(e.archive);
                       bytes[bytes.size() - 10] ^= 1;
-                      write_file(e.archive, bytes);
+                      write_bytes(e.archive, bytes);
                     },
                     "Um arquivo do backup está corrompido."},
         RestoreCase{"truncated_archive",
                     [](RestoreEnv& e) {
-                      std::string bytes = read_file(e.archive);
-                      write_file(e.archive, bytes.substr(0, bytes.size() - 1));
+                      std::string bytes = read_bytes(e.archive);
+                      write_bytes(e.archive, bytes.substr(0, bytes.size() - 1));
                     },
                     "Um arquivo do backup está incompleto."},
         RestoreCase{"archive_without_the_extension",
@@ -333,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
         RestoreCase{"current_library_is_a_file",
                     [](RestoreEnv& e) {
                       fs::remove_all(e.data / "library");
-                      write_file(e.data / "library", "file");
+                      write_bytes(e.data / "library", "file");
                     },
                     "A biblioteca atual não é um diretório seguro."},
         RestoreCase{"staging_name_is_a_dangling_link",
@@ -378,7 +378,7 @@ TEST(ReserveTemporaryPath, JoinsPrefixProcessNanosecondsAndAttempt) {
   ASSERT_TRUE(first.ok());
   EXPECT_EQ(first.value(),
             temp.path() / (".p-" + std::to_string(::getpid()) + "-1700000000000000042-0"));
-  write_file(first.value(), "");
+  write_bytes(first.value(), "");
   fs::create_directory(temp.path() / sibling_name(".p", fixed_clock(), 1));
   auto third = reserve_temporary_path(temp.path(), ".p", fixed_clock);
   ASSERT_TRUE(third.ok());

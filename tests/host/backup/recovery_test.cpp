@@ -17,9 +17,9 @@ namespace lumenpage::app {
 namespace {
 
 namespace fs = std::filesystem;
-using backup::testing::read_file;
+using backup::testing::read_bytes;
 using backup::testing::TempFolder;
-using backup::testing::write_file;
+using backup::testing::write_bytes;
 using nlohmann::json;
 
 constexpr const char* kStaging = ".library-restore-7-1-0";
@@ -69,7 +69,7 @@ struct Data {
 // The library as "old" or "new": the marker file that each copy holds.
 void make_library(const fs::path& path, const std::string& which) {
   fs::create_directories(path);
-  write_file(path / "which", which);
+  write_bytes(path / "which", which);
 }
 
 struct SwapCase {
@@ -86,7 +86,7 @@ TEST_P(RecoverCommittedRestore, EndsWithTheNewLibraryAndNoRecord) {
   make_library(d.folder / ".library-restore-7-0-0", "stale");  // an older, unrecorded staging
 
   EXPECT_EQ(complete_pending_restore(d.folder, d.db_path), std::nullopt);
-  EXPECT_EQ(read_file(d.folder / "library" / "which"), "new");
+  EXPECT_EQ(read_bytes(d.folder / "library" / "which"), "new");
   EXPECT_EQ(d.records(), json::array());
   EXPECT_EQ(d.entries(), std::vector<std::string>{"library"});
 }
@@ -126,10 +126,10 @@ TEST(RecoverLibrary, WithoutARecordDropsStagingKeepsPreviousAndOrphanedFiles) {
   make_library(d.folder / "library", "old");
   fs::create_directories(d.folder / "library" / "covers");
   for (const char* name : {"b1.epub", "b2.epub", "orphan.epub", ".b3.epub.Xa1b2c"}) {
-    write_file(d.folder / "library" / name, "book");
+    write_bytes(d.folder / "library" / name, "book");
   }
-  write_file(d.folder / "library" / "covers" / "b1.png", "cover");
-  write_file(d.folder / "library" / "covers" / "b2.jpg", "cover of a cut-off opening");
+  write_bytes(d.folder / "library" / "covers" / "b1.png", "cover");
+  write_bytes(d.folder / "library" / "covers" / "b2.jpg", "cover of a cut-off opening");
   fs::create_directories(d.folder / "library" / "keep-folder");
   make_library(d.folder / kStaging, "new");
   make_library(d.folder / kAside, "only copy?");
@@ -151,15 +151,15 @@ TEST(RecoverLibrary, AFailedSwapKeepsTheRecordAndTheOldLibrary) {
   make_library(d.folder / "library", "old");
   make_library(d.folder / kStaging, "new");
   for (int attempt = 0; attempt < backup::kSiblingAttempts; ++attempt) {
-    write_file(d.folder / backup::sibling_name(backup::kPreviousPrefix,
-                                               std::timespec{1'700'000'000, 42}, attempt),
-               "taken");
+    write_bytes(d.folder / backup::sibling_name(backup::kPreviousPrefix,
+                                                std::timespec{1'700'000'000, 42}, attempt),
+                "taken");
   }
   auto failure = complete_pending_restore(d.folder, d.db_path, [] {
     return std::timespec{1'700'000'000, 42};
   });
   EXPECT_EQ(failure, "Não foi possível reservar um caminho temporário seguro.");
-  EXPECT_EQ(read_file(d.folder / "library" / "which"), "old");
+  EXPECT_EQ(read_bytes(d.folder / "library" / "which"), "old");
   EXPECT_EQ(d.records(), json::parse(R"([{"staging":".library-restore-7-1-0"}])"));
 }
 
@@ -169,7 +169,7 @@ TEST(RecoverLibrary, ARecordThatNamesNoStagingFolderIsRefused) {
   make_library(d.folder / "library", "old");
   EXPECT_EQ(complete_pending_restore(d.folder, d.db_path),
             "O registro da restauração pendente é inválido.");
-  EXPECT_EQ(read_file(d.folder / "library" / "which"), "old");
+  EXPECT_EQ(read_bytes(d.folder / "library" / "which"), "old");
 }
 
 }  // namespace

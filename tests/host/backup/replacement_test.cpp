@@ -34,10 +34,10 @@ Status by_renames(const fs::path& fresh, const fs::path& target, const fs::path&
 
 void make_entry(const fs::path& path, EntryKind kind, const std::string& content) {
   if (kind == EntryKind::file) {
-    write_file(path, content);
+    write_bytes(path, content);
   } else {
-    write_file(path / "book.epub", content);
-    write_file(path / "covers" / "book.png", content + " cover");
+    write_bytes(path / "book.epub", content);
+    write_bytes(path / "covers" / "book.png", content + " cover");
   }
 }
 

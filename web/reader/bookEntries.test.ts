@@ -1,0 +1,60 @@
+import { deflateRawSync, crc32 } from "node:zlib";
+import { describe, expect, it } from "vitest";
+import { readEntryBlob, readEntryText } from "./bookEntries";
+import { BookContentRefusal } from "./bookTextScan";
+
+/** A zip of one deflated entry whose headers state `stated` as its inflated size. */
+function zipOf(data: Buffer, stated: number): Buffer {
+  const name = Buffer.from("a.xhtml");
+  const compressed = deflateRawSync(data);
+  const local = Buffer.alloc(30);
+  local.writeUInt32LE(0x04034b50, 0);
+  local.writeUInt16LE(20, 4);
+  local.writeUInt16LE(8, 8);
+  local.writeUInt32LE(crc32(data), 14);
+  local.writeUInt32LE(compressed.length, 18);
+  local.writeUInt32LE(stated, 22);
+  local.writeUInt16LE(name.length, 26);
+  const central = Buffer.alloc(46);
+  central.writeUInt32LE(0x02014b50, 0);
+  central.writeUInt16LE(20, 4);
+  central.writeUInt16LE(20, 6);
+  central.writeUInt16LE(8, 10);
+  central.writeUInt32LE(crc32(data), 16);
+  central.writeUInt32LE(compressed.length, 20);
+  central.writeUInt32LE(stated, 24);
+  central.writeUInt16LE(name.length, 28);
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0);
+  end.writeUInt16LE(1, 8);
+  end.writeUInt16LE(1, 10);
+  end.writeUInt32LE(central.length + name.length, 12);
+  end.writeUInt32LE(local.length + name.length + compressed.length, 16);
+  return Buffer.concat([local, name, compressed, central, name, end]);
+}
+
+async function entryOf(data: Buffer, stated: number) {
+  const { configure, ZipReader, BlobReader } = await import("foliate-js/vendor/zip.js");
+  configure({ useWebWorkers: false });
+  const [entry] = await new ZipReader(new BlobReader(new Blob([new Uint8Array(zipOf(data, stated))]))).getEntries();
+  return entry;
+}
+
+describe("reading zip entries under a bound", () => {
+  const text = "<p>olá, mar</p>".repeat(50_000);
+  const bytes = Buffer.from(text, "utf8");
+
+  it("reads an entry within its bound whole", async () => {
+    expect(await readEntryText(await entryOf(bytes, bytes.length), bytes.length)).toBe(text);
+    const blob = await readEntryBlob(await entryOf(bytes, bytes.length), "image/png", bytes.length);
+    expect([blob.size, blob.type]).toEqual([bytes.length, "image/png"]);
+  });
+
+  it.each([
+    ["says it is larger than the bound", bytes.length],
+    ["says it is small but inflates past the bound", 1024],
+  ])("refuses an entry that %s", async (_name, stated) => {
+    await expect(readEntryText(await entryOf(bytes, stated), bytes.length - 1)).rejects.toThrow(BookContentRefusal);
+    await expect(readEntryBlob(await entryOf(bytes, stated), undefined, 64 * 1024)).rejects.toThrow(BookContentRefusal);
+  });
+});

@@ -1,0 +1,44 @@
+import { describe, expect, it } from "vitest";
+import { UNSHOWABLE_TYPE } from "./bookContent";
+import { packagePathOf, resolveSpineFallbacks } from "./bookSpine";
+
+const opf = (items: string, spine: string) => `<?xml version="1.0" encoding="UTF-8"?>
+<package xmlns="http://www.idpf.org/2007/opf" version="3.0"><metadata/><manifest>${items}</manifest><spine>${spine}</spine></package>`;
+const item = (id: string, type: string, extra = "") => `<item id="${id}" href="${id}.x" media-type="${type}"${extra}/>`;
+
+/** For each itemref, the idref it shows and the media type of that item. */
+function shown(text: string): [string, string][] {
+  const doc = new DOMParser().parseFromString(text, "application/xml");
+  const types = new Map(Array.from(doc.getElementsByTagName("item"), (e) => [e.getAttribute("id"), e.getAttribute("media-type")]));
+  return Array.from(doc.getElementsByTagName("itemref"), (ref) => [ref.getAttribute("idref") ?? "", types.get(ref.getAttribute("idref")) ?? ""]);
+}
+
+describe("resolveSpineFallbacks", () => {
+  it.each([
+    ["an ordinary item", item("a", "application/xhtml+xml"), [["a", "application/xhtml+xml"]]],
+    ["an image", item("a", "image/jpeg"), [["a", "image/jpeg"]]],
+    ["JSON with an XHTML fallback", item("a", "application/json", ' fallback="b"') + item("b", "application/xhtml+xml"), [["b", "application/xhtml+xml"]]],
+    [
+      "a chain through an image type the engine lacks",
+      item("a", "application/xml", ' fallback="b"') + item("b", "image/x-unknown", ' fallback="c"') + item("c", "image/svg+xml"),
+      [["c", "image/svg+xml"]],
+    ],
+    ["a scripted item with a fallback", item("a", "application/xhtml+xml", ' properties="scripted" fallback="b"') + item("b", "application/xhtml+xml"), [["b", "application/xhtml+xml"]]],
+    ["a scripted item whose fallback cannot be shown", item("a", "application/xhtml+xml", ' properties="scripted" fallback="b"') + item("b", "application/json"), [["a", "application/xhtml+xml"]]],
+    ["a loose type with no fallback", item("a", "text/html foo"), [["a", UNSHOWABLE_TYPE]]],
+    ["a fallback cycle", item("a", "application/json", ' fallback="b"') + item("b", "text/plain", ' fallback="a"'), [["a", UNSHOWABLE_TYPE]]],
+  ])("%s", (_name, items, expected) => {
+    expect(shown(resolveSpineFallbacks(opf(items, '<itemref idref="a"/>')))).toEqual(expected);
+  });
+
+  it("gives an ordinary package back unchanged, to the byte", () => {
+    const text = opf(item("a", "application/xhtml+xml") + item("b", "text/html"), '<itemref idref="a"/><itemref idref="b" linear="no"/>');
+    expect(resolveSpineFallbacks(text)).toBe(text);
+  });
+
+  it("finds the package the container names", () => {
+    const container = `<container version="1.0" xmlns="urn:oasis:names:tc:opendocument:xmlns:container"><rootfiles>
+      <rootfile full-path="a.xml" media-type="application/xml"/><rootfile full-path="OPS/book.opf" media-type="application/oebps-package+xml"/></rootfiles></container>`;
+    expect(packagePathOf(container)).toBe("OPS/book.opf");
+  });
+});

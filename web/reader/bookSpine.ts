@@ -1,0 +1,67 @@
+// Which document each spine item is shown as. The reader never runs a book's scripts and shows
+// only the documents it cleans, so an item of another type, or a scripted one, gives way to the
+// first item of its manifest fallback chain that the reader can show.
+import { UNSHOWABLE_TYPE, mediaTypeEssence } from "./bookContent";
+
+const OPF_NAMESPACE = "http://www.idpf.org/2007/opf";
+const CONTAINER_NAMESPACE = "urn:oasis:names:tc:opendocument:xmlns:container";
+
+/** Spine types a frame can show: the cleaned documents and the images every reading system shows. */
+const SHOWABLE = new Set([
+  "application/xhtml+xml",
+  "text/html",
+  "image/svg+xml",
+  "image/gif",
+  "image/jpeg",
+  "image/png",
+  "image/webp",
+]);
+
+export const isShowableSpineType = (type: string | null): boolean => SHOWABLE.has(mediaTypeEssence(type ?? "") ?? "");
+
+const isScripted = (item: Element) => (item.getAttribute("properties") ?? "").split(/\s+/).includes("scripted");
+
+/** The item a spine entry shows: itself, a fallback, or null when nothing in the chain can be shown. */
+function shownItem(item: Element, items: Map<string, Element>): Element | null {
+  const chain: Element[] = [];
+  for (let at: Element | undefined = item; at && !chain.includes(at); at = items.get(at.getAttribute("fallback") ?? "")) {
+    chain.push(at);
+  }
+  const showable = chain.filter((candidate) => isShowableSpineType(candidate.getAttribute("media-type")));
+  return showable.find((candidate) => !isScripted(candidate)) ?? showable[0] ?? null;
+}
+
+/**
+ * The package text with every spine entry pointed at the item it shows, and the media type of an
+ * entry that shows nothing replaced by `UNSHOWABLE_TYPE`, which the reader answers with a message.
+ * A package that needs neither, or that does not parse, is given back unchanged.
+ */
+export function resolveSpineFallbacks(opf: string): string {
+  const doc = new DOMParser().parseFromString(opf, "application/xml");
+  if (doc.getElementsByTagName("parsererror").length) return opf;
+  const items = new Map<string, Element>();
+  for (const item of Array.from(doc.getElementsByTagNameNS(OPF_NAMESPACE, "item"))) {
+    const id = item.getAttribute("id");
+    if (id && !items.has(id)) items.set(id, item);
+  }
+  let changed = false;
+  for (const itemref of Array.from(doc.getElementsByTagNameNS(OPF_NAMESPACE, "itemref"))) {
+    const item = items.get(itemref.getAttribute("idref") ?? "");
+    if (!item) continue;
+    const shown = shownItem(item, items);
+    if (shown === item) continue;
+    if (shown) itemref.setAttribute("idref", shown.getAttribute("id") ?? "");
+    else item.setAttribute("media-type", UNSHOWABLE_TYPE);
+    changed = true;
+  }
+  return changed ? new XMLSerializer().serializeToString(doc) : opf;
+}
+
+/** The path of the package document that the container names first, as the EPUB reader takes it. */
+export function packagePathOf(container: string): string | null {
+  const doc = new DOMParser().parseFromString(container, "application/xml");
+  const rootfile = Array.from(doc.getElementsByTagNameNS(CONTAINER_NAMESPACE, "rootfile")).find(
+    (element) => element.getAttribute("media-type") === "application/oebps-package+xml",
+  );
+  return rootfile?.getAttribute("full-path") ?? null;
+}

@@ -1,0 +1,260 @@
+// Lazy access to foliate-js: the view element, the highlight drawer and the EPUB book.
+import type { OverlayRect } from "foliate-js/overlayer.js";
+import {
+  UNSHOWABLE_MESSAGE,
+  UNSHOWABLE_TYPE,
+  markupKind,
+  mediaTypeEssence,
+  refusalMarkup,
+  sanitizeSectionData,
+} from "./bookContent";
+import { readEntryBlob, readEntryText } from "./bookEntries";
+import { MAX_COVER_BYTES } from "./bookMetadata";
+import { mapStyleSheetData } from "./prefixedCss";
+import { labelImageEntries } from "./tocImageLabels";
+import { packagePathOf, resolveSpineFallbacks } from "./bookSpine";
+import { BookContentRefusal, MAX_MARKUP_BYTES, MAX_RESOURCE_BYTES, checkBookText, type ParseMode } from "./bookTextScan";
+import type { ZipEntry } from "foliate-js/vendor/zip.js";
+import type { PickedFile } from "../shared/types";
+
+export interface BookSection {
+  id?: unknown;
+  size?: unknown;
+  linear?: unknown;
+  createDocument?: () => Promise<Document>;
+  resolveHref?: (href: string) => string;
+}
+
+export interface FoliateBook {
+  sections: BookSection[];
+  toc?: unknown;
+  metadata?: { title?: unknown; author?: unknown; language?: unknown } | null;
+  rendition?: { layout?: unknown } | null;
+  getCover?: () => Promise<Blob | null>;
+  destroy?: () => void;
+  transformTarget?: EventTarget;
+  resources?: {
+    opf?: unknown;
+    navPath?: unknown;
+    spine?: unknown;
+    manifest?: { href?: unknown; mediaType?: unknown }[];
+    getItemByID?: (id: string) => { mediaType?: unknown } | null | undefined;
+    getItemByHref?: (href: string) => { mediaType?: unknown } | null | undefined;
+  };
+  loadText?: (name: string) => Promise<string | null> | null;
+  isExternal?: (href: string) => boolean;
+}
+
+/** The renderer element: `foliate-paginator` (reflowable) or `foliate-fxl` (fixed layout). */
+export interface BookRenderer extends HTMLElement {
+  setStyles?: (styles: string) => void;
+  next(distance?: number): Promise<void>;
+  prev(distance?: number): Promise<void>;
+  getContents(): { doc?: Document; index?: number }[];
+  readonly pages?: number;
+  readonly page?: number;
+  readonly start?: number;
+  readonly size?: number;
+  readonly viewSize?: number;
+}
+
+export interface ViewHistory extends EventTarget {
+  readonly canGoBack: boolean;
+  back(): void;
+}
+
+export interface ViewAnnotation {
+  value: string;
+  color: string;
+}
+
+export type SearchItem = unknown;
+
+export interface BookView extends HTMLElement {
+  book: FoliateBook;
+  renderer: BookRenderer;
+  history: ViewHistory;
+  open(book: FoliateBook): Promise<void>;
+  init(options: { lastLocation: string }): Promise<void>;
+  goTo(target: string): Promise<unknown>;
+  /** The section a target lies in; undefined when it does not parse. */
+  resolveNavigation(target: string): { index: number } | undefined;
+  goToFraction(fraction: number): Promise<void>;
+  goLeft(): Promise<void>;
+  goRight(): Promise<void>;
+  prev(distance?: number): Promise<void>;
+  next(distance?: number): Promise<void>;
+  getCFI(index: number, range?: Range): string;
+  search(options: {
+    query: string;
+    matchCase: boolean;
+    matchDiacritics: boolean;
+    matchWholeWords: boolean;
+  }): AsyncIterator<SearchItem>;
+  clearSearch(): void;
+  addAnnotation(annotation: ViewAnnotation): Promise<unknown>;
+  deleteAnnotation(annotation: ViewAnnotation): Promise<unknown>;
+  deselect(): void;
+  close(): void;
+}
+
+export type HighlightDrawer = (rects: OverlayRect[], options?: { color?: string }) => SVGElement;
+
+let viewModule: Promise<unknown> | null = null;
+
+/** A new `foliate-view` element; the view module is imported once for the life of the page. */
+export async function loadBookView(): Promise<BookView> {
+  viewModule ??= import("foliate-js/view.js").catch((error: unknown) => {
+    viewModule = null;
+    throw error;
+  });
+  await viewModule;
+  return document.createElement("foliate-view") as BookView;
+}
+
+export async function loadHighlightDrawer(): Promise<HighlightDrawer> {
+  const { Overlayer } = await import("foliate-js/overlayer.js");
+  return Overlayer.highlight;
+}
+
+const isZip = (bytes: Uint8Array): boolean =>
+  bytes[0] === 0x50 && bytes[1] === 0x4b && bytes[2] === 0x03 && bytes[3] === 0x04;
+
+interface ZipReaderBase {
+  size: number;
+}
+
+/**
+ * A zip.js reader over the bytes already in the page: the book is held once, never copied whole
+ * into a `File`. zip.js reads each range through a DataView of the answer's whole buffer, so each
+ * range is answered as a copy of its own (headers, and the entries in pieces as they stream). The
+ * bundle leaves zip.js's reader of arrays out; this one extends its readers' base class.
+ */
+function bytesReader(blobReader: abstract new (...args: never[]) => unknown, bytes: Uint8Array): ZipReaderBase {
+  const Base = Object.getPrototypeOf(blobReader) as new () => ZipReaderBase;
+  class BytesReader extends Base {
+    constructor() {
+      super();
+      this.size = bytes.length;
+    }
+    async readUint8Array(offset: number, length: number): Promise<Uint8Array> {
+      return bytes.slice(offset, offset + length);
+    }
+  }
+  return new BytesReader();
+}
+
+/** The compressed bytes zip.js reads at a time (its default is 512 KiB). */
+const ZIP_CHUNK_BYTES = 64 * 1024;
+
+/** The entries of the zip held in `bytes` (zip.js, workers off). */
+export async function readZipEntries(bytes: Uint8Array): Promise<ZipEntry[]> {
+  const { configure, ZipReader, BlobReader } = await import("foliate-js/vendor/zip.js");
+  // The inflater writes all it makes of one chunk at once: 64 KiB of a bomb is about 64 MiB.
+  configure({ useWebWorkers: false, chunkSize: ZIP_CHUNK_BYTES });
+  return new ZipReader(bytesReader(BlobReader, bytes)).getEntries();
+}
+
+/** How the EPUB reader parses a document of this type (before the package is read: as XML only). */
+function parseModeOf(type: string | undefined): ParseMode {
+  if (type === undefined) return "xml";
+  const essence = mediaTypeEssence(type);
+  if (essence === "text/html") return "html";
+  return essence === "text/css" ? "none" : "xml-or-html";
+}
+
+const DOCUMENT_TYPES = new Set(["text/html", "application/xhtml+xml", "image/svg+xml", "text/xml", "application/xml"]);
+
+/**
+ * A section's document for search and the contents, as the EPUB reader makes it, but never of a
+ * document refused before parsing or of a type that is no document (those give the page the
+ * reader shows, or an empty one).
+ */
+async function sectionDocument(text: () => Promise<string | null>, type: string | undefined): Promise<Document> {
+  const parser = new DOMParser();
+  const page = (message: string) => parser.parseFromString(refusalMarkup(message), "application/xhtml+xml");
+  if (type === UNSHOWABLE_TYPE) return page(UNSHOWABLE_MESSAGE);
+  const essence = mediaTypeEssence(type ?? "");
+  if (!essence || !DOCUMENT_TYPES.has(essence)) return parser.parseFromString("<html/>", "text/html");
+  try {
+    return parser.parseFromString((await text()) ?? "", essence as DOMParserSupportedType);
+  } catch (error) {
+    if (error instanceof BookContentRefusal) return page(error.sectionMessage);
+    throw error;
+  }
+}
+
+/**
+ * Reads the EPUB through foliate's own EPUB module and zip.js (workers off), with the errors the
+ * view would give. Building the book here keeps the view from probing other formats, whose
+ * modules would otherwise be fetched for a file that is not a zip. Every entry is read under a
+ * bound on its inflated size, and every text is checked (`checkBookText`) before the EPUB reader
+ * parses it; the package is read with its spine pointed at what the reader can show.
+ */
+export async function makeEpubBook(file: PickedFile): Promise<FoliateBook> {
+  const { NotFoundError, UnsupportedTypeError } = await import("foliate-js/view.js");
+  const { bytes } = file;
+  if (!bytes.length) throw new NotFoundError("File not found");
+  if (!isZip(bytes)) throw new UnsupportedTypeError("File type not supported");
+  const byName = new Map((await readZipEntries(bytes)).map((entry) => [entry.filename, entry]));
+  // the manifest's types, known once the package is read; what is read before is XML
+  const typeOf = new Map<string, string>();
+  let packagePath: string | null = null;
+  const loadText = async (name: string): Promise<string | null> => {
+    const entry = byName.get(name);
+    if (!entry) return null;
+    const text = await readEntryText(entry, MAX_MARKUP_BYTES);
+    checkBookText(text, parseModeOf(typeOf.get(name)));
+    if (name === "META-INF/container.xml") packagePath = packagePathOf(text);
+    return name === packagePath ? resolveSpineFallbacks(text) : text;
+  };
+  const { EPUB } = await import("foliate-js/epub.js");
+  const book = await new EPUB({
+    loadText,
+    loadBlob: (name, type) => {
+      const entry = byName.get(name);
+      if (!entry) return null;
+      // an image or a font past its bound is left out; a document is replaced by the reader's page
+      return readEntryBlob(entry, type, MAX_RESOURCE_BYTES).catch((error: unknown) => {
+        if (error instanceof BookContentRefusal && markupKind(mediaTypeEssence(type ?? "")) === null) return new Blob([]);
+        throw error;
+      });
+    },
+    getSize: (name) => byName.get(name)?.uncompressedSize ?? 0,
+  }).init();
+  const opened = book as unknown as FoliateBook & { resources?: { cover?: { href?: unknown } } };
+  for (const item of opened.resources?.manifest ?? []) {
+    if (typeof item.href === "string" && typeof item.mediaType === "string") typeOf.set(item.href, item.mediaType);
+  }
+  for (const section of opened.sections) {
+    if (typeof section.id !== "string") continue;
+    const name = section.id;
+    section.createDocument = () => sectionDocument(() => loadText(name), typeOf.get(name));
+  }
+  opened.transformTarget?.addEventListener("data", sanitizeSectionData);
+  // before the renderer's own style sheet listener, which only drops the prefixes
+  opened.transformTarget?.addEventListener("data", mapStyleSheetData);
+  await labelTocImages(opened, loadText);
+  // A cover too large to keep is known from its zip entry; reading it whole would only be thrown away.
+  const getCover = opened.getCover?.bind(opened);
+  if (getCover) {
+    opened.getCover = async () => {
+      const href = opened.resources?.cover?.href;
+      const size = typeof href === "string" ? (byName.get(href)?.uncompressedSize ?? 0) : 0;
+      return size > MAX_COVER_BYTES ? null : getCover();
+    };
+  }
+  return opened;
+}
+
+/** Labels the contents entries that show only an image; a navigation document that fails to parse changes nothing. */
+async function labelTocImages(book: FoliateBook, loadText: (name: string) => Promise<string | null>): Promise<void> {
+  const navPath = book.resources?.navPath;
+  if (!Array.isArray(book.toc) || typeof navPath !== "string") return;
+  try {
+    const text = await loadText(navPath);
+    if (text) labelImageEntries(book.toc, new DOMParser().parseFromString(text, "application/xhtml+xml"));
+  } catch (error) {
+    console.warn(error);
+  }
+}

@@ -1,0 +1,360 @@
+// The only owner of the book on screen: opens it in a `foliate-view`, turns the element's events
+// into the shell's callbacks and gives the shell a session of operations on the open book.
+import { DEFAULT_PREFERENCES } from "../shared/preferences";
+import type { PickedFile, ReaderPreferences, ReadingLocator } from "../shared/types";
+import { buildBookMetadata, extractCover } from "./bookMetadata";
+import { firstPagePainted } from "./firstPaint";
+import { BookSearch } from "./bookSearch";
+import { guardBookLinks } from "./bookLinks";
+import { buildBookStyles, highlightColorFor } from "./bookStyles";
+import {
+  loadBookView,
+  loadHighlightDrawer,
+  makeEpubBook,
+  type BookView,
+  type HighlightDrawer,
+  type ViewAnnotation,
+} from "./foliateView";
+import { PageCounter } from "./pageCounter";
+import { mapRectToPage } from "./pageRect";
+import { handleReaderKeydown, WheelStepper } from "./readerInput";
+import type { ReaderAnnotation, ReaderOpenOptions, ReaderSession, TocIndex } from "./readerTypes";
+import { isCfiText } from "../shared/readingLocator";
+import {
+  INVALID_ANNOTATION_CFI_MESSAGE,
+  INVALID_LOCATION_MESSAGE,
+  locatorFromRelocate,
+  requireAnnotationCfi,
+  requireNavigableLocator,
+  requireProgress,
+} from "./readerPositions";
+import { mapPrefixedStyles } from "./prefixedCss";
+import { lendRootAsBody, readStatedLanguage, restoreStatedLanguage, type StatedLanguage } from "./sectionDocuments";
+import { weighSections } from "./sectionWeights";
+import { readTitleDirection } from "./textDirection";
+import { buildToc, getTocItemHref, requireTocTarget } from "./toc";
+
+const REDUCED_MOTION_QUERY = "(prefers-reduced-motion: reduce)";
+
+export const preferenceKey = (preferences: ReaderPreferences): string =>
+  [preferences.layout, preferences.fontFamily, preferences.fontScale].join(":");
+
+/**
+ * Moves to a stored CFI. The view answers a target it cannot reach (a section the book does not
+ * have, a path that no longer resolves) without moving and without an error; that fails here.
+ */
+async function goToCfi(view: BookView, cfi: string, message: string): Promise<void> {
+  const target = view.resolveNavigation(cfi);
+  const inBook = (index: unknown) => typeof index === "number" && index >= 0 && index < view.book.sections.length;
+  if (!inBook(target?.index)) throw new Error(message);
+  const moved = (await view.goTo(cfi)) as { index?: unknown } | undefined;
+  if (!inBook(moved?.index)) throw new Error(message);
+}
+
+const toViewAnnotation = (annotation: ReaderAnnotation): ViewAnnotation => ({
+  value: annotation.cfi,
+  color: annotation.color,
+});
+
+/** Everything of one open book; dropped at close. */
+interface RenderedBook {
+  view: BookView;
+  options: ReaderOpenOptions;
+  highlights: Map<string, ReaderAnnotation>;
+  drawHighlight: HighlightDrawer;
+  reducedMotion: MediaQueryList;
+  preferences: ReaderPreferences;
+  preferenceKey: string;
+  toc: TocIndex;
+  search: BookSearch;
+  wheel: WheelStepper;
+  pageCounter: PageCounter | null;
+  /** The `lang` and `dir` each section document stated before the view filled them in. */
+  statedLanguage: WeakMap<Document, StatedLanguage>;
+}
+
+export class ReaderController {
+  private view: BookView | null = null;
+  private removeWindowKeydown: (() => void) | null = null;
+  private removeMotionPreferenceListener: (() => void) | null = null;
+  private removeHistoryListener: (() => void) | null = null;
+  private removePaginationListener: (() => void) | null = null;
+  private cancelSearch: (() => void) | null = null;
+  /** Settles what waits for the open book's first page when the book is closed before it. */
+  private settleClosed: (() => void) | null = null;
+
+  async open(file: PickedFile, surface: HTMLElement, options: ReaderOpenOptions = {}): Promise<ReaderSession> {
+    this.close();
+    const [view, drawHighlight] = await Promise.all([loadBookView(), loadHighlightDrawer()]);
+    const preferences = options.preferences ?? DEFAULT_PREFERENCES;
+    const state: RenderedBook = {
+      view,
+      options,
+      highlights: new Map((options.annotations ?? []).map((annotation) => [annotation.cfi, annotation])),
+      drawHighlight,
+      reducedMotion: window.matchMedia(REDUCED_MOTION_QUERY),
+      preferences,
+      preferenceKey: preferenceKey(preferences),
+      toc: { items: [], targets: new Map(), itemIdsByHref: new Map() },
+      search: new BookSearch(view, () => this.view === view),
+      wheel: new WheelStepper({
+        isActive: () => this.view === view && state.preferences.layout === "scrolled",
+        clientHeight: () => view.renderer.clientHeight,
+        next: (distance) => view.next(distance),
+        prev: (distance) => view.prev(distance),
+      }),
+      pageCounter: null,
+      statedLanguage: new WeakMap(),
+    };
+    this.cancelSearch = () => void state.search.endSearch(true);
+
+    const onHistoryChange = () => options.onNavigationHistoryChange?.(view.history.canGoBack);
+    view.history.addEventListener("index-change", onHistoryChange);
+    this.removeHistoryListener = () => view.history.removeEventListener("index-change", onHistoryChange);
+    options.onNavigationHistoryChange?.(false);
+
+    view.classList.add("foliate-reader-view");
+    view.addEventListener("external-link", (event) => event.preventDefault());
+    this.attachViewEvents(state);
+
+    surface.replaceChildren(view);
+    this.view = view;
+    const onKeydown = (event: KeyboardEvent) => this.handleKeydown(event, state);
+    window.addEventListener("keydown", onKeydown);
+    this.removeWindowKeydown = () => window.removeEventListener("keydown", onKeydown);
+
+    try {
+      await view.open(await makeEpubBook(file));
+      const { renderer } = view;
+      this.watchSectionLoads(state);
+      const pageCounter = new PageCounter({
+        renderer,
+        sectionWeights: weighSections(view.book),
+        getPreferences: () => state.preferences,
+        report: (pagination) => options.onPaginationChange?.(pagination),
+      });
+      state.pageCounter = pageCounter;
+      this.removePaginationListener = () => pageCounter.stop();
+      state.toc = buildToc(view.book.toc);
+
+      const applyMotion = () => renderer.toggleAttribute("animated", !state.reducedMotion.matches);
+      applyMotion();
+      state.reducedMotion.addEventListener("change", applyMotion);
+      this.removeMotionPreferenceListener = () => state.reducedMotion.removeEventListener("change", applyMotion);
+
+      renderer.addEventListener("wheel", (event) => this.handleWheel(event, state), { capture: true, passive: false });
+      this.applyPreferences(state, preferences);
+      const closed = new Promise<void>((resolve) => (this.settleClosed = resolve));
+      const shown = Promise.race([this.showFirstPage(state, options.initialLocation), closed]);
+      // Reading the cover from the zip waits until the first page is on screen.
+      const cover = firstPagePainted(view, shown).then(() => (this.view === view ? extractCover(view) : undefined));
+
+      const metadata = buildBookMetadata(view.book.metadata, file.name, undefined);
+      const titleDir = readTitleDirection(view.book.resources?.opf);
+      // The file name standing in for a missing title has no stated direction.
+      if (titleDir && metadata.title !== file.name) metadata.titleDir = titleDir;
+      return this.createSession(state, { metadata, readCover: () => cover });
+    } catch (error) {
+      this.close();
+      throw error;
+    }
+  }
+
+  close(): void {
+    this.settleClosed?.();
+    this.settleClosed = null;
+    this.cancelSearch?.();
+    this.cancelSearch = null;
+    this.removeWindowKeydown?.();
+    this.removeWindowKeydown = null;
+    this.removeMotionPreferenceListener?.();
+    this.removeMotionPreferenceListener = null;
+    this.removeHistoryListener?.();
+    this.removeHistoryListener = null;
+    this.removePaginationListener?.();
+    this.removePaginationListener = null;
+    const view = this.view;
+    if (!view) return;
+    this.view = null;
+    try {
+      view.close();
+    } catch (error) {
+      // The renderer has nothing to tear down when no section was displayed yet.
+      console.warn(error);
+    }
+    view.book?.destroy?.();
+    view.remove();
+  }
+
+  /** Starts the first display; the promise settles when it has, shown or not, and never fails. */
+  private showFirstPage(state: RenderedBook, initialLocation: ReadingLocator | undefined): Promise<void> {
+    const { view } = state;
+    const first = initialLocation ? this.restorePosition(view, initialLocation.value) : view.renderer.next();
+    return first.catch((error: unknown) => {
+      console.error("Não foi possível restaurar a posição do EPUB.", error);
+      if (this.view !== view) return;
+      return view.renderer.next().catch((nextError: unknown) => {
+        console.error("Falha ao renderizar a primeira seção do EPUB.", nextError);
+      });
+    });
+  }
+
+  private async restorePosition(view: BookView, cfi: string): Promise<void> {
+    await view.init({ lastLocation: cfi });
+    // A CFI naming a section the book does not have settles without showing anything.
+    if (this.view === view && view.renderer.getContents().length === 0) {
+      throw new Error(`Nenhuma seção exibida para ${cfi.slice(0, 200)}`);
+    }
+  }
+
+  /**
+   * Sees each section document as the renderer loads it, before the view does and before it is
+   * laid out: the capture phase at the view's root runs ahead of the view's own listener.
+   */
+  private watchSectionLoads(state: RenderedBook): void {
+    const { renderer } = state.view;
+    renderer.getRootNode().addEventListener(
+      "load",
+      (event) => {
+        const doc = (event as CustomEvent<{ doc?: unknown } | null>).detail?.doc;
+        // the document comes from the section's frame, another realm: no instanceof test holds
+        if (event.target !== renderer || typeof doc !== "object" || doc === null || !("documentElement" in doc)) return;
+        const sectionDoc = doc as Document;
+        state.statedLanguage.set(sectionDoc, readStatedLanguage(sectionDoc));
+        lendRootAsBody(sectionDoc);
+        mapPrefixedStyles(sectionDoc);
+      },
+      { capture: true },
+    );
+  }
+
+  private applyPreferences(state: RenderedBook, preferences: ReaderPreferences): void {
+    const key = preferenceKey(preferences);
+    const changed = key !== state.preferenceKey;
+    if (changed) {
+      state.preferenceKey = key;
+      state.pageCounter?.forget();
+    }
+    state.preferences = preferences;
+    state.wheel.reset();
+    const { renderer } = state.view;
+    renderer.setAttribute("flow", preferences.layout);
+    // The fixed-layout renderer has no setStyles: those books keep their own look.
+    if (typeof renderer.setStyles === "function") renderer.setStyles(buildBookStyles(preferences));
+    if (changed || !state.pageCounter?.hasMeasures) state.pageCounter?.scheduleRefinement();
+  }
+
+  private handleKeydown(event: KeyboardEvent, state: RenderedBook): void {
+    handleReaderKeydown(event, state.view, () => state.options.onReaderInteraction?.());
+  }
+
+  private handleWheel(event: WheelEvent, state: RenderedBook): void {
+    state.wheel.handle(event, state.preferences.layout === "scrolled" && !state.reducedMotion.matches);
+  }
+
+  private attachViewEvents(state: RenderedBook): void {
+    const { view, options } = state;
+
+    view.addEventListener("relocate", (event) => {
+      const detail = (event as CustomEvent).detail;
+      const locator = locatorFromRelocate(detail);
+      if (locator) options.onLocationChange?.(locator);
+      const href = getTocItemHref(detail);
+      options.onTocItemChange?.(href === null ? null : (state.toc.itemIdsByHref.get(href) ?? null));
+    });
+
+    view.addEventListener("load", (event) => {
+      const { doc, index } = (event as CustomEvent<{ doc: Document; index: number }>).detail;
+      const stated = state.statedLanguage.get(doc);
+      if (stated) restoreStatedLanguage(doc, stated);
+      guardBookLinks(doc, view, index);
+      doc.addEventListener("keydown", (keyEvent) => this.handleKeydown(keyEvent, state));
+      doc.addEventListener("pointerdown", () => options.onReaderInteraction?.());
+      doc.addEventListener("pointerup", () => {
+        setTimeout(() => this.reportSelection(state, doc, index), 0);
+      });
+    });
+
+    view.addEventListener("create-overlay", (event) => {
+      const { index } = (event as CustomEvent<{ index: number }>).detail;
+      for (const highlight of state.highlights.values()) {
+        if (highlight.sectionIndex !== index) continue;
+        view.addAnnotation(toViewAnnotation(highlight)).catch((error: unknown) => {
+          console.warn("Não foi possível redesenhar uma marcação.", error);
+        });
+      }
+    });
+
+    view.addEventListener("draw-annotation", (event) => {
+      const { draw, annotation } = (
+        event as CustomEvent<{ draw: (drawer: HighlightDrawer, options: { color: string }) => void; annotation: ViewAnnotation }>
+      ).detail;
+      draw(state.drawHighlight, { color: highlightColorFor(annotation?.color) });
+    });
+
+    view.addEventListener("show-annotation", (event) => {
+      const { value, range } = (event as CustomEvent<{ value: string; range: Range }>).detail;
+      if (!state.highlights.has(value)) return;
+      const doc = range?.startContainer?.ownerDocument;
+      if (!doc) return;
+      options.onAnnotationActivate?.({ cfi: value, rect: mapRectToPage(doc, range) });
+    });
+  }
+
+  private reportSelection(state: RenderedBook, doc: Document, index: number): void {
+    const { view, options } = state;
+    if (this.view !== view) return;
+    const selection = doc.getSelection();
+    if (!selection || selection.rangeCount === 0 || selection.isCollapsed) return;
+    const text = selection.toString().replace(/\s+/g, " ").trim();
+    if (!text) return;
+    const range = selection.getRangeAt(0).cloneRange();
+    const cfi = view.getCFI(index, range);
+    if (!isCfiText(cfi)) return;
+    options.onTextSelection?.({ cfi, sectionIndex: index, text, rect: mapRectToPage(doc, range) });
+  }
+
+  private createSession(state: RenderedBook, { metadata, readCover }: Pick<ReaderSession, "metadata" | "readCover">): ReaderSession {
+    const { view, search, highlights } = state;
+    return {
+      metadata,
+      readCover,
+      toc: state.toc.items,
+      goBackward: () => view.goLeft(),
+      goForward: () => view.goRight(),
+      goToLocation: async (locator) => {
+        await goToCfi(view, requireNavigableLocator(locator).value, INVALID_LOCATION_MESSAGE);
+      },
+      goToProgress: async (fraction) => {
+        await view.goToFraction(requireProgress(fraction));
+      },
+      goBackToPreviousLocation: () => view.history.back(),
+      goToAnnotation: async (cfi) => {
+        await goToCfi(view, requireAnnotationCfi(cfi), INVALID_ANNOTATION_CFI_MESSAGE);
+      },
+      goToTocItem: async (id) => {
+        await view.goTo(requireTocTarget(state.toc, id));
+      },
+      search: (query, searchOptions) => search.search(query, searchOptions),
+      goToSearchResult: (id) => search.goToSearchResult(id),
+      clearSearch: () => search.clearSearch(),
+      upsertAnnotation: (annotation) => {
+        highlights.set(annotation.cfi, annotation);
+        view.addAnnotation(toViewAnnotation(annotation)).catch((error: unknown) => {
+          console.error("Não foi possível exibir a marcação.", error);
+        });
+      },
+      deleteAnnotation: (annotation) => {
+        highlights.delete(annotation.cfi);
+        view.deleteAnnotation(toViewAnnotation(annotation)).catch((error: unknown) => {
+          console.error("Não foi possível remover a marcação da página.", error);
+        });
+      },
+      applyPreferences: (preferences) => this.applyPreferences(state, preferences),
+      deselect: () => view.deselect(),
+      close: () => {
+        if (this.view === view) this.close();
+      },
+    };
+  }
+}
