@@ -116,6 +116,15 @@ function clickToFirstFrame(app, label) {
        finish();
      });
      observer.observe(shell, { attributes: true, subtree: true, childList: true, attributeFilter: ["data-screen"] });
+     // the bridge's key, seen once on the page's own first request, for the transfer measure below
+     if (!window.__benchKey) {
+       const pageFetch = window.fetch;
+       window.fetch = function (url, init) {
+         const key = init?.headers?.["Lumenpage-Key"];
+         if (key) { window.__benchKey = key; window.fetch = pageFetch; }
+         return pageFetch.call(this, url, init);
+       };
+     }
      const clickedAt = Date.now();
      const started = performance.now();
      button.click();`,
@@ -217,7 +226,7 @@ async function transferInProgram(app, id) {
     `const [name, done] = arguments;
      ${decoder}
      const post = (command, args) => fetch("ipc://localhost/" + encodeURIComponent(command), {
-       method: "POST", headers: {"Content-Type": "application/json"}, body: JSON.stringify(args)});
+       method: "POST", headers: {"Content-Type": "application/json", ...(window.__benchKey ? {"Lumenpage-Key": window.__benchKey} : {})}, body: JSON.stringify(args)});
      const med = (xs) => xs.sort((a, b) => a - b)[xs.length >> 1];
      (async () => {
        const drained = [], decoded = [], raw = [];

@@ -39,12 +39,23 @@ ALL_PLANES = 0xFFFFFFFF
 Z_PIXMAP = 2
 
 
-def png(width, height, rows):
+def rgb_rows(data, stride, width, height):
+    """The rows of a 32-bit little-endian 0x00RRGGBB picture (B, G, R, X in memory) as RGB bytes."""
+    rows = []
+    for row in range(height):
+        line = data[row * stride: row * stride + width * 4]
+        rgb = bytearray(width * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = line[2::4], line[1::4], line[0::4]
+        rows.append(bytes(rgb))
+    return rows
+
+
+def png(width, height, rows, level=6):
     def chunk(kind, body):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
     header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
     raw = b"".join(b"\0" + row for row in rows)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b"")
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, level)) + chunk(b"IEND", b"")
 
 
 def main():
@@ -67,13 +78,7 @@ def main():
             if image.bits_per_pixel != 32 or image.byte_order != 0:
                 sys.exit(f"unsupported pixel layout: {image.bits_per_pixel} bits, order {image.byte_order}")
             data = ctypes.string_at(image.data, image.bytes_per_line * image.height)
-            rows = []
-            for row in range(image.height):
-                line = data[row * image.bytes_per_line: row * image.bytes_per_line + image.width * 4]
-                # little-endian 0x00RRGGBB pixels: B, G, R, X in memory
-                rgb = bytearray(image.width * 3)
-                rgb[0::3], rgb[1::3], rgb[2::3] = line[2::4], line[1::4], line[0::4]
-                rows.append(bytes(rgb))
+            rows = rgb_rows(data, image.bytes_per_line, image.width, image.height)
             with open(target, "wb") as out:
                 out.write(png(image.width, image.height, rows))
         finally:
