@@ -8,7 +8,8 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { hostileBook, mainScriptOf } from "../fixtures/make-hostile-book.mjs";
-import { startApp, repoRoot, By, until, HOST_MARKS } from "./harness.mjs";
+import { startApp, repoRoot, HOST_MARKS } from "./harness.mjs";
+import { click } from "./reader-window.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 let bookPath;
@@ -19,21 +20,6 @@ before(() => {
   fs.writeFileSync(bookPath, hostileBook(mainScriptOf(path.join(repoRoot, "dist"))));
 });
 after(() => fs.rmSync(path.dirname(bookPath), { recursive: true, force: true }));
-
-async function click(app, name) {
-  const label = JSON.stringify(name);
-  const element = await app.driver.wait(
-    until.elementLocated(By.xpath(`//button[@aria-label=${label} or normalize-space(.)=${label}]`)),
-    30000,
-    `no ${name}`,
-  );
-  await app.driver.wait(until.elementIsEnabled(element), 30000, `${name} stays disabled`);
-  await app.driver.wait(
-    () => element.click().then(() => true, (e) => (e.name === "ElementNotInteractableError" ? false : Promise.reject(e))),
-    30000,
-    `${name} never became interactable`,
-  );
-}
 
 /** What the window shows: the top document, its windows, and every displayed section. */
 async function look(app) {

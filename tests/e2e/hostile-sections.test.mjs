@@ -12,7 +12,8 @@ import os from "node:os";
 import path from "node:path";
 import { HOSTILE_SECTION_BOOKS, ORDINARY_TEXT } from "../fixtures/make-hostile-sections.mjs";
 import { mainScriptOf } from "../fixtures/make-hostile-book.mjs";
-import { startApp, repoRoot, By, until } from "./harness.mjs";
+import { startApp, repoRoot } from "./harness.mjs";
+import { click } from "./reader-window.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 /** The peak resident memory the web process may reach while a bomb is open. */
@@ -32,17 +33,6 @@ before(async () => {
   }
 });
 after(() => fs.rmSync(dir, { recursive: true, force: true }));
-
-async function click(app, name) {
-  const label = JSON.stringify(name);
-  const element = await app.driver.wait(
-    until.elementLocated(By.xpath(`//button[@aria-label=${label} or normalize-space(.)=${label}]`)),
-    30000,
-    `no ${name}`,
-  );
-  await app.driver.wait(until.elementIsEnabled(element), 30000, `${name} stays disabled`);
-  await element.click();
-}
 
 /** Records every frame the page creates, before any book is opened. */
 const RECORD_FRAMES = `

@@ -25,10 +25,12 @@ async function bundlePersistence() {
   return (Array.isArray(result) ? result[0] : result).output[0].code;
 }
 
-// Runs `body` (an async function's text taking the bundle's exports) in the window.
+// Runs `body` (an async function's text taking the bundle's exports) in the window. The bundle's
+// own bridge client takes this run's key where the host leaves it for the page.
 function runInPage(app, bundle, body, ...args) {
   return app.driver.executeAsyncScript(
-    `${bundle}
+    `window.__lumenpageBridgeKey = ${JSON.stringify(app.bridgeKey)};
+     ${bundle}
      const done = arguments[arguments.length - 1];
      const args = Array.prototype.slice.call(arguments, 0, -1);
      (${body})(${GLOBAL_NAME}, ...args).then(

@@ -19,7 +19,7 @@ import {
   svgSectionBook,
 } from "../fixtures/make-reader-books.mjs";
 import { startApp, By, until } from "./harness.mjs";
-import { backToLibrary, click, waitForMove, waitForScreen } from "./reader-window.mjs";
+import { backToLibrary, click, typeInto, waitForMove, waitForScreen, waitForText } from "./reader-window.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const BOOKS = {
@@ -162,6 +162,12 @@ describe("books the reader once showed wrongly", () => {
     assert.ok(labels.includes(SVG_DETAIL_LABEL), JSON.stringify(labels));
     await click(app, "Fechar sumário");
     await turnTo(2, "the section after the SVG one");
+    // a search of the whole book passes the SVG section and finds the text after it
+    await click(app, "Buscar no livro");
+    await typeInto(app, "#reader-book-search", "guardava");
+    await click(app, "Buscar");
+    await waitForText(app, ".reader-search-status", /^4 ocorrências encontradas$/, "a search past the SVG section");
+    await click(app, "Fechar busca");
   });
 
   it("leaves a section's language and direction as it states them, and the title's own direction", async () => {

@@ -10,7 +10,7 @@ import path from "node:path";
 import { Key } from "selenium-webdriver";
 import { unreadableSectionBook, UNREADABLE_SECTION_TITLE, rtlBookWithoutToc, RTL_TITLE } from "../fixtures/make-menu-books.mjs";
 import { startApp, By, until, drawnInSoftware } from "./harness.mjs";
-import { click, waitForMove, waitForScreen, where } from "./reader-window.mjs";
+import { click, typeInto, waitForMove, waitForScreen, waitForText, where } from "./reader-window.mjs";
 
 const FIXTURES = path.join(import.meta.dirname, "../../../shared/fixtures/epub");
 const PREFERENCES_KEY = "lumenpage.reader-preferences.v1";
@@ -31,24 +31,6 @@ after(() => fs.rmSync(pickedDir, { recursive: true, force: true }));
 const js = (app, script, ...args) => app.driver.executeScript(script, ...args);
 const text = (app, selector) => js(app, "return document.querySelector(arguments[0])?.textContent ?? null", selector);
 const openDialog = (app) => js(app, "return document.querySelector('[role=dialog]')?.getAttribute('aria-label') ?? null");
-
-async function waitForText(app, selector, pattern, what) {
-  let last = null;
-  await app.driver.wait(
-    async () => pattern.test((last = await text(app, selector)) ?? ""),
-    60000,
-    `${what}: ${selector} reads ${JSON.stringify(last)}`,
-  );
-  return last;
-}
-
-async function typeInto(app, selector, value) {
-  const field = await app.driver.wait(until.elementLocated(By.css(selector)), 10000, `no ${selector}`);
-  // as a person would, so the page sees every edit (WebDriver's clear sends no input event)
-  await field.sendKeys(Key.chord(Key.CONTROL, "a"), Key.BACK_SPACE);
-  if (value !== "") await field.sendKeys(value);
-  return field;
-}
 
 async function importBook(app) {
   await click(app, "Importar EPUB");

@@ -1,5 +1,6 @@
 // What the reader suites share to drive the real window: screens, buttons, and where the
 // rendering element stands.
+import { Key } from "selenium-webdriver";
 import { By, until } from "./harness.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -67,4 +68,24 @@ export async function backToLibrary(app) {
   if ((await screen(app)) !== "reader") return;
   await click(app, "Biblioteca");
   await waitForScreen(app, "library");
+}
+
+/** Waits until the element's text matches; gives the text. */
+export async function waitForText(app, selector, pattern, what) {
+  let last = null;
+  await app.driver.wait(
+    async () => pattern.test((last = await app.driver.executeScript("return document.querySelector(arguments[0])?.textContent ?? null", selector)) ?? ""),
+    60000,
+    `${what}: ${selector} reads ${JSON.stringify(last)}`,
+  );
+  return last;
+}
+
+/** Types into a field as a person would, replacing what it held. */
+export async function typeInto(app, selector, value) {
+  const field = await app.driver.wait(until.elementLocated(By.css(selector)), 10000, `no ${selector}`);
+  // as a person would, so the page sees every edit (WebDriver's clear sends no input event)
+  await field.sendKeys(Key.chord(Key.CONTROL, "a"), Key.BACK_SPACE);
+  if (value !== "") await field.sendKeys(value);
+  return field;
 }

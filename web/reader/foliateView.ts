@@ -11,6 +11,7 @@ import {
 import { readEntryBlob, readEntryText } from "./bookEntries";
 import { MAX_COVER_BYTES } from "./bookMetadata";
 import { mapStyleSheetData } from "./prefixedCss";
+import { lendRootAsBody } from "./sectionDocuments";
 import { labelImageEntries } from "./tocImageLabels";
 import { packagePathOf, resolveSpineFallbacks } from "./bookSpine";
 import { BookContentRefusal, MAX_MARKUP_BYTES, MAX_RESOURCE_BYTES, checkBookText, type ParseMode } from "./bookTextScan";
@@ -177,7 +178,10 @@ async function sectionDocument(text: () => Promise<string | null>, type: string 
   const essence = mediaTypeEssence(type ?? "");
   if (!essence || !DOCUMENT_TYPES.has(essence)) return parser.parseFromString("<html/>", "text/html");
   try {
-    return parser.parseFromString((await text()) ?? "", essence as DOMParserSupportedType);
+    const doc = parser.parseFromString((await text()) ?? "", essence as DOMParserSupportedType);
+    // the library's search reads the body's language, which an SVG page has no body for
+    lendRootAsBody(doc);
+    return doc;
   } catch (error) {
     if (error instanceof BookContentRefusal) return page(error.sectionMessage);
     throw error;
