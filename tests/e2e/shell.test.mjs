@@ -131,8 +131,12 @@ test("a new user imports a book, reads, closes, restarts and reopens it where it
   const details = By.css(`button.library-cover-card__details strong[title=${JSON.stringify(title)}]`);
   await press(app, await app.driver.wait(until.elementLocated(details), 20000));
   await waitForScreen(app, "reader");
-  const reopened = await waitForLocation(app, null, "after reopening");
-  assert.equal(reopened.cfi, left.cfi);
+  // The view may report the saved section's start for a moment before it settles on the page.
+  let reopened = null;
+  await app.driver
+    .wait(async () => (reopened = await location(app))?.cfi === left.cfi, 20000)
+    .catch(() => undefined);
+  assert.equal(reopened?.cfi, left.cfi);
   await app.screenshot("shell-reader");
 
   // a cancelled import from the reader shows the same book at the same place
