@@ -2,6 +2,7 @@ import { deflateRawSync, crc32 } from "node:zlib";
 import { describe, expect, it } from "vitest";
 import { readEntryBlob, readEntryText } from "./bookEntries";
 import { BookContentRefusal } from "./bookTextScan";
+import { readZipEntries } from "./foliateView";
 
 /** A zip of one deflated entry whose headers state `stated` as its inflated size. */
 function zipOf(data: Buffer, stated: number): Buffer {
@@ -34,9 +35,7 @@ function zipOf(data: Buffer, stated: number): Buffer {
 }
 
 async function entryOf(data: Buffer, stated: number) {
-  const { configure, ZipReader, BlobReader } = await import("foliate-js/vendor/zip.js");
-  configure({ useWebWorkers: false });
-  const [entry] = await new ZipReader(new BlobReader(new Blob([new Uint8Array(zipOf(data, stated))]))).getEntries();
+  const [entry] = await readZipEntries(new Uint8Array(zipOf(data, stated)));
   return entry;
 }
 

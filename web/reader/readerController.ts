@@ -127,9 +127,12 @@ export class ReaderController {
       await view.open(await makeEpubBook(file));
       const { renderer } = view;
       this.watchSectionLoads(state);
+      let painted = () => {};
+      const afterFirstPaint = new Promise<void>((resolve) => (painted = resolve));
       const pageCounter = new PageCounter({
         renderer,
-        sectionWeights: weighSections(view.book),
+        // weighing reads every section's text from the zip: never while the first page loads
+        sectionWeights: afterFirstPaint.then(() => weighSections(view.book)),
         getPreferences: () => state.preferences,
         report: (pagination) => options.onPaginationChange?.(pagination),
       });
@@ -147,7 +150,9 @@ export class ReaderController {
       const closed = new Promise<void>((resolve) => (this.settleClosed = resolve));
       const shown = Promise.race([this.showFirstPage(state, options.initialLocation), closed]);
       // Reading the cover from the zip waits until the first page is on screen.
-      const cover = firstPagePainted(view, shown).then(() => (this.view === view ? extractCover(view) : undefined));
+      const firstPaint = firstPagePainted(view, shown);
+      void firstPaint.then(painted);
+      const cover = firstPaint.then(() => (this.view === view ? extractCover(view) : undefined));
 
       const metadata = buildBookMetadata(view.book.metadata, file.name, undefined);
       const titleDir = readTitleDirection(view.book.resources?.opf);
