@@ -16,12 +16,14 @@
 // answer drained without decoding (the transport and the format), decoded by the page's decoder,
 // and the raw bytes through plugin:fs|read_file; bare: its raw fetch.
 // FADE=1 puts back the cross-fades that the window drawn without compositing no longer has.
+// RAW=1 has the page ask for the book through plugin:fs|read_file, which answers the raw bytes,
+// instead of read_library_file's array of numbers: what the answer's format costs the opening.
 // OUTSIDE=1 (FRAMES=<folder> keeps each changed picture) also watches the program's window from the X server while the small books open
 // (bench/first-frame-watch.py) and reports when the pixels of the settled first page first stood
 // on screen, as a check of the end point.
 //
 // Run after `make web host`:  xvfb-run -a -s "-screen 0 1920x1080x24" node bench/click-to-page.mjs
-// (ROUNDS=n, default 3; BOOKS=moby,sous,25,150 picks the books; OUTSIDE=1; FADE=1)
+// (ROUNDS=n, default 3; BOOKS=moby,sous,25,150 picks the books; OUTSIDE=1; FADE=1; RAW=1)
 import { spawn } from "node:child_process";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -178,6 +180,17 @@ async function programRound(app, book) {
   await app.restart();
   await app.waitForPage();
   await app.driver.manage().setTimeouts({ script: 600000 });
+  if (process.env.RAW === "1") {
+    await app.driver.executeScript(`const pageFetch = window.fetch;
+      window.fetch = function (url, init) {
+        const fileName = String(url).endsWith("/read_library_file") ? JSON.parse(init.body).fileName : "";
+        if (fileName.endsWith(".epub")) {
+          url = "ipc://localhost/" + encodeURIComponent("plugin:fs|read_file");
+          init = { ...init, body: JSON.stringify({ path: "library/" + fileName, options: { baseDir: "AppLocalData" } }) };
+        }
+        return pageFetch.call(this, url, init);
+      };`);
+  }
   if (process.env.FADE === "1") {
     await app.driver.executeScript("const style = document.createElement('style'); style.textContent = arguments[0]; document.head.append(style);", FADES);
   }

@@ -143,3 +143,45 @@ test("a picked file that is no EPUB, an empty one or a folder is refused and not
   }
   await app.driver.findElement(By.xpath("//h2[.='Sua estante está vazia']"));
 });
+
+test("a press on a cover lands on its card's open button, over the cover and over its stand-in", async (t) => {
+  const dir = pickFolder(t);
+  const app = await startApp({ dialogAnswers: [copyFixture(dir, "moby-dick.epub")] });
+  t.after(() => app.quit());
+  await app.waitForPage();
+  await importAndReturn(app);
+  await waitForCards(app, 1);
+  // A second book with no stored cover: its card keeps the drawn stand-in, which the cover
+  // replaces under the pointer when it loads. Had the press landed on either, a press held
+  // across that swap would end on another element and open nothing.
+  const id = "00000000-0000-4000-9000-000000000001";
+  fs.copyFileSync(path.join(dir, "moby-dick.epub"), path.join(app.dataDir, "library", `${id}.epub`));
+  const db = new Database(path.join(app.dataDir, "reader.db"));
+  try {
+    db.prepare(
+      `INSERT INTO books (id, file_name, stored_path, file_hash, file_size, title, added_at)
+       VALUES (?, 'sem-capa.epub', ?, ?, 1, 'Sem capa', ?)`,
+    ).run(id, `library/${id}.epub`, "f".repeat(64), new Date().toISOString());
+  } finally {
+    db.close();
+  }
+  await app.restart();
+  await app.waitForPage();
+  await waitForCards(app, 2);
+  await app.driver.wait(
+    () => app.driver.executeScript("const img = document.querySelector('.library-cover-card__open img'); return !!img && img.complete && img.naturalWidth > 0"),
+    20000,
+    "the stored cover is not drawn",
+  );
+  const hits = await app.driver.executeScript(`
+    return [...document.querySelectorAll(".library-cover-card__open")].map((button) => {
+      const inner = button.querySelector("img, strong");
+      const r = inner.getBoundingClientRect();
+      const hit = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+      return [button.getAttribute("aria-label"), inner.tagName, hit === button];
+    });`);
+  assert.deepEqual(hits.sort(), [
+    ["Abrir Moby-Dick", "IMG", true],
+    ["Abrir Sem capa", "STRONG", true],
+  ]);
+});

@@ -6,6 +6,10 @@ declare module "foliate-js/view.js" {
   export class View extends HTMLElement {}
 }
 
+// imported ahead of the first opening only; the view loads them itself
+declare module "foliate-js/paginator.js";
+declare module "foliate-js/fixed-layout.js";
+
 declare module "foliate-js/overlayer.js" {
   export type OverlayRect = { left: number; top: number; right: number; bottom: number; width: number; height: number };
   export class Overlayer {

@@ -103,14 +103,38 @@ export type HighlightDrawer = (rects: OverlayRect[], options?: { color?: string 
 
 let viewModule: Promise<unknown> | null = null;
 
-/** A new `foliate-view` element; the view module is imported once for the life of the page. */
-export async function loadBookView(): Promise<BookView> {
+/** The view module, imported once for the life of the page (again after a failed import). */
+function loadViewModule(): Promise<unknown> {
   viewModule ??= import("foliate-js/view.js").catch((error: unknown) => {
     viewModule = null;
     throw error;
   });
-  await viewModule;
+  return viewModule;
+}
+
+/** A new `foliate-view` element. */
+export async function loadBookView(): Promise<BookView> {
+  await loadViewModule();
   return document.createElement("foliate-view") as BookView;
+}
+
+/**
+ * Imports what opening a book needs (the view, its two renderers, the EPUB and zip readers, the
+ * highlight drawer), so that the first opening after a start neither fetches nor compiles them
+ * while the user waits. A failure is left for the opening itself to meet and report.
+ */
+export function preloadBookModules(): Promise<void> {
+  return Promise.all([
+    loadViewModule(),
+    import("foliate-js/paginator.js"),
+    import("foliate-js/fixed-layout.js"),
+    import("foliate-js/epub.js"),
+    import("foliate-js/vendor/zip.js"),
+    import("foliate-js/overlayer.js"),
+  ]).then(
+    () => undefined,
+    () => undefined,
+  );
 }
 
 export async function loadHighlightDrawer(): Promise<HighlightDrawer> {

@@ -10,6 +10,7 @@ import { buildBookStyles, highlightColorFor } from "./bookStyles";
 import {
   loadBookView,
   loadHighlightDrawer,
+  preloadBookModules,
   makeEpubBook,
   type BookView,
   type HighlightDrawer,
@@ -82,6 +83,11 @@ export class ReaderController {
   private cancelSearch: (() => void) | null = null;
   /** Settles what waits for the open book's first page when the book is closed before it. */
   private settleClosed: (() => void) | null = null;
+
+  /** Loads the reader's code ahead of the first opening; never fails. */
+  preload(): Promise<void> {
+    return preloadBookModules();
+  }
 
   async open(file: PickedFile, surface: HTMLElement, options: ReaderOpenOptions = {}): Promise<ReaderSession> {
     this.close();

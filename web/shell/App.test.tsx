@@ -66,6 +66,7 @@ interface OpenCall {
 class FakeReaderController {
   readonly opens: OpenCall[] = [];
   closeCount = 0;
+  preloads = 0;
   failNextOpen: Error | null = null;
   lastSession: ReaderSession | null = null;
   cover: CoverImage | undefined = undefined;
@@ -85,6 +86,10 @@ class FakeReaderController {
 
   close(): void {
     this.closeCount += 1;
+  }
+
+  async preload(): Promise<void> {
+    this.preloads += 1;
   }
 }
 
@@ -440,10 +445,14 @@ describe("after the first page", () => {
 });
 
 describe("start", () => {
-  it("shows the loading text, then the empty library", async () => {
+  it("shows the loading text, then the empty library, and only then loads the reader's code, once", async () => {
     renderApp();
     expect(screen.getByText("Preparando seus livros…")).toBeTruthy();
+    expect(reader.preloads).toBe(0);
     expect(await screen.findByRole("heading", { name: "Sua estante está vazia" })).toBeTruthy();
+    await waitFor(() => expect(reader.preloads).toBe(1));
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(reader.preloads).toBe(1);
   });
 
   it("shows the reason when the library cannot be loaded, and an import still works", async () => {

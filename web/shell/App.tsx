@@ -123,7 +123,10 @@ export function App({ services = appServices }: AppProps) {
     let disposed = false;
     shelf.refresh().then(
       () => {
-        if (!disposed) dispatch({ type: "loaded" });
+        if (disposed) return;
+        dispatch({ type: "loaded" });
+        // once the library has been drawn, so that its first frame does not wait for the reader
+        requestAnimationFrame(() => setTimeout(() => void services.readerController.preload()));
       },
       (error: unknown) => {
         if (disposed) return;

@@ -78,6 +78,7 @@ class FakeReaderController {
     return fake.session;
   }
   close(): void {}
+  async preload(): Promise<void> {}
 }
 
 /** Holds each `create` until the test lets it go. */

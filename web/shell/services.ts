@@ -10,7 +10,7 @@ import type { PreferencesService } from "../shared/preferences";
 import type { BackupService } from "../backup";
 
 export interface AppServices {
-  readerController: Pick<ReaderController, "open" | "close">;
+  readerController: Pick<ReaderController, "open" | "close" | "preload">;
   dialogService: Pick<DialogService, "confirmBookRemoval">;
   epubPicker: Pick<EpubPicker, "pick">;
   libraryService: Pick<

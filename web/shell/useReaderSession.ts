@@ -2,6 +2,7 @@
 // position. The shell hands in the services, the screen's state, the open-book record and the
 // book's records as plain values; the reader's open options are built here.
 import { useEffect, useRef, useState, type Dispatch, type RefObject } from "react";
+import { flushSync } from "react-dom";
 import type { Book, BookId, PickedFile, ReaderPreferences, ReadingLocator } from "../shared/types";
 import type { EpubPicker } from "../library/EpubPicker";
 import type { ImportResult, LibraryService } from "../library/LibraryService";
@@ -128,8 +129,12 @@ export function useReaderSession(services: SessionServices, context: SessionCont
       if (savedPosition) updateBook({ progress: savedPosition.progress, currentLocator: savedPosition });
       session = await readerController.open(file, element, readerOptions(libraryBook, savedPosition));
       openBook.attach(session);
-      updateBook({ tocItems: session.toc, title: session.metadata.title, titleDir: session.metadata.titleDir ?? null });
-      dispatch({ type: "opened" });
+      // On screen at once: a render left to the scheduler would wait until the first section
+      // has loaded and been laid out, and the page would then take a frame more to show.
+      flushSync(() => {
+        updateBook({ tocItems: session.toc, title: session.metadata.title, titleDir: session.metadata.titleDir ?? null });
+        dispatch({ type: "opened" });
+      });
     } catch (error) {
       leaveBook();
       try {
