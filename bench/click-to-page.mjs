@@ -248,7 +248,14 @@ async function transferInProgram(app, id) {
          let t = performance.now();
          const reader = (await post("read_library_file", { fileName: name })).body.getReader();
          textBytes = 0;
-         for (;;) { const { done, value } = await reader.read(); if (done) break; textBytes += value.length; }
+         // with the decoder's pauses, so that the host's watch sees the page answer
+         let slice = performance.now();
+         for (;;) {
+           const { done, value } = await reader.read();
+           if (done) break;
+           textBytes += value.length;
+           if (performance.now() - slice > 50) { await new Promise((resolve) => setTimeout(resolve, 0)); slice = performance.now(); }
+         }
          drained.push(performance.now() - t);
          t = performance.now();
          const response = await post("read_library_file", { fileName: name });

@@ -124,4 +124,17 @@ describe("decodeByteArrayStream", () => {
   it("refuses a stream that ends inside the array", async () => {
     await expect(decodeByteArrayStream(streamOf(["[1,2"]))).rejects.toThrow(/lista de bytes válida/);
   });
+
+  it("lets the page's other tasks run while it decodes pieces that are all already there", async () => {
+    // 40 MB of text queued at once: each read is answered without waiting for the next task
+    const piece = "255,".repeat(250_000);
+    const stream = streamOf(["[", ...Array.from({ length: 40 }, () => piece), "0]"]);
+    const order: string[] = [];
+    setTimeout(() => order.push("other task"), 0);
+    const bytes = await decodeByteArrayStream(stream);
+    order.push("decoded");
+    expect(order).toEqual(["other task", "decoded"]);
+    expect(bytes.length).toBe(10_000_001);
+    expect(bytes[9_999_999]).toBe(255);
+  });
 });

@@ -107,6 +107,28 @@ export function decodeByteArrayText(text: string, byteCount?: number): Uint8Arra
   return decoder.finish();
 }
 
+/**
+ * Hands a scanned piece's memory back at once. The pieces are garbage as soon as they are
+ * scanned, but with a large decoded buffer alive the collector lets some 400 MiB of them (for a
+ * 150 MB book) pile up before it runs. A piece that is the whole of its buffer is detached to an
+ * empty one, which frees it there and then; where the engine cannot, the collector frees it later.
+ */
+function release(piece: Uint8Array): void {
+  const buffer = piece.buffer as ArrayBuffer & { transfer?: (length: number) => ArrayBuffer };
+  if (piece.byteOffset !== 0 || piece.byteLength !== buffer.byteLength) return;
+  if (typeof buffer.transfer === "function") buffer.transfer(0);
+}
+
+/**
+ * How long the scan runs before it lets the page's other tasks in. Pieces already queued are handed
+ * over without waiting for a task, so a large answer arriving faster than it is scanned would
+ * otherwise hold the page's thread for as long as it streams: no frame, no input, and the host,
+ * its checks unanswered for seconds, would take the page for hung.
+ */
+const SCAN_SLICE_MS = 50;
+
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
 /** Decodes an answer's body as it arrives. */
 export async function decodeByteArrayStream(
   body: ReadableStream<Uint8Array>,
@@ -115,11 +137,17 @@ export async function decodeByteArrayStream(
 ): Promise<Uint8Array> {
   const decoder = new ByteArrayDecoder(textLength, byteCount);
   const reader = body.getReader();
+  let sliceStart = performance.now();
   try {
     for (;;) {
       const { done, value } = await reader.read();
       if (done) break;
       decoder.push(value);
+      release(value);
+      if (performance.now() - sliceStart > SCAN_SLICE_MS) {
+        await nextTask();
+        sliceStart = performance.now();
+      }
     }
   } catch (error) {
     await reader.cancel().catch(() => undefined);
