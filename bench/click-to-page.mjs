@@ -182,6 +182,7 @@ async function programRound(app, book) {
   await app.driver.manage().setTimeouts({ script: 600000 });
   if (process.env.RAW === "1") {
     await app.driver.executeScript(`const pageFetch = window.fetch;
+      window.__benchUnwrappedFetch = pageFetch;
       window.fetch = function (url, init) {
         const fileName = String(url).endsWith("/read_library_file") ? JSON.parse(init.body).fileName : "";
         if (fileName.endsWith(".epub")) {
@@ -238,7 +239,7 @@ async function transferInProgram(app, id) {
   return app.driver.executeAsyncScript(
     `const [name, done] = arguments;
      ${decoder}
-     const post = (command, args) => fetch("ipc://localhost/" + encodeURIComponent(command), {
+     const post = (command, args) => (window.__benchUnwrappedFetch ?? fetch)("ipc://localhost/" + encodeURIComponent(command), {
        method: "POST", headers: {"Content-Type": "application/json", ...(window.__benchKey ? {"Lumenpage-Key": window.__benchKey} : {})}, body: JSON.stringify(args)});
      const med = (xs) => xs.sort((a, b) => a - b)[xs.length >> 1];
      (async () => {
