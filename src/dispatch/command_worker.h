@@ -1,5 +1,6 @@
-// The thread that runs the backup commands, so that the window keeps painting and answering while
-// a large archive is written, verified or unpacked. Jobs run one at a time, in the order given;
+// The thread that runs the backup commands and reads books for the page, so that the window keeps
+// painting and answering while a large archive is written, verified or unpacked, or a large book
+// is read and encoded. Jobs run one at a time, in the order given;
 // each answer goes back to the main loop, where the bridge sends it to the page.
 #pragma once
 

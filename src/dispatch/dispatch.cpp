@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "dispatch/command_worker.h"
 #include "dispatch/dispatch_backup.h"
 #include "library/library_files.h"
 #include "platform/services/command_arguments.h"
@@ -33,9 +34,16 @@ void read_library_file(const CommandRequest& request, const Responder& respond,
   auto file_name = arguments.text("fileName");
   if (!file_name) return answer_error(respond, file_name.error());
 
-  auto bytes = library::read_library_file(folder.value(), file_name.value());
-  if (!bytes) return answer_error(respond, bytes.error());
-  respond(platform::json_response(platform::encode_byte_array(bytes.value())));
+  const bool book = library::names_a_book(file_name.value());
+  auto read = [folder = folder.value(), file_name = std::move(file_name.value())] {
+    auto bytes = library::read_library_file(folder, file_name);
+    if (!bytes) return platform::error_response(bytes.error());
+    return platform::json_response(platform::encode_byte_array(bytes.value()));
+  };
+  // A book of 150 MB is 430 MB of answer text, which held the window for two seconds; a cover
+  // stays here, so that the grid's covers never wait behind a backup on the worker.
+  if (book) return run_on_command_worker(read, respond);
+  respond(read());
 }
 
 void write_library_cover(const CommandRequest& request, const Responder& respond,

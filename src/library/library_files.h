@@ -14,6 +14,9 @@ namespace lumenpage::library {
 
 inline constexpr std::uint64_t kMaxCoverBytes = 10'485'760;
 
+// Whether a bare name asks for a book ("<name>.epub", any case) rather than a cover.
+bool names_a_book(std::string_view file_name);
+
 // `local_data_folder` holds "library" and "library/covers".
 Result<std::vector<std::uint8_t>> read_library_file(const std::filesystem::path& local_data_folder,
                                                     std::string_view file_name);

@@ -37,6 +37,11 @@ Result<std::vector<std::uint8_t>> read_whole_file(const File& file) {
 
 }  // namespace
 
+bool names_a_book(std::string_view file_name) {
+  const auto dot = file_name.rfind('.');
+  return dot != std::string_view::npos && ascii_lower(file_name.substr(dot + 1)) == "epub";
+}
+
 Result<std::vector<std::uint8_t>> read_library_file(const std::filesystem::path& local_data_folder,
                                                     std::string_view file_name) {
   if (!is_safe_file_name(file_name)) return Error{"Caminho inválido para a biblioteca local."};
@@ -44,7 +49,7 @@ Result<std::vector<std::uint8_t>> read_library_file(const std::filesystem::path&
   const auto dot = file_name.rfind('.');
   const std::string extension =
       dot == std::string_view::npos ? std::string() : ascii_lower(file_name.substr(dot + 1));
-  const bool is_book = extension == "epub";
+  const bool is_book = names_a_book(file_name);
   if (!is_book && !is_cover_extension(extension)) {
     return Error{"Tipo de arquivo inválido para a biblioteca local."};
   }

@@ -203,7 +203,12 @@ test("a library is backed up, removed and restored with its covers, position and
   // the restored book opens where it was left
   await pressWithKeyboard(app, namedButton(`Abrir ${mobyRow.title}`), "the book's cover");
   await waitForScreen(app, "reader");
-  assert.equal((await waitForLocation(app)).cfi, mobyPosition.value);
+  // The view may stand at the saved section's start for a moment before it settles on the page.
+  let reopened = null;
+  await app.driver
+    .wait(async () => (reopened = await location(app))?.cfi === mobyPosition.value, 20000)
+    .catch(() => undefined);
+  assert.equal(reopened?.cfi, mobyPosition.value);
 });
 
 test("a restore whose file step fails keeps the rows and preferences as they were", async (t) => {

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 
 #include "platform/services/command_arguments.h"
 #include "platform/services/data_paths.h"
@@ -259,6 +260,32 @@ TEST_F(Dispatch, ReadsEveryByteValueAsANumberArray) {
   for (int value = 0; value < 256; ++value) expected.push_back(value);
   EXPECT_EQ(answer.body, expected.dump());
   EXPECT_EQ(dispatch("read_library_file", R"({"fileName":"empty.epub"})").body, "[]");
+}
+
+TEST_F(Dispatch, ReadsABookOnTheWorkerAndACoverAtOnce) {
+  write_bytes(folder_ / "library" / "book.EPUB", "PK");
+  write_bytes(folder_ / "library" / "covers" / "cover.png", "\x89PNG");
+  for (const auto& [name, answered_at_once, body] :
+       {std::tuple{"book.EPUB", false, "[80,75]"}, std::tuple{"cover.png", true, "[137,80,78,71]"}}) {
+    platform::CommandRequest request;
+    request.name = "read_library_file";
+    request.body = std::string(R"({"fileName":")") + name + R"("})";
+    request.window_label = "main";
+    std::string answer;
+    int calls = 0;
+    ASSERT_TRUE(dispatch_command(request, [&](platform::CommandResponse response) {
+      ++calls;
+      answer = response.body;
+    }, platform::PathScope()));
+    EXPECT_EQ(calls == 1, answered_at_once) << name;
+    const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (calls == 0 && g_get_monotonic_time() < deadline) {
+      g_main_context_iteration(nullptr, FALSE);
+      g_usleep(1000);
+    }
+    EXPECT_EQ(calls, 1) << name;
+    EXPECT_EQ(answer, body) << name;
+  }
 }
 
 TEST_F(Dispatch, PassesTheLibraryRefusalsOnAsText) {
