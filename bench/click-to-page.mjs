@@ -308,9 +308,14 @@ try {
       }
     }
     for (const book of books) {
-      const transfer = await transferInProgram(app, book.id);
-      if (transfer.error) throw new Error(transfer.error);
+      // Three 150 MB answers in a row can keep the host's watch unanswered until it ends the
+      // page: the openings' figures are still reported.
+      const transfer = await transferInProgram(app, book.id).catch((error) => ({ error: String(error) }));
       results.get(book.file).transfer = transfer;
+      if (transfer.error) {
+        await app.restart();
+        await app.waitForPage();
+      }
     }
   } finally {
     await app.quit();
@@ -333,6 +338,10 @@ try {
           `(ratio ${(median(pick(program, opening, "memory")) / median(pick(bare, opening, "memory"))).toFixed(2)})` +
           (OUTSIDE && size < SMALL ? `; program seen from the X server ${ms(pick(program, opening, "outside"))}` : ""),
       );
+    }
+    if (transfer.error) {
+      console.log(`    transfer alone: not measured (${transfer.error.split("\n")[0]})`);
+      continue;
     }
     console.log(
       `    transfer alone: read_library_file drained ${transfer.drained.toFixed(0)} ms (${(transfer.textBytes / 1048576).toFixed(1)} MiB of text), ` +
