@@ -9,6 +9,7 @@
 #include "platform/core/asset_request.h"
 #include "platform/core/page_guard.h"
 #include "platform/gtk/body_reader.h"
+#include "platform/gtk/web_process_watch.h"
 
 namespace lumenpage::platform {
 namespace {
@@ -23,6 +24,7 @@ GBytes* take_bytes(std::string&& text) {
 
 void finish(WebKitURISchemeRequest* request, CommandResponse answer) {
   const auto length = static_cast<gint64>(answer.body.size());
+  page_is_sent(answer.body.size());
   GBytes* body = take_bytes(std::move(answer.body));
   GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);

@@ -1,7 +1,12 @@
 #include "platform/gtk/web_process_watch.h"
 
+#include <algorithm>
+
 namespace lumenpage::platform {
 namespace {
+
+// Until when the page may be busy scanning the answers it was sent (main loop time, in µs).
+gint64 busy_until = 0;
 
 // A world of the host's own, so that the asks touch nothing of the page's scripts.
 constexpr char kWatchWorld[] = "lumenpage-watch";
@@ -49,6 +54,8 @@ gboolean on_tick(gpointer data) {
     watch->asking = true;
     webkit_web_view_evaluate_javascript(watch->view, "0", -1, kWatchWorld, nullptr, watch->asks,
                                         on_answered, watch);
+  } else if (g_get_monotonic_time() < busy_until) {
+    watch->unanswered = 0;
   } else if (++watch->unanswered >= kUnansweredPings) {
     g_message("the page has not answered for %u s: ending its web process",
               kPingSeconds * kUnansweredPings);
@@ -96,6 +103,12 @@ void free_watch(gpointer data) {
 }
 
 }  // namespace
+
+void page_is_sent(std::size_t answer_bytes) {
+  const auto scan = static_cast<gint64>(static_cast<double>(answer_bytes) /
+                                        kSlowestScanBytesPerSecond * G_USEC_PER_SEC);
+  busy_until = std::max(busy_until, g_get_monotonic_time() + scan);
+}
 
 std::string recovered_page_uri(const std::string& page_uri) {
   return page_uri + (page_uri.find('?') == std::string::npos ? "?" : "&") + "recovered=1";

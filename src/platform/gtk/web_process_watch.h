@@ -5,6 +5,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -15,6 +16,13 @@ namespace lumenpage::platform {
 // asks rather than time, so that a main loop held up by a long command does not look like a hang.
 inline constexpr unsigned kPingSeconds = 2;
 inline constexpr unsigned kUnansweredPings = 5;
+
+// The page takes the messages of a large answer in turn with everything else sent to it, the asks
+// among them: one sent while 430 MB of a book's answer are still queued for it waits until the
+// page has scanned them. Each answer handed to the page therefore gives it the time it takes to
+// scan at kSlowestScanBytesPerSecond, during which unanswered asks are not counted.
+inline constexpr double kSlowestScanBytesPerSecond = 10e6;
+void page_is_sent(std::size_t answer_bytes);
 
 // The page's address with the query that tells it it was brought back.
 std::string recovered_page_uri(const std::string& page_uri);
