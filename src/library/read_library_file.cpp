@@ -35,21 +35,24 @@ Result<std::vector<std::uint8_t>> read_whole_file(const File& file) {
   }
 }
 
+constexpr const char* kBookExtension = "epub";
+
+// The extension in lower case, which alone tells a book from a cover; "" without one.
+std::string extension_of(std::string_view file_name) {
+  const auto dot = file_name.rfind('.');
+  return dot == std::string_view::npos ? std::string() : ascii_lower(file_name.substr(dot + 1));
+}
+
 }  // namespace
 
-bool names_a_book(std::string_view file_name) {
-  const auto dot = file_name.rfind('.');
-  return dot != std::string_view::npos && ascii_lower(file_name.substr(dot + 1)) == "epub";
-}
+bool names_a_book(std::string_view file_name) { return extension_of(file_name) == kBookExtension; }
 
 Result<std::vector<std::uint8_t>> read_library_file(const std::filesystem::path& local_data_folder,
                                                     std::string_view file_name) {
   if (!is_safe_file_name(file_name)) return Error{"Caminho inválido para a biblioteca local."};
 
-  const auto dot = file_name.rfind('.');
-  const std::string extension =
-      dot == std::string_view::npos ? std::string() : ascii_lower(file_name.substr(dot + 1));
-  const bool is_book = names_a_book(file_name);
+  const std::string extension = extension_of(file_name);
+  const bool is_book = extension == kBookExtension;
   if (!is_book && !is_cover_extension(extension)) {
     return Error{"Tipo de arquivo inválido para a biblioteca local."};
   }

@@ -24,6 +24,7 @@ constexpr const char* kId = "0d6f3c1e-9a2b-4c5d-8e7f-0123456789ab";
 
 struct Answer {
   bool handled = false;
+  bool at_once = false;  // answered before dispatch_command returned
   int status = 0;
   std::string body;
 };
@@ -45,6 +46,7 @@ Answer dispatch(std::string name, std::string body, bool raw = false,
         answer.body = response.body;
       },
       picks);
+  answer.at_once = calls == 1;
   // the backup commands answer later, from their worker through the main loop
   const gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
   while (answer.handled && calls == 0 && g_get_monotonic_time() < deadline) {
@@ -267,24 +269,9 @@ TEST_F(Dispatch, ReadsABookOnTheWorkerAndACoverAtOnce) {
   write_bytes(folder_ / "library" / "covers" / "cover.png", "\x89PNG");
   for (const auto& [name, answered_at_once, body] :
        {std::tuple{"book.EPUB", false, "[80,75]"}, std::tuple{"cover.png", true, "[137,80,78,71]"}}) {
-    platform::CommandRequest request;
-    request.name = "read_library_file";
-    request.body = std::string(R"({"fileName":")") + name + R"("})";
-    request.window_label = "main";
-    std::string answer;
-    int calls = 0;
-    ASSERT_TRUE(dispatch_command(request, [&](platform::CommandResponse response) {
-      ++calls;
-      answer = response.body;
-    }, platform::PathScope()));
-    EXPECT_EQ(calls == 1, answered_at_once) << name;
-    const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
-    while (calls == 0 && g_get_monotonic_time() < deadline) {
-      g_main_context_iteration(nullptr, FALSE);
-      g_usleep(1000);
-    }
-    EXPECT_EQ(calls, 1) << name;
-    EXPECT_EQ(answer, body) << name;
+    const auto answer = dispatch("read_library_file", std::string(R"({"fileName":")") + name + R"("})");
+    EXPECT_EQ(answer.at_once, answered_at_once) << name;
+    EXPECT_EQ(answer.body, body) << name;
   }
 }
 
