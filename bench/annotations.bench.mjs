@@ -9,8 +9,8 @@ import os from "node:os";
 import path from "node:path";
 import Database from "better-sqlite3";
 import { startApp, By, until } from "../tests/e2e/harness.mjs";
+import { SAMPLE_BOOKS as FIXTURES } from "../tests/fixtures/sample-books.mjs";
 
-const FIXTURES = path.join(import.meta.dirname, "../../shared/fixtures/epub");
 const BOOK = "moby-dick.epub";
 const TITLE = "Moby-Dick";
 const ROUNDS = Number(process.env.ROUNDS ?? 5);

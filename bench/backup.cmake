@@ -3,4 +3,4 @@
 add_executable(bench_backup ${CMAKE_CURRENT_LIST_DIR}/backup.cpp)
 target_link_libraries(bench_backup PRIVATE lumen_backup OpenSSL::Crypto)
 target_compile_definitions(bench_backup PRIVATE
-  LUMENPAGE_FIXTURES="${PROJECT_SOURCE_DIR}/../shared/fixtures/epub")
+  LUMENPAGE_FIXTURES="${LUMENPAGE_SAMPLE_BOOKS}")

@@ -3,8 +3,9 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { zipStored } from "../tests/fixtures/make-scripted-book.mjs";
+import { SAMPLE_BOOKS as FIXTURES } from "../tests/fixtures/sample-books.mjs";
+export { FIXTURES };
 
-export const FIXTURES = path.join(import.meta.dirname, "../../shared/fixtures/epub");
 
 export const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 

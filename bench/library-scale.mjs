@@ -9,12 +9,13 @@ import os from "node:os";
 import path from "node:path";
 import { generateLibrary } from "../tests/fixtures/generate-library.mjs";
 import { median, webProcessMemory } from "./bench-support.mjs";
+import { SAMPLE_BOOKS } from "../tests/fixtures/sample-books.mjs";
 
 const ROOT = path.join(import.meta.dirname, "..");
 const BUILD = path.resolve(ROOT, process.env.LUMENPAGE_BUILD_DIR ?? "build");
 const PROGRAM = path.join(BUILD, "bench/bench_library_scale");
 const PROBE = path.join(import.meta.dirname, "library-scale-probe.js");
-const FIXTURE = path.join(ROOT, "../shared/fixtures/epub/wasteland.epub");
+const FIXTURE = path.join(SAMPLE_BOOKS, "wasteland.epub");
 const COUNTS = (process.env.COUNTS ?? "0,1000,5000").split(",").map(Number);
 const ROUNDS = Number(process.env.ROUNDS ?? 3);
 const COVER_BYTES = 127 * 1024;

@@ -8,8 +8,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { zipStored } from "../tests/fixtures/make-scripted-book.mjs";
 import { pagePolicy, ROOT, serve, startEngine } from "../tests/e2e/reader-engine-support.mjs";
+import { SAMPLE_BOOKS as FIXTURES } from "../tests/fixtures/sample-books.mjs";
 
-const FIXTURES = join(import.meta.dirname, "../../shared/fixtures/epub");
 const ROUNDS = Number(process.env.ROUNDS ?? 5);
 const TARGET_BYTES = 25 * 1024 * 1024;
 

@@ -10,8 +10,8 @@ import os from "node:os";
 import path from "node:path";
 import { By, startApp, until } from "../tests/e2e/harness.mjs";
 import { click, waitForMove, waitForScreen } from "../tests/e2e/reader-window.mjs";
+import { SAMPLE_BOOKS as FIXTURES } from "../tests/fixtures/sample-books.mjs";
 
-const FIXTURES = path.join(import.meta.dirname, "../../shared/fixtures/epub");
 const ROUNDS = Number(process.env.ROUNDS ?? 3);
 const BOOKS = [
   ["accessible_epub_3.epub", "Abrir Accessible EPUB 3", "the"],

@@ -6,9 +6,8 @@ import crypto from "node:crypto";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { repoRoot, startApp } from "./harness.mjs";
+import { FIXTURES as fixtures, repoRoot, startApp } from "./harness.mjs";
 
-const fixtures = path.resolve(repoRoot, "../shared/fixtures/epub");
 const BOOKS = [
   { id: "3f2b8c1e-7a4d-4e9b-b1c2-5d6e7f8a9b0c", file: "childrens-literature.epub", cover: "png" },
   { id: "9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d", file: "wasteland.epub", cover: "jpg" },

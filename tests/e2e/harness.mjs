@@ -43,6 +43,8 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { WebDriver, Capabilities, By, until } from "selenium-webdriver";
 import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
+import { SAMPLE_BOOKS as FIXTURES } from "../fixtures/sample-books.mjs";
+export { FIXTURES };
 
 export { By, until };
 
@@ -55,7 +57,6 @@ export const APP_ID = "com.lumenpage.epubreader";
 export const PAGE_URL = "lumenpage://localhost/index.html";
 
 /** The real EPUB samples; tests copy them, never write there. */
-export const FIXTURES = path.resolve(repoRoot, "../shared/fixtures/epub");
 
 /** A temporary folder that is removed when the test `t` ends. */
 export function tempFolder(t, prefix = "lumenpage-e2e-") {

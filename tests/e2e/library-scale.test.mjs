@@ -7,8 +7,8 @@ import fs from "node:fs";
 import path from "node:path";
 import { startApp, By, until } from "./harness.mjs";
 import { generateLibrary, generatedBookId } from "../fixtures/generate-library.mjs";
+import { SAMPLE_BOOKS as FIXTURES } from "../fixtures/sample-books.mjs";
 
-const FIXTURES = path.resolve(import.meta.dirname, "../../../shared/fixtures/epub");
 const BOOKS = 1000;
 
 const screenOf = (app) =>

@@ -10,8 +10,8 @@ import { setTimeout as delay } from "node:timers/promises";
 import { Key } from "selenium-webdriver";
 import { coverBook, scriptedBook } from "../fixtures/make-scripted-book.mjs";
 import { buildProbePage, pagePolicy, probe, serve, startEngine, waitFor } from "./reader-engine-support.mjs";
+import { SAMPLE_BOOKS as FIXTURES } from "../fixtures/sample-books.mjs";
 
-const FIXTURES = join(import.meta.dirname, "../../../shared/fixtures/epub");
 const MAX_COVER_BYTES = 10_485_760;
 const SEARCH_WORD = "vent"; // present in every fixture book
 const THEMES = {

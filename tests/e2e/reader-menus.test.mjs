@@ -11,8 +11,8 @@ import { Key } from "selenium-webdriver";
 import { unreadableSectionBook, UNREADABLE_SECTION_TITLE, rtlBookWithoutToc, RTL_TITLE } from "../fixtures/make-menu-books.mjs";
 import { startApp, By, until, drawnInSoftware } from "./harness.mjs";
 import { click, typeInto, waitForMove, waitForScreen, waitForText, where } from "./reader-window.mjs";
+import { SAMPLE_BOOKS as FIXTURES } from "../fixtures/sample-books.mjs";
 
-const FIXTURES = path.join(import.meta.dirname, "../../../shared/fixtures/epub");
 const PREFERENCES_KEY = "lumenpage.reader-preferences.v1";
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const SOFTWARE = drawnInSoftware();

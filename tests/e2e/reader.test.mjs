@@ -13,8 +13,8 @@ import Database from "better-sqlite3";
 import { scriptedBook } from "../fixtures/make-scripted-book.mjs";
 import { startApp, HOST_MARKS } from "./harness.mjs";
 import { backToLibrary, click, waitForMove, waitForScreen } from "./reader-window.mjs";
+import { SAMPLE_BOOKS as FIXTURES } from "../fixtures/sample-books.mjs";
 
-const FIXTURES = path.join(import.meta.dirname, "../../../shared/fixtures/epub");
 const TITLES = {
   "accessible_epub_3.epub": "Accessible EPUB 3",
   "childrens-literature.epub": "Children's Literature",

@@ -1,6 +1,7 @@
 import { readFileSync, readdirSync } from "node:fs";
 import path from "node:path";
 import { describe, expect, it } from "vitest";
+import { SAMPLE_BOOKS } from "../../tests/fixtures/sample-books.mjs";
 import {
   BookContentRefusal,
   MAX_ENTITY_EXPANSION,
@@ -94,7 +95,7 @@ describe("checkBookText", () => {
     const { configure, ZipReader, BlobReader } = await import("foliate-js/vendor/zip.js");
     const { readEntryText } = await import("./bookEntries");
     configure({ useWebWorkers: false });
-    const folder = path.resolve(__dirname, "../../../shared/fixtures/epub");
+    const folder = SAMPLE_BOOKS;
     const books = readdirSync(folder).filter((name) => name.endsWith(".epub"));
     expect(books.length).toBeGreaterThan(0);
     const refused: string[] = [];

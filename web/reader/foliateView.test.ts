@@ -4,8 +4,8 @@ import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
 import { BlobWriter, TextWriter } from "foliate-js/vendor/zip.js";
 import { makeEpubBook, readZipEntries } from "./foliateView";
+import { SAMPLE_BOOKS as FIXTURES } from "../../tests/fixtures/sample-books.mjs";
 
-const FIXTURES = join(dirname(fileURLToPath(import.meta.url)), "../../../shared/fixtures/epub");
 
 describe("makeEpubBook", () => {
   it.each([

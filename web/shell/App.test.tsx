@@ -17,11 +17,11 @@ import { createSqlTestBridge, type SqlTestBridge } from "../test-support/sqlTest
 import { App } from "./App";
 import { PreferencesService } from "../shared/preferences";
 import type { AppServices } from "./services";
+import { SAMPLE_BOOKS as FIXTURES } from "../../tests/fixtures/sample-books.mjs";
 
 // The page believes it runs inside the desktop host; the bridge below answers for the host.
 vi.mock("../platform/host", () => ({ isDesktopHost: () => true }));
 
-const FIXTURES = join(dirname(fileURLToPath(import.meta.url)), "../../../shared/fixtures/epub");
 
 // Hashing a picked book takes a moment on a busy machine.
 configure({ asyncUtilTimeout: 4000 });

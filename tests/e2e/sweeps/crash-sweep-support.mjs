@@ -8,8 +8,9 @@ import fs from "node:fs";
 import path from "node:path";
 import Database from "better-sqlite3";
 import { By, until } from "../harness.mjs";
+import { SAMPLE_BOOKS as FIXTURES } from "../../fixtures/sample-books.mjs";
+export { FIXTURES };
 
-export const FIXTURES = path.resolve(import.meta.dirname, "../../../../shared/fixtures/epub");
 export const PREFERENCES_KEY = "lumenpage.reader-preferences.v1";
 // The file-system calls at which a host thread is cut off.
 export const FILE_SYSCALLS = [

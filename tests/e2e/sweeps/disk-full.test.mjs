@@ -8,7 +8,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { startApp, By } from "../harness.mjs";
-import { bannerText, dataMenu, libraryState, sleep, waitForCards, waitForNotice, writeLibrary } from "./crash-sweep-support.mjs";
+import { FIXTURES, bannerText, dataMenu, libraryState, sleep, waitForCards, waitForNotice, writeLibrary } from "./crash-sweep-support.mjs";
 
 const NO_SPACE = "No space left on device (os error 28)";
 
@@ -88,7 +88,7 @@ test("an import, a backup and a restore that run out of space change nothing", {
   await app.waitForPage();
   await app.stop();
   writeLibrary(app.dataDir, BIG_BOOKS, "cheia");
-  const picked = app.copyIn(path.join(import.meta.dirname, "../../../../shared/fixtures/epub/moby-dick.epub"));
+  const picked = app.copyIn(path.join(FIXTURES, "moby-dick.epub"));
   const destination = path.join(share, "backup-cheio.lumenpage-backup");
   await app.restart({ dialogAnswers: [picked, destination, backupFile, "Restaurar"] });
   await app.waitForPage();
