@@ -5,38 +5,42 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 .PHONY: run test deps test-deps lint web host test-host test-web test-e2e test-fuzz clean
 
-run: deps web host
+# Each target names what it needs, so `make -j` runs nothing before its builds.
+run: host
 	./$(BUILD)/lumenpage
 
-test: test-deps lint web host test-host test-web test-e2e test-fuzz
+test: lint test-host test-web test-e2e test-fuzz
 
 deps:
 	./scripts/install-deps.sh
 
-test-deps:
+# after deps, so that two apt-get runs never meet
+test-deps: deps
 	./scripts/install-deps.sh --test
 
 # The page's import direction: shared and platform, then persistence, then the features, then the shell.
-lint:
+lint: deps
 	npm run lint
 
-web:
+web: deps
 	npm run build
 
-host:
+# the host embeds the built page
+host: web
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DLUMENPAGE_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-test-host:
+test-host: host test-deps
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-test-web:
+test-web: deps
 	npx vitest run
 
-test-e2e:
+test-e2e: host test-deps
 	./tests/e2e/run.sh
 
-test-fuzz:
+# seeded from the host tests' own program
+test-fuzz: host test-deps
 	@if [ -x fuzz/run.sh ]; then ./fuzz/run.sh --smoke; fi
 
 clean:

@@ -10,6 +10,7 @@ import path from "node:path";
 import Database from "better-sqlite3";
 import { Key, Origin } from "selenium-webdriver";
 import { startApp, By, until, copyFixture, tempFolder, waitForScreen as waitForScreenWithin } from "./harness.mjs";
+import { readerReady, waitForMove, waitForStill, where } from "./reader-window.mjs";
 
 const BOOK = "childrens-literature.epub";
 const TITLE = "Children's Literature";
@@ -43,37 +44,21 @@ async function clickElement(app, locator, what) {
 const button = (name) => By.xpath(`//button[@aria-label=${JSON.stringify(name)} or normalize-space(.)=${JSON.stringify(name)}]`);
 const click = (app, name) => clickElement(app, button(name), `button ${name}`);
 
-const location = (app) =>
-  app.driver.executeScript(
-    "const l = document.querySelector('foliate-view')?.lastLocation; return l ? {cfi: l.cfi, fraction: l.fraction} : null",
-  );
+const location = where;
 
-/** Waits for a position other than `from` that then stays put. */
-async function waitForRest(app, from = null) {
-  let here = null;
-  let steady = 0;
-  await app.driver.wait(
-    async () => {
-      const now = await location(app);
-      steady = now !== null && now.cfi !== from && now.cfi === here?.cfi ? steady + 1 : 0;
-      here = now;
-      if (steady < 3) await sleep(200);
-      return steady >= 3;
-    },
-    30000,
-    `the reader did not settle on a new position: ${JSON.stringify(here)}`,
-  );
-  return here;
-}
-
+/** Turns one page and waits until the reader has moved and takes its next input. */
 async function turnPage(app, here) {
-  for (let attempt = 0; attempt < 4; attempt += 1) {
-    await click(app, "Próxima página");
-    const moved = await waitForRest(app, here.cfi).catch(() => null);
-    if (moved) return moved;
-  }
-  assert.fail("the reader did not turn the page");
+  await click(app, "Próxima página");
+  return waitForMove(app, here, "after a page turn");
 }
+
+/** Waits until the reader stands at `cfi` and takes its next input. */
+const waitForPosition = (app, cfi, what) =>
+  app.driver.wait(async () => (await location(app))?.cfi === cfi && (await readerReady(app)), 20000, what);
+
+/** Waits until the reading position stored for the book is the one on screen. */
+const waitForSavedPosition = (app, cfi) =>
+  waitFor(() => query(app, "SELECT locator_json FROM reading_positions").some((row) => JSON.parse(row.locator_json).value === cfi), "the saved position");
 
 /** Three words on one line of the visible page, the highest or the lowest, in window pixels. */
 const passage = (app, which) =>
@@ -167,7 +152,7 @@ async function waitFor(check, what, timeout = 20000) {
 async function openLibraryBook(app) {
   await click(app, `Abrir ${TITLE}`);
   await waitForScreen(app, "reader");
-  return waitForRest(app);
+  return waitForMove(app, null, "after the opening");
 }
 
 async function setTheme(app, theme) {
@@ -176,7 +161,7 @@ async function setTheme(app, theme) {
 }
 
 async function shot(app, name) {
-  await sleep(450); // entrances end
+  await waitForStill(app, `before the screenshot ${name}`);
   return app.screenshot(`annotations-${name}`);
 }
 
@@ -188,7 +173,7 @@ test("a highlight with a note and a bookmark, kept across restarts, listed, jump
 
   await click(app, "Importar EPUB");
   await waitForScreen(app, "reader");
-  let here = await waitForRest(app);
+  let here = await waitForMove(app, null, "after the import");
   let top = await passage(app, "top");
   for (let page = 0; page < 20 && !top; page += 1) {
     here = await turnPage(app, here);
@@ -270,7 +255,7 @@ test("a highlight with a note and a bookmark, kept across restarts, listed, jump
   await app.driver.executeScript("document.querySelector('.reader-bookmarks-button').focus()");
   await app.driver.actions().sendKeys(Key.ENTER).perform(); // no press outside the highlight popover
   await app.driver.wait(until.elementLocated(By.css(".bookmarks-popover")), 10000, "the bookmarks menu did not open");
-  await sleep(450);
+  await waitForStill(app, "while the bookmarks menu came in");
   const onTop = await app.driver.executeScript(
     `const panel = document.querySelector(".bookmarks-popover").getBoundingClientRect();
      const toast = document.querySelector(".annotation-error");
@@ -308,7 +293,7 @@ test("a highlight with a note and a bookmark, kept across restarts, listed, jump
   // turn pages away, restart, reopen: the passage is still blue
   here = await turnPage(app, await location(app));
   here = await turnPage(app, here);
-  await sleep(1200); // the position is saved after 900 ms of quiet
+  await waitForSavedPosition(app, here.cfi);
   await app.restart();
   await app.waitForPage();
   here = await openLibraryBook(app);
@@ -323,19 +308,19 @@ test("a highlight with a note and a bookmark, kept across restarts, listed, jump
   await click(app, "Abrir marcações e comentários");
   await shot(app, "highlights-menu-dark");
   await clickElement(app, By.css(".annotations-list li > button"), "the listed highlight");
-  await app.driver.wait(async () => (await location(app))?.cfi === highlightPage, 20000, "the reader did not go to the highlight");
+  await waitForPosition(app, highlightPage, "the reader did not go to the highlight");
   assert.deepEqual(await waitFor(async () => ((await drawnFills(app)).length ? drawnFills(app) : null), "the drawn highlight"), [DRAWN.blue]);
   await setTheme(app, "light");
 
   // away again, restart, jump to the bookmark
   here = await turnPage(app, await location(app));
-  await sleep(1200);
+  await waitForSavedPosition(app, here.cfi);
   await app.restart();
   await app.waitForPage();
   here = await openLibraryBook(app);
   await click(app, "Abrir marcadores");
   await clickElement(app, By.css(".bookmarks-list__destination"), "the bookmark");
-  await app.driver.wait(async () => (await location(app))?.cfi === bookmark.cfi, 20000, "the reader did not go to the bookmark");
+  await waitForPosition(app, bookmark.cfi, "the reader did not go to the bookmark");
 
   // a highlight whose passage no longer resolves is listed; its jump says so
   const bookId = query(app, "SELECT id FROM books")[0].id;
@@ -362,7 +347,7 @@ test("a highlight with a note and a bookmark, kept across restarts, listed, jump
   query(app, "DELETE FROM annotations WHERE selected_text = 'perdido'");
   await click(app, "Abrir marcações e comentários");
   await clickElement(app, By.css(".annotations-list li > button"), "the listed highlight");
-  await app.driver.wait(async () => (await location(app))?.cfi === highlightPage, 20000, "the reader did not go to the highlight");
+  await waitForPosition(app, highlightPage, "the reader did not go to the highlight");
   await pressAt(app, await waitFor(() => drawnCentre(app), "the drawn highlight"));
   await waitForPopover(app);
   await click(app, "Remover marcação");
@@ -380,7 +365,7 @@ test("a backup carries highlights and bookmarks into an empty data folder", asyn
 
   await click(app, "Importar EPUB");
   await waitForScreen(app, "reader");
-  let here = await waitForRest(app);
+  let here = await waitForMove(app, null, "after the import");
   here = await turnPage(app, here);
   let spot = await passage(app, "top");
   for (let page = 0; page < 20 && !spot; page += 1) {
@@ -410,7 +395,7 @@ test("a backup carries highlights and bookmarks into an empty data folder", asyn
   await clickElement(fresh, By.xpath("//button[.//strong[.='Restaurar backup']]"), "Restaurar backup");
   await clickElement(fresh, button(`Abrir ${TITLE}`), "the restored book");
   await waitForScreen(fresh, "reader");
-  await waitForRest(fresh);
+  await waitForMove(fresh, null, "after the opening");
   assert.deepEqual(query(fresh, "SELECT * FROM annotations"), annotations);
   assert.deepEqual(query(fresh, "SELECT * FROM bookmarks"), bookmarks);
   assert.deepEqual(await waitFor(async () => ((await drawnFills(fresh)).length ? drawnFills(fresh) : null), "the drawn highlight"), ["#df6f9d"]);

@@ -7,9 +7,9 @@ import path from "node:path";
 import Database from "better-sqlite3";
 import { Key } from "selenium-webdriver";
 import { startApp, By, until, copyFixtures, libraryFiles, tempFolder, waitForScreen } from "./harness.mjs";
+import { waitForMove } from "./reader-window.mjs";
 
 const PREFERENCES_KEY = "lumenpage.reader-preferences.v1";
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const themeOf = (app) => app.driver.executeScript("return document.querySelector('.app-shell')?.dataset.theme ?? null");
 const storedPreferences = (app) =>
@@ -74,35 +74,16 @@ const location = (app) =>
     "const l = document.querySelector('foliate-view')?.lastLocation; return l ? {cfi: l.cfi, fraction: l.fraction} : null",
   );
 
-async function waitForLocation(app, differentFrom = null, timeout = 20000) {
-  let current = null;
-  await app.driver.wait(
-    async () => {
-      current = await location(app);
-      return current !== null && current.cfi !== differentFrom;
-    },
-    timeout,
-    "the reader reported no new position",
-  );
-  return current;
-}
-
-/** Presses "next page" until the reader reports a new position (a press during the opening may be lost). */
 async function turnPage(app, here) {
-  for (let attempt = 0; attempt < 4; attempt += 1) {
-    await click(app, "Próxima página");
-    const moved = await waitForLocation(app, here.cfi, 5000).catch(() => null);
-    if (moved) return moved;
-  }
-  assert.fail("the reader did not turn the page");
+  await click(app, "Próxima página");
+  return waitForMove(app, here, "after a page turn");
 }
 
 async function importBook(app, { pages = 0 } = {}) {
   await click(app, "Importar EPUB");
   await waitForScreen(app, "reader");
-  let here = await waitForLocation(app);
+  let here = await waitForMove(app, null, "after the import");
   for (let page = 0; page < pages; page += 1) here = await turnPage(app, here);
-  await sleep(300);
   await click(app, "Biblioteca");
   await waitForScreen(app, "library");
 }

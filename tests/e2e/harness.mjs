@@ -139,8 +139,9 @@ function freePort() {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Polls with a 30 s allowance: a loaded machine starts the driver and the program slowly.
 async function waitForDriver(url, child, logs) {
-  for (let i = 0; i < 200; i++) {
+  for (let i = 0; i < 600; i++) {
     if (child.exitCode !== null) throw new Error(`WebKitWebDriver ended early:\n${logs.join("")}`);
     try {
       const res = await fetch(`${url}/status`);
@@ -394,9 +395,9 @@ class App {
   }
 }
 
-// The test build writes the key before it makes its window; a moment's wait covers a slow disk.
+// The test build writes the key before it makes its window, which a loaded machine may take a while to reach.
 async function readBridgeKey(file) {
-  for (let i = 0; i < 100; i++) {
+  for (let i = 0; i < 600; i++) {
     try {
       const key = fs.readFileSync(file, "utf8");
       if (/^[0-9a-f]{64}$/.test(key)) return key;

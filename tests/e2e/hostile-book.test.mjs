@@ -9,7 +9,7 @@ import os from "node:os";
 import path from "node:path";
 import { hostileBook, mainScriptOf } from "../fixtures/make-hostile-book.mjs";
 import { startApp, repoRoot, HOST_MARKS } from "./harness.mjs";
-import { click } from "./reader-window.mjs";
+import { click, readerReady, waitForReader } from "./reader-window.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 let bookPath;
@@ -61,23 +61,18 @@ function assertUntouched(state, what) {
   }
 }
 
-/** Turns a page and waits for the position to move and settle. */
+/** Turns a page and waits until the reader has moved and takes its next input. */
 async function turn(app, button, from) {
   await click(app, button);
-  let last = null;
-  let steady = 0;
   await app.driver.wait(
     async () => {
       const now = (await look(app)).position;
-      steady = now !== null && now !== from && now === last ? steady + 1 : 0;
-      last = now;
-      if (steady < 2) await sleep(200);
-      return steady >= 2;
+      return now !== null && now !== from && (await readerReady(app));
     },
     30000,
     `the reader did not move on from ${from}`,
   );
-  return last;
+  return (await look(app)).position;
 }
 
 async function untilSection(app, pattern, position) {
@@ -127,7 +122,7 @@ describe("a hostile book in the real window", () => {
       30000,
       "the first section was not shown",
     );
-    await sleep(1500);
+    await waitForReader(app, "after the opening");
     let state = await look(app);
     assertUntouched(state, "after the section with the program's script");
 

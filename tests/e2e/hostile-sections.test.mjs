@@ -13,7 +13,7 @@ import path from "node:path";
 import { HOSTILE_SECTION_BOOKS, ORDINARY_TEXT } from "../fixtures/make-hostile-sections.mjs";
 import { mainScriptOf } from "../fixtures/make-hostile-book.mjs";
 import { startApp, repoRoot } from "./harness.mjs";
-import { click } from "./reader-window.mjs";
+import { click, waitForMove, waitForReader, where } from "./reader-window.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 /** The peak resident memory the web process may reach while a bomb is open. */
@@ -135,13 +135,19 @@ async function openBook(name) {
   return app;
 }
 
+/** Turns one page and waits until the reader has moved and takes its next input. */
+async function turnPage(app) {
+  const from = await where(app);
+  await click(app, "Próxima página");
+  await waitForMove(app, from, "after a page turn");
+}
+
 /** Turns pages until a section matching the pattern shows, checking every step. */
 async function turnTo(app, pattern, what) {
   for (let i = 0; i < 16; i += 1) {
     const state = await check(app, what);
     if (pattern.test(state.text)) return state;
-    await click(app, "Próxima página");
-    await sleep(700);
+    await turnPage(app);
   }
   throw new Error(`never reached ${pattern} ${what}`);
 }
@@ -188,7 +194,7 @@ describe("hostile sections in the real window", () => {
   it("runs no XSLT: stylesheet instructions of XSL types are gone from XHTML and SVG", async () => {
     app = await openBook("xslt");
     await until_(app, /Texto da seção com folha XSLT/, "at the first XSLT section");
-    await sleep(1500);
+    await waitForReader(app, "after the opening");
     for (const [pattern, what] of [
       [/Texto da seção com folha XSLT/, "at the application/xslt+xml section"],
       [/Texto com folha em arquivo/, "at the section with a stylesheet file"],
@@ -208,8 +214,7 @@ describe("hostile sections in the real window", () => {
     app = await openBook("types");
     await until_(app, new RegExp(UNSHOWN), "at the first loose type");
     for (let n = 1; n < 6; n += 1) {
-      await click(app, "Próxima página");
-      await sleep(700);
+      await turnPage(app);
       const state = await until_(app, new RegExp(UNSHOWN), `at loose type ${n}`);
       assert.doesNotMatch(state.text, /Tipo solto/, `loose type ${n} was rendered`);
     }
@@ -236,7 +241,7 @@ describe("hostile sections in the real window", () => {
   it("takes every kind of link through the reader: data: does nothing, the book's own moves the reader", async () => {
     app = await openBook("links");
     await until_(app, /Nenhuma destas ligações/, "at the links section");
-    await sleep(1000);
+    await waitForReader(app, "after the opening");
     for (const id of ["area-data", "svg-data", "svg-href", "math-data", "span-data"]) {
       await clickInBook(app, id);
       const state = await check(app, `after a click on ${id}`);
@@ -247,7 +252,7 @@ describe("hostile sections in the real window", () => {
       await until_(app, new RegExp(ORDINARY_TEXT), `after a click on ${id}`, 10000);
       await click(app, "Página anterior");
       await until_(app, /Nenhuma destas ligações/, `back from ${id}`, 10000);
-      await sleep(700);
+      await waitForReader(app, `back from ${id}`);
     }
     await app.quit();
     app = null;
@@ -263,8 +268,7 @@ describe("hostile sections in the real window", () => {
       const first = await until_(app, new RegExp(REFUSED), `at the ${name} bomb`, 60000);
       assert.match(first.text, reason);
       for (let n = 1; n < sections; n += 1) {
-        await click(app, "Próxima página");
-        await sleep(700);
+        await turnPage(app);
         assert.match((await until_(app, new RegExp(REFUSED), `at ${name} bomb ${n + 1}`)).text, reason);
       }
       await sleep(3000);

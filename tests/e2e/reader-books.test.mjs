@@ -18,10 +18,10 @@ import {
   prefixedCssBook,
   svgSectionBook,
 } from "../fixtures/make-reader-books.mjs";
+import { Key } from "selenium-webdriver";
 import { startApp, By, until } from "./harness.mjs";
-import { backToLibrary, click, typeInto, waitForMove, waitForScreen, waitForText } from "./reader-window.mjs";
+import { backToLibrary, click, typeInto, waitForMove, waitForReader, waitForScreen, waitForStill, waitForText, where } from "./reader-window.mjs";
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const BOOKS = {
   "svg-section.epub": svgSectionBook(),
   "language.epub": languageBook(),
@@ -77,8 +77,9 @@ async function waitForPages(pattern, what) {
 async function turnTo(index, what) {
   for (let press = 0; press < 12; press += 1) {
     if ((await position()).index === index) return position();
+    const from = await where(app);
     await click(app, "Próxima página");
-    await sleep(500);
+    await waitForMove(app, from, `towards section ${index}`);
   }
   const now = await position();
   assert.equal(now.index, index, `${what}: still at ${JSON.stringify(now)}`);
@@ -88,8 +89,16 @@ async function turnTo(index, what) {
 const setTheme = async (theme) => {
   const dark = await js("return document.querySelector('.app-shell').dataset.theme === 'dark'");
   if (dark !== (theme === "dark")) await click(app, dark ? "Usar tema claro" : "Usar tema escuro");
-  await sleep(400);
+  await app.driver.wait(async () => (await js("return document.querySelector('.app-shell').dataset.theme")) === theme, 10000);
+  await waitForStill(app, "after the theme changed");
 };
+
+/** Sets the window's width and waits until the page has it and has settled. */
+async function resizeTo(width) {
+  await app.driver.manage().window().setRect({ width, height: 760 });
+  await app.driver.wait(async () => (await js("return window.innerWidth")) === width, 10000, `the window never became ${width}px wide`);
+  await waitForReader(app, `at ${width}px`);
+}
 
 /** How the header lays out its title and buttons at the window's present width. */
 const headerLayout = () =>
@@ -118,8 +127,7 @@ describe("books the reader once showed wrongly", () => {
     assert.equal(title, LONG_TITLE);
     try {
       for (const width of WIDTHS) {
-        await app.driver.manage().window().setRect({ width, height: 760 });
-        await sleep(500);
+        await resizeTo(width);
         if (width === 720 || width === 1120) {
           for (const theme of ["light", "dark"]) {
             await setTheme(theme);
@@ -135,8 +143,7 @@ describe("books the reader once showed wrongly", () => {
       }
     } finally {
       // the screenshots read the window from the screen: it must stay inside it
-      await app.driver.manage().window().setRect({ width: 1120, height: 760 });
-      await sleep(500);
+      await resizeTo(1120);
     }
   });
 
@@ -147,7 +154,8 @@ describe("books the reader once showed wrongly", () => {
     const reached = await turnTo(1, "the SVG section").catch((error) => error);
     await shot("books-svg-section");
     await click(app, "Abrir sumário");
-    await sleep(500);
+    await app.driver.wait(until.elementLocated(By.css(".table-of-contents-list")), 10000, "the contents did not open");
+    await waitForStill(app, "while the contents came in");
     await shot("books-svg-section-contents");
     if (reached instanceof Error) throw reached;
     const onPlate = await waitForPages(/^\d+\/\d+$/, "the counter on the SVG section");
@@ -184,30 +192,46 @@ describe("books the reader once showed wrongly", () => {
                    direction: getComputedStyle(doc.body).direction, heading: doc.querySelector("h1").id };`);
     assert.deepEqual(await root(), { lang: null, dir: null, direction: "ltr", heading: "english" });
     for (let press = 0; press < 12 && (await root()).heading !== "french"; press += 1) {
+      const from = await where(app);
       await click(app, "Próxima página");
-      await sleep(500);
+      await waitForMove(app, from, "towards the French section");
     }
     assert.deepEqual(await root(), { lang: "fr", dir: "ltr", direction: "ltr", heading: "french" });
   });
 
   for (const layout of ["fixed", "reflowable"]) {
     it(`counts a ${layout} picture book as one page per picture, steady while turning`, async () => {
-      await importNext();
-      await sleep(1500);
+      let here = await importNext();
       await shot(`books-pictures-${layout}`);
       await waitForPages(new RegExp(`^1/${PICTURE_PAGES}$`), `the first page of the ${layout} book`);
       let seen = 1;
       for (let press = 0; press < 3; press += 1) {
         await click(app, "Próxima página");
+        here = await waitForMove(app, here, `the ${layout} book after ${press + 1} page turns`);
         const now = await waitForPages(new RegExp(`^\\d+/${PICTURE_PAGES}$`), `the ${layout} book after ${press + 1} page turns`);
         const current = Number(now.pages.split("/")[0]);
-        await app.driver.wait(async () => Number((await position()).pages?.split("/")[0]) > seen, 10000, `the ${layout} book did not move on`);
-        seen = Number((await position()).pages.split("/")[0]);
-        assert.ok(seen >= current, JSON.stringify(now));
+        assert.ok(current > seen, `the ${layout} book did not move on: ${JSON.stringify(now)}`);
+        seen = current;
       }
       assert.equal((await position()).pages.split("/")[1], String(PICTURE_PAGES));
     });
   }
+
+  it("keeps a press or a key made while a page turns, at a section boundary", async () => {
+    // the reflowable picture book is on screen: one picture, one section
+    await waitForReader(app, "before the quick presses");
+    const start = Number((await position()).pages.split("/")[0]);
+    assert.ok(start + 4 <= PICTURE_PAGES, JSON.stringify(await position()));
+    const next = await app.driver.findElement(By.css("button[aria-label='Próxima página']"));
+    await app.driver.actions().click(next).pause(30).click(next).perform();
+    await waitForPages(new RegExp(`^${start + 2}/${PICTURE_PAGES}$`), "two presses 30 ms apart");
+    await waitForReader(app, "after the two presses");
+    // the keys go to the page, not to the button the presses left focused
+    await js("document.activeElement?.blur()");
+    await app.driver.actions().sendKeys(Key.ARROW_RIGHT).pause(30).sendKeys(Key.ARROW_RIGHT).perform();
+    await waitForPages(new RegExp(`^${start + 4}/${PICTURE_PAGES}$`), "two arrow keys 30 ms apart");
+    await waitForReader(app, "after the two keys");
+  });
 
   it("gives the `-epub-` prefixed properties the engine's own names and values", async () => {
     await importNext();

@@ -10,6 +10,7 @@ import { setTimeout as delay } from "node:timers/promises";
 import { Key } from "selenium-webdriver";
 import { coverBook, scriptedBook } from "../fixtures/make-scripted-book.mjs";
 import { buildProbePage, pagePolicy, probe, serve, startEngine, waitFor } from "./reader-engine-support.mjs";
+import { readerReady } from "./reader-window.mjs";
 import { SAMPLE_BOOKS as FIXTURES } from "../fixtures/sample-books.mjs";
 
 const MAX_COVER_BYTES = 10_485_760;
@@ -37,17 +38,21 @@ let engine;
 let driver;
 
 const counts = () => probe(driver, "counts");
+/** Waits until the reader takes its next input: no move under way, nothing animating. */
+const readerIsReady = (what) => waitFor(() => readerReady({ driver }), `the reader ready after ${what}`);
+/** Settles after the timers that the page has set so far with no delay. */
+const afterZeroDelayTimers = () => driver.executeAsyncScript("setTimeout(arguments[arguments.length - 1], 0)");
 const location = () => probe(driver, "lastLocation");
 /** Waits until a location newer than `seen` arrives and the position settles. */
 async function nextLocation(seen, what) {
   await waitFor(async () => (await counts()).locations > seen, what);
-  await delay(400);
+  await readerIsReady(what);
   return location();
 }
 async function openBook(name, options = {}) {
   const opened = await probe(driver, "open", `/books/${name}`, name, options);
   await waitFor(async () => (await counts()).locations > 0, `first page of ${name}`);
-  await delay(400);
+  await readerIsReady(`the opening of ${name}`);
   return opened;
 }
 
@@ -208,7 +213,7 @@ describe("keys and wheel", () => {
     const before = await probe(driver, "renderer");
     await driver.actions().scroll(0, 0, 0, 2000, await driver.findElement({ css: "#surface" })).perform();
     await waitFor(async () => (await probe(driver, "renderer")).start !== before.start, "a wheel step");
-    await delay(800);
+    await readerIsReady("a wheel step");
     const after = await probe(driver, "renderer");
     // The surface is 700 pixels high: one step of 385, the rest dropped.
     assert.ok(Math.abs(after.start - before.start - 385) <= 1, `scrolled by ${after.start - before.start}`);
@@ -237,7 +242,7 @@ describe("text selection", () => {
   it("reports nothing for a selection of white space only", async () => {
     await openBook("scripted-book.epub");
     assert.ok(await probe(driver, "selectWhiteSpaceInBook"));
-    await delay(500); // the selection is read after a zero-delay timer
+    await afterZeroDelayTimers(); // the selection is read after a zero-delay timer
     assert.deepEqual((await counts()).selections, []);
   });
 });
@@ -304,7 +309,7 @@ describe("page themes", () => {
       const seen = (await counts()).locations;
       await probe(driver, "call", "goToProgress", 0.1);
       await nextLocation(seen, "a page of text");
-      await delay(700); // colour transitions end
+      await readerIsReady("the colour transitions");
       const [section] = await probe(driver, "sections");
       assert.equal(section.background, colors.background);
       assert.equal(section.color, colors.color);
@@ -329,7 +334,6 @@ describe("a book with scripts and forms", () => {
     await driver.get(`${bareServer.origin}/`);
     const opened = await openBook("scripted-book.epub");
     assert.equal(opened.title, "Livro com scripts");
-    await delay(1500);
     assert.deepEqual(await scriptMarks(), { page: {}, messages: [], sections: [{}] });
     await driver.get(`${server.origin}/`);
   });
@@ -337,7 +341,6 @@ describe("a book with scripts and forms", () => {
   it("never runs a script, follows a refresh or submits a form", async () => {
     const opened = await openBook("scripted-book.epub");
     assert.equal(opened.title, "Livro com scripts");
-    await delay(1000);
     let marks = await scriptMarks();
     assert.deepEqual(marks, { page: {}, messages: [], sections: [{}] });
     const [chapter] = await probe(driver, "sections");

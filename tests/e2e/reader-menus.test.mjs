@@ -10,11 +10,10 @@ import path from "node:path";
 import { Key } from "selenium-webdriver";
 import { unreadableSectionBook, UNREADABLE_SECTION_TITLE, rtlBookWithoutToc, RTL_TITLE } from "../fixtures/make-menu-books.mjs";
 import { startApp, By, until, drawnInSoftware } from "./harness.mjs";
-import { click, typeInto, waitForMove, waitForScreen, waitForText, where } from "./reader-window.mjs";
+import { click, typeInto, waitForMove, waitForReader, waitForScreen, waitForStill, waitForText, where } from "./reader-window.mjs";
 import { SAMPLE_BOOKS as FIXTURES } from "../fixtures/sample-books.mjs";
 
 const PREFERENCES_KEY = "lumenpage.reader-preferences.v1";
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const SOFTWARE = drawnInSoftware();
 
 let pickedDir;
@@ -53,7 +52,7 @@ const bookLook = (app) =>
 async function shoot(app, open, label, name) {
   await open();
   await app.driver.wait(async () => (await openDialog(app)) === label, 10000, `${label} did not open`);
-  await sleep(400); // the entrance animation ends
+  await waitForStill(app, `while ${label} came in`);
   // drawn without compositing there is no backdrop blur, and the text under a translucent sheet shows
   const sheet = await js(
     app,
@@ -108,7 +107,7 @@ describe("the header menus on moby-dick.epub", () => {
     const count = Number(line.split(" ")[0]);
     assert.ok(count >= 3, line);
     assert.equal(await js(app, "return document.querySelectorAll('.reader-search-results li').length"), count);
-    await sleep(400);
+    await waitForStill(app, "while the results came in");
     console.log(`# screenshot ${await app.screenshot("menus-search-light")}`);
 
     await (await app.driver.findElement(By.css(".reader-search-results li:nth-child(3) button"))).click();
@@ -135,7 +134,7 @@ describe("the header menus on moby-dick.epub", () => {
     const before = await where(app);
     await openPositionMenu(app);
     await typeInto(app, "#reading-progress-value", "50");
-    await sleep(400);
+    await waitForStill(app, "while the position menu came in");
     assert.equal(await js(app, "return document.getElementById('reading-progress-value').value"), "50");
     console.log(`# screenshot ${await app.screenshot("menus-position-light")}`);
     await click(app, "Ir para esta posição");
@@ -161,7 +160,7 @@ describe("the header menus on moby-dick.epub", () => {
     await click(app, "Sépia");
     assert.equal(await openDialog(app), "Personalizar leitura");
     assert.equal(await text(app, ".reading-setting-hint"), "140%");
-    await sleep(800); // the book's own transitions end
+    await waitForReader(app, "while the book took the new settings");
     console.log(`# screenshot ${await app.screenshot("menus-settings-light")}`);
     const look = await bookLook(app);
     assert.equal(look.flow, "scrolled");
@@ -175,7 +174,7 @@ describe("the header menus on moby-dick.epub", () => {
     const before = await where(app);
     await click(app, "Abrir sumário");
     assert.equal(await text(app, ".table-of-contents-popover__header span"), `${await js(app, "return document.querySelectorAll('.table-of-contents-list li').length")} seções`);
-    await sleep(400);
+    await waitForStill(app, "while the contents came in");
     console.log(`# screenshot ${await app.screenshot("menus-contents-light")}`);
     await click(app, "Chapter 20. All Astir.");
     await expectClosed(app, "choosing an entry");
@@ -233,7 +232,6 @@ describe("the header menus on moby-dick.epub", () => {
     await click(app, "Abrir Moby-Dick");
     await waitForScreen(app, "reader");
     await waitForMove(app);
-    await sleep(800);
     const look = await bookLook(app);
     assert.equal(look.flow, "scrolled");
     assert.equal(look.background, "rgb(243, 231, 206)");
@@ -287,8 +285,8 @@ describe("small books", () => {
     for (const value of ["", "101"]) {
       await typeInto(app, "#reading-progress-value", value);
       await click(app, "Ir para esta posição");
-      await sleep(300);
       if (value === "") {
+        await waitForText(app, ".reading-progress-error", /./, "the refusal of an empty position");
         assert.equal(await text(app, ".reading-progress-error"), "Digite uma porcentagem entre 0 e 100.");
       } else {
         // the web view's own form validation holds it back before the menu sees it

@@ -3,7 +3,9 @@
 import { Key } from "selenium-webdriver";
 import { By, until } from "./harness.mjs";
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// Whether a document runs an animation or transition that will end (a spinner's endless one never does).
+const STILL_SCRIPT = `const still = (doc) => doc.getAnimations().every((animation) =>
+  animation.playState !== "running" || animation.effect?.getComputedTiming().iterations === Infinity);`;
 
 export const screen = (app) =>
   app.driver.executeScript("return document.querySelector('.app-shell')?.dataset.screen ?? null");
@@ -39,20 +41,48 @@ export const where = (app) =>
                  tag: r?.tagName.toLowerCase(), key: l.cfi + "@" + start } : null;`);
 
 /**
- * Waits for a position other than `from` (a position of `where`) that then stays put: a page turn
- * that has ended. A scroll inside one element keeps its CFI, so the scroll offset counts too.
+ * Whether the reader takes its next input: a book is open, no move of the reader (the opening, a
+ * turn, a jump) is under way, and nothing in the window or the book's frames is still animating.
+ */
+export const readerReady = (app) =>
+  app.driver.executeScript(`
+    const view = document.querySelector("foliate-view");
+    if (!view || view.hasAttribute("aria-busy")) return false;
+    ${STILL_SCRIPT}
+    return still(document) && (view.renderer?.getContents?.() ?? []).every(({ doc }) => !doc || still(doc));`);
+
+/** Waits until the reader takes its next input (`readerReady`). */
+export const waitForReader = (app, what = "") =>
+  app.driver.wait(() => readerReady(app), 30000, `the reader stayed busy ${what}`);
+
+/** Waits until the shell has ended its flow (an import, an opening): its main area is no longer busy. */
+export const waitForShellIdle = (app, what = "") =>
+  app.driver.wait(
+    () => app.driver.executeScript("return document.querySelector('.app-shell main')?.getAttribute('aria-busy') !== 'true'"),
+    30000,
+    `the shell stayed busy ${what}`,
+  );
+
+/** Waits until nothing in the page animates: a menu has come in, a colour has changed. */
+export const waitForStill = (app, what = "") =>
+  app.driver.wait(
+    () => app.driver.executeScript(`${STILL_SCRIPT} return still(document);`),
+    30000,
+    `the page kept animating ${what}`,
+  );
+
+/**
+ * Waits for a position other than `from` (a position of `where`) with the reader ready for its
+ * next input: a turn or a jump that has ended. A scroll inside one element keeps its CFI, so the
+ * scroll offset counts too.
  */
 export async function waitForMove(app, from = null, what = "") {
   let here = null;
-  let steady = 0;
   await app.driver
     .wait(
       async () => {
-        const now = await where(app);
-        steady = now !== null && now.key !== from?.key && now.key === here?.key ? steady + 1 : 0;
-        here = now;
-        if (steady < 3) await sleep(200);
-        return steady >= 3;
+        here = await where(app);
+        return here !== null && here.key !== from?.key && (await readerReady(app));
       },
       30000,
       `the reader reported no new position ${what}: ${JSON.stringify(here)}`,

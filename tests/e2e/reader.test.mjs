@@ -12,7 +12,7 @@ import path from "node:path";
 import Database from "better-sqlite3";
 import { scriptedBook } from "../fixtures/make-scripted-book.mjs";
 import { startApp, HOST_MARKS } from "./harness.mjs";
-import { backToLibrary, click, waitForMove, waitForScreen } from "./reader-window.mjs";
+import { backToLibrary, click, waitForMove, waitForReader, waitForScreen } from "./reader-window.mjs";
 import { SAMPLE_BOOKS as FIXTURES } from "../fixtures/sample-books.mjs";
 
 const TITLES = {
@@ -177,7 +177,7 @@ describe("every fixture book in the real window", () => {
         await click(app, "Próxima página");
         here = await waitForMove(app, here);
       }
-      await sleep(800); // colour transitions end
+      await waitForReader(app, "while the page colour changed");
       const look = await app.driver.executeScript(`
         const doc = document.querySelector("foliate-view").renderer.getContents()[0].doc;
         const style = getComputedStyle(doc.body);
@@ -216,7 +216,7 @@ describe("a book with scripts and forms in the real window", () => {
             text: doc.body.textContent.replace(/\\s+/g, " ").trim().slice(0, 80),
           })),
         };`);
-    await sleep(1000);
+    await waitForReader(app, "after the opening");
     let state = await look();
     assert.deepEqual(state.page, HOST_MARKS);
     assert.deepEqual(state.messages, []);

@@ -4,8 +4,7 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import Database from "better-sqlite3";
 import { startApp, By, until, copyFixtures, tempFolder, waitForScreen } from "./harness.mjs";
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+import { readerReady, waitForMove, waitForReader, waitForStill, where } from "./reader-window.mjs";
 
 /** Copies fixtures into a temp folder of the test: the paths that the file dialog answers. */
 const pickable = (t, ...names) => copyFixtures(tempFolder(t, "lumenpage-picked-"), ...names);
@@ -29,24 +28,7 @@ async function click(app, name) {
   await press(app, element);
 }
 
-/** Where the rendering element stands: {cfi, fraction}, or null before its first page. */
-const location = (app) =>
-  app.driver.executeScript(
-    "const l = document.querySelector('foliate-view')?.lastLocation; return l ? {cfi: l.cfi, fraction: l.fraction} : null",
-  );
-
-async function waitForLocation(app, differentFrom = null, what = "a position", timeout = 20000) {
-  let current = null;
-  await app.driver.wait(
-    async () => {
-      current = await location(app);
-      return current !== null && current.cfi !== differentFrom?.cfi;
-    },
-    timeout,
-    `the reader reported no new position: ${what}`,
-  );
-  return current;
-}
+const location = where;
 
 async function importThroughLibrary(app) {
   await click(app, "Importar EPUB");
@@ -54,23 +36,14 @@ async function importThroughLibrary(app) {
 }
 
 // The first page of a book may be a cover that reports no position; every turn reports one.
-// A press that lands while the page still slides is dropped by the renderer, so press again.
 async function turnPages(app, count) {
+  await waitForReader(app, "after the opening");
   let here = await location(app);
   for (let page = 0; page < count; page += 1) {
-    for (let attempt = 1; ; attempt += 1) {
-      await click(app, "Próxima página");
-      try {
-        here = await waitForLocation(app, here, `after page turn ${page + 1}`, 4000);
-        break;
-      } catch (error) {
-        if (attempt === 3) throw error;
-      }
-    }
+    await click(app, "Próxima página");
+    here = await waitForMove(app, here, `after page turn ${page + 1}`);
   }
-  // let the reader settle on the last page before reading where it stands
-  await sleep(300);
-  return location(app);
+  return here;
 }
 
 function savedPosition(app, title) {
@@ -134,7 +107,7 @@ test("a new user imports a book, reads, closes, restarts and reopens it where it
   // The view may report the saved section's start for a moment before it settles on the page.
   let reopened = null;
   await app.driver
-    .wait(async () => (reopened = await location(app))?.cfi === left.cfi, 20000)
+    .wait(async () => (reopened = await location(app))?.cfi === left.cfi && (await readerReady(app)), 20000)
     .catch(() => undefined);
   assert.equal(reopened?.cfi, left.cfi);
   await app.screenshot("shell-reader");
@@ -176,8 +149,13 @@ test("a library of three books", async (t) => {
     await waitForScreen(app, "library");
   }
   await app.driver.wait(async () => (await app.driver.findElements(By.css("article.library-cover-card"))).length === 3, 20000);
-  // let the covers load and the grid's entrance settle, then show the grid
-  await sleep(1200);
+  // the covers loaded and the grid's entrance settled, then the grid is shown
+  await app.driver.wait(
+    () => app.driver.executeScript("return [...document.querySelectorAll('.library-cover-card img')].every((img) => img.complete)"),
+    20000,
+    "the covers did not load",
+  );
+  await waitForStill(app, "while the grid came in");
   await app.driver.executeScript(
     "document.querySelector('.library-grid').scrollIntoView({block: 'start', behavior: 'instant'})",
   );

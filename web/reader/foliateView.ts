@@ -31,6 +31,8 @@ export interface FoliateBook {
   toc?: unknown;
   metadata?: { title?: unknown; author?: unknown; language?: unknown } | null;
   rendition?: { layout?: unknown } | null;
+  /** The page progression the package states ("rtl" or "ltr"). */
+  dir?: unknown;
   getCover?: () => Promise<Blob | null>;
   destroy?: () => void;
   transformTarget?: EventTarget;

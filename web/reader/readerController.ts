@@ -18,7 +18,8 @@ import {
 } from "./foliateView";
 import { PageCounter } from "./pageCounter";
 import { mapRectToPage } from "./pageRect";
-import { handleReaderKeydown, WheelStepper } from "./readerInput";
+import { handleReaderKeydown, WheelStepper, type KeyboardTarget } from "./readerInput";
+import { PageTurns, type TurnStep } from "./pageTurns";
 import type { ReaderAnnotation, ReaderOpenOptions, ReaderSession, TocIndex } from "./readerTypes";
 import { isCfiText } from "../shared/readingLocator";
 import {
@@ -69,6 +70,11 @@ interface RenderedBook {
   toc: TocIndex;
   search: BookSearch;
   wheel: WheelStepper;
+  turns: PageTurns;
+  /** The page turns the keys ask for. */
+  keys: KeyboardTarget;
+  /** How many of the reader's moves (the opening, turns, jumps) are under way. */
+  moves: number;
   pageCounter: PageCounter | null;
   /** The `lang` and `dir` each section document stated before the view filled them in. */
   statedLanguage: WeakMap<Document, StatedLanguage>;
@@ -106,9 +112,21 @@ export class ReaderController {
       wheel: new WheelStepper({
         isActive: () => this.view === view && state.preferences.layout === "scrolled",
         clientHeight: () => view.renderer.clientHeight,
-        next: (distance) => view.next(distance),
-        prev: (distance) => view.prev(distance),
+        next: (distance) => this.track(state, view.next(distance)),
+        prev: (distance) => this.track(state, view.prev(distance)),
       }),
+      turns: new PageTurns({
+        isActive: () => this.view === view,
+        next: () => view.next(),
+        prev: () => view.prev(),
+      }),
+      keys: {
+        goLeft: () => this.turn(state, view.book.dir === "rtl" ? 1 : -1),
+        goRight: () => this.turn(state, view.book.dir === "rtl" ? -1 : 1),
+        prev: () => this.turn(state, -1),
+        next: () => this.turn(state, 1),
+      },
+      moves: 0,
       pageCounter: null,
       statedLanguage: new WeakMap(),
     };
@@ -154,7 +172,7 @@ export class ReaderController {
       renderer.addEventListener("wheel", (event) => this.handleWheel(event, state), { capture: true, passive: false });
       this.applyPreferences(state, preferences);
       const closed = new Promise<void>((resolve) => (this.settleClosed = resolve));
-      const shown = Promise.race([this.showFirstPage(state, options.initialLocation), closed]);
+      const shown = this.track(state, Promise.race([this.showFirstPage(state, options.initialLocation), closed]));
       // Reading the cover from the zip waits until the first page is on screen.
       const firstPaint = firstPagePainted(view, shown);
       void firstPaint.then(painted);
@@ -256,7 +274,29 @@ export class ReaderController {
   }
 
   private handleKeydown(event: KeyboardEvent, state: RenderedBook): void {
-    handleReaderKeydown(event, state.view, () => state.options.onReaderInteraction?.());
+    handleReaderKeydown(event, state.keys, () => state.options.onReaderInteraction?.());
+  }
+
+  /**
+   * Marks the view busy while one of the reader's moves is under way, so that assistive software,
+   * and whatever drives the window, can tell when the reader takes its next input.
+   */
+  private track<T>(state: RenderedBook, move: Promise<T>): Promise<T> {
+    state.moves += 1;
+    state.view.setAttribute("aria-busy", "true");
+    return move.finally(() => {
+      state.moves -= 1;
+      if (state.moves === 0) state.view.removeAttribute("aria-busy");
+    });
+  }
+
+  private turn(state: RenderedBook, step: TurnStep): Promise<void> {
+    return this.track(state, state.turns.turn(step));
+  }
+
+  /** A jump waits for the running page turn, which would make the renderer ignore it. */
+  private jump<T>(state: RenderedBook, move: () => Promise<T>): Promise<T> {
+    return this.track(state, state.turns.settle().then(move));
   }
 
   private handleWheel(event: WheelEvent, state: RenderedBook): void {
@@ -331,23 +371,27 @@ export class ReaderController {
       metadata,
       readCover,
       toc: state.toc.items,
-      goBackward: () => view.goLeft(),
-      goForward: () => view.goRight(),
+      goBackward: () => state.keys.goLeft() as Promise<void>,
+      goForward: () => state.keys.goRight() as Promise<void>,
       goToLocation: async (locator) => {
-        await goToCfi(view, requireNavigableLocator(locator).value, INVALID_LOCATION_MESSAGE);
+        const cfi = requireNavigableLocator(locator).value;
+        await this.jump(state, () => goToCfi(view, cfi, INVALID_LOCATION_MESSAGE));
       },
       goToProgress: async (fraction) => {
-        await view.goToFraction(requireProgress(fraction));
+        const target = requireProgress(fraction);
+        await this.jump(state, () => view.goToFraction(target));
       },
-      goBackToPreviousLocation: () => view.history.back(),
+      goBackToPreviousLocation: () => void this.jump(state, async () => view.history.back()),
       goToAnnotation: async (cfi) => {
-        await goToCfi(view, requireAnnotationCfi(cfi), INVALID_ANNOTATION_CFI_MESSAGE);
+        const target = requireAnnotationCfi(cfi);
+        await this.jump(state, () => goToCfi(view, target, INVALID_ANNOTATION_CFI_MESSAGE));
       },
       goToTocItem: async (id) => {
-        await view.goTo(requireTocTarget(state.toc, id));
+        const target = requireTocTarget(state.toc, id);
+        await this.jump(state, () => view.goTo(target));
       },
       search: (query, searchOptions) => search.search(query, searchOptions),
-      goToSearchResult: (id) => search.goToSearchResult(id),
+      goToSearchResult: (id) => this.jump(state, () => search.goToSearchResult(id)),
       clearSearch: () => search.clearSearch(),
       upsertAnnotation: (annotation) => {
         highlights.set(annotation.cfi, annotation);

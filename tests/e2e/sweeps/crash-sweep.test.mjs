@@ -9,6 +9,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { startApp, By } from "../harness.mjs";
+import { waitForReader, waitForShellIdle } from "../reader-window.mjs";
 import {
   FILE_SYSCALLS, FIXTURES, attachStrace, copyData, countSyscalls, dataMenu, libraryState, requestHeld, requestsSeen,
   setPreferences, sleep, storedPreferences, threadId, waitForCards, waitForExit, waitForNotice, watchRequests, writeLibrary,
@@ -239,7 +240,8 @@ test("an import killed at any point leaves the library without the book or with 
       30000,
       "the imported book got no cover",
     );
-    await sleep(500);
+    await waitForShellIdle(a, "after the import");
+    await waitForReader(a, "after the import");
   };
   const counted = await countPoints(app, { saved, dialogAnswers, start, action, done, thread: "main" });
   const after = { state: libraryState(app.dataDir), preferences: await storedPreferences(app) };

@@ -8,6 +8,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { startApp, By } from "../harness.mjs";
+import { waitForShellIdle } from "../reader-window.mjs";
 import { FIXTURES, bannerText, dataMenu, libraryState, sleep, waitForCards, waitForNotice, writeLibrary } from "./crash-sweep-support.mjs";
 
 const NO_SPACE = "No space left on device (os error 28)";
@@ -116,7 +117,7 @@ test("an import, a backup and a restore that run out of space change nothing", {
   // the file service's own text, which names the file it could not write
   const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
   await waitForBanner(new RegExp(`^failed to write file at path: ${escaped(app.dataDir)}/library/[0-9a-f-]{36}\\.epub with error: ${escaped(NO_SPACE)}$`), "import");
-  await sleep(300);
+  await waitForShellIdle(app, "after the failed import");
   expectUnchanged("the import");
 
   await dataMenu(app, "Criar backup");
