@@ -56,9 +56,22 @@ async function turnPage(app, here) {
 const waitForPosition = (app, cfi, what) =>
   app.driver.wait(async () => (await location(app))?.cfi === cfi && (await readerReady(app)), 20000, what);
 
-/** Waits until the reading position stored for the book is the one on screen. */
-const waitForSavedPosition = (app, cfi) =>
-  waitFor(() => query(app, "SELECT locator_json FROM reading_positions").some((row) => JSON.parse(row.locator_json).value === cfi), "the saved position");
+/** Waits until the position on screen, with the reader at rest, is the one stored for the book; gives it. */
+async function waitForSavedPosition(app) {
+  let here = null;
+  let rows = [];
+  await app.driver
+    .wait(
+      async () => {
+        here = await location(app);
+        rows = query(app, "SELECT locator_json FROM reading_positions");
+        return here !== null && (await readerReady(app)) && rows.some((row) => JSON.parse(row.locator_json).value === here.cfi);
+      },
+      20000,
+    )
+    .catch(() => assert.fail(`the position on screen was not saved: ${here?.cfi}, stored ${JSON.stringify(rows)}`));
+  return here;
+}
 
 /** Three words on one line of the visible page, the highest or the lowest, in window pixels. */
 const passage = (app, which) =>
@@ -292,8 +305,8 @@ test("a highlight with a note and a bookmark, kept across restarts, listed, jump
 
   // turn pages away, restart, reopen: the passage is still blue
   here = await turnPage(app, await location(app));
-  here = await turnPage(app, here);
-  await waitForSavedPosition(app, here.cfi);
+  await turnPage(app, here);
+  here = await waitForSavedPosition(app);
   await app.restart();
   await app.waitForPage();
   here = await openLibraryBook(app);
@@ -313,8 +326,8 @@ test("a highlight with a note and a bookmark, kept across restarts, listed, jump
   await setTheme(app, "light");
 
   // away again, restart, jump to the bookmark
-  here = await turnPage(app, await location(app));
-  await waitForSavedPosition(app, here.cfi);
+  await turnPage(app, await location(app));
+  here = await waitForSavedPosition(app);
   await app.restart();
   await app.waitForPage();
   here = await openLibraryBook(app);
