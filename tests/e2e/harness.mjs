@@ -326,7 +326,7 @@ class App {
     if (this.driver) {
       try {
         // a session whose web process crashed may never answer its quit
-        await Promise.race([this.driver.quit(), sleep(10000)]);
+        await Promise.race([this.driver.quit(), sleep(30000)]);
       } catch {
         // the program may already be gone
       }
@@ -409,22 +409,35 @@ async function readBridgeKey(file) {
   throw new Error(`the program wrote no bridge key to ${file}`);
 }
 
-// Waits until no process of the program (its WebKit helpers included) runs with this HOME.
+// Waits until no process of the program (its WebKit helpers included) runs with this HOME. One
+// still there after 5 s is killed: a driver that ended before its program (a quit that a loaded
+// machine did not answer in time) leaves the program running, and holding this test's pipes
+// open, for good.
 async function waitForNoProgram(home) {
-  for (let i = 0; i < 100; i++) {
-    let running = false;
+  for (let i = 0; i < 150; i++) {
+    const running = [];
     for (const pid of fs.readdirSync("/proc")) {
       if (!/^\d+$/.test(pid)) continue;
       try {
         const env = fs.readFileSync(`/proc/${pid}/environ`, "utf8");
-        if (env.split("\0").includes(`HOME=${home}`)) running = true;
+        if (env.split("\0").includes(`HOME=${home}`)) running.push(Number(pid));
       } catch {
         // gone or not ours
       }
     }
-    if (!running) return;
+    if (running.length === 0) return;
+    if (i >= 50) {
+      for (const pid of running) {
+        try {
+          process.kill(pid, "SIGKILL");
+        } catch {
+          // gone meanwhile
+        }
+      }
+    }
     await sleep(100);
   }
+  throw new Error(`a process of the program with HOME ${home} outlived SIGKILL`);
 }
 
 /** Starts build/lumenpage-test under WebKitWebDriver in a fresh HOME. */
