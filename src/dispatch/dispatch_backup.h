@@ -2,7 +2,7 @@
 // Each takes only a path that the user picked in the dialog of its own action: the save
 // dialog for a backup, the open dialog for inspecting and restoring one. Their work runs on the
 // command worker. complete_local_backup_restore puts a staged restore in place once
-// the page has committed its rows with the record (app/restore_recovery.h), or, without a
+// the page has committed its rows with the record (dispatch/restore_recovery.h), or, without a
 // record, removes the staging folder.
 #pragma once
 

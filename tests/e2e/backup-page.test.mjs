@@ -107,7 +107,7 @@ async function importBook(app, { pages = 0 } = {}) {
   await waitForScreen(app, "library");
 }
 
-/** Every row of the five tables, each ordered by its key. */
+/** Every row of the backed-up tables, each ordered by its key. */
 function tableRows(app) {
   const db = new Database(path.join(app.dataDir, "reader.db"), { readonly: true, fileMustExist: true });
   try {

@@ -1,5 +1,5 @@
 // Page tests of backups: real SQL through the test bridge, the dialogs answered from a script,
-// and the three backup commands answered over temporary files. The stand-in archive is the
+// and the backup commands answered over temporary files. The stand-in archive is the
 // manifest text itself; the archive format and the library files are the host's own tests'.
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -120,7 +120,7 @@ export function createBackupTestHost(): BackupTestHost {
 
 const TABLE_KEYS = { books: "id", reading_positions: "book_id", annotations: "id", bookmarks: "id", settings: "key" };
 
-/** Every row of the five tables, each table ordered by its key. */
+/** Every row of the backed-up tables, each table ordered by its key. */
 export function tableRows(bridge: SqlTestBridge): Record<string, unknown[]> {
   return Object.fromEntries(
     Object.entries(TABLE_KEYS).map(([table, key]) => [table, bridge.db.prepare(`SELECT * FROM ${table} ORDER BY ${key}`).all()]),

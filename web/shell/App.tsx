@@ -20,7 +20,7 @@ import { useBackupActions } from "./useBackupActions";
 import { useLibraryShelf } from "./useLibraryShelf";
 import { useBookmarks } from "./useBookmarks";
 import { useHighlights } from "./useHighlights";
-import { useReaderSession } from "./useReaderSession";
+import { OPENED_WITHOUT_RECORD_MESSAGE, useReaderSession, type SessionOutcome } from "./useReaderSession";
 
 export const READER_SURFACE_COLORS: Record<PageTheme, string> = {
   ivory: "#fbfaf7",
@@ -55,8 +55,6 @@ export function App({ services = appServices }: AppProps) {
     surface: surfaceElement,
     screenState,
     dispatch,
-    setErrorBanner,
-    refreshLibrary: shelf.refresh,
     openBook,
     records: [highlights, bookmarks],
     preferences,
@@ -84,15 +82,40 @@ export function App({ services = appServices }: AppProps) {
 
   // The cards' actions stay the same functions across renders, so that the memoised cards of a
   // large library skip the renders that arriving covers cause.
-  const cardActionsUse = useRef({ reader, shelf, busy });
+  const cardActionsUse = useRef({ reader, shelf, busy, startOpening });
   useLayoutEffect(() => {
-    cardActionsUse.current = { reader, shelf, busy };
+    cardActionsUse.current = { reader, shelf, busy, startOpening };
   });
   const [cardActions] = useState(() => ({
-    open: (book: Book) => void cardActionsUse.current.reader.openLibraryBook(book),
+    open: (book: Book) => void cardActionsUse.current.startOpening(cardActionsUse.current.reader.openLibraryBook(book)),
     remove: (book: Book) => void cardActionsUse.current.shelf.remove(book, cardActionsUse.current.busy),
     toggleFavorite: (book: Book) => void cardActionsUse.current.shelf.toggleFavorite(book),
   }));
+
+  /** An import or an opening that started clears the banner at once, and shows how it ended. */
+  async function startOpening(opening: Promise<SessionOutcome> | null) {
+    if (!opening) return;
+    setErrorBanner(null);
+    const outcome = await opening;
+    if (outcome.kind === "failed") setErrorBanner(outcome.message);
+    if (outcome.kind !== "opened" || !outcome.libraryChanged) return;
+    try {
+      await shelf.refresh();
+    } catch (error) {
+      console.error(OPENED_WITHOUT_RECORD_MESSAGE, error);
+    }
+  }
+
+  async function closeBook() {
+    await reader.closeBook();
+    setErrorBanner(null);
+    try {
+      await shelf.refresh();
+    } catch (error) {
+      setErrorBanner(composeBanner("Não foi possível atualizar a biblioteca local.", error));
+      dispatch({ type: "failed" });
+    }
+  }
 
   function handlePreferencesChange(next: ReaderPreferences) {
     setPreferences(next);
@@ -188,11 +211,11 @@ export function App({ services = appServices }: AppProps) {
           />
         }
         onToggleTheme={handleToggleAppTheme}
-        onCloseBook={() => void reader.closeBook()}
+        onCloseBook={() => void closeBook()}
         onGoBack={withSession((session) => session.goBackToPreviousLocation())}
         onPreviousPage={withSession((session) => session.goBackward())}
         onNextPage={withSession((session) => session.goForward())}
-        onImport={() => void reader.importBook()}
+        onImport={() => void startOpening(reader.importBook())}
       />
       <main className="relative min-h-0 flex-1" aria-busy={busy}>
         <div
@@ -218,7 +241,7 @@ export function App({ services = appServices }: AppProps) {
               favoriteBusyId={shelf.favoriteBusyId}
               loading={screenState === "initializing"}
               removingBookId={shelf.removingBookId}
-              onImport={() => void reader.importBook()}
+              onImport={() => void startOpening(reader.importBook())}
               onOpen={cardActions.open}
               onRemove={cardActions.remove}
               onToggleFavorite={cardActions.toggleFavorite}

@@ -34,7 +34,7 @@ function fileSha256(file) {
 
 /**
  * Writes a library into a data folder whose reader.db the program has created (the program not
- * running): every row of the five tables replaced, library/ replaced. `books` lists {id, fixture,
+ * running): every row of the backed-up tables replaced, library/ replaced. `books` lists {id, fixture,
  * title} (or {id, file, title} for a file elsewhere); each book gets a cover, a position, two
  * highlights and a bookmark.
  */
