@@ -3,8 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { SqlConnection } from "../platform";
 import { createSqlTestBridge, type SqlTestBridge } from "../test-support/sqlTestBridge";
 import { BackupRepository, parseExportedLocator } from "./backupRepository";
-import { tableRows } from "./backupTestHost";
-import { BOOK_ID, HASH, OTHER_BOOK_ID, OTHER_HASH } from "./manifestFixtures";
+import { tableRows } from "../test-support/backupTestHost";
+import { BOOK_ID, HASH, OTHER_BOOK_ID, OTHER_HASH } from "../test-support/manifestFixtures";
 import type { BackupData } from "./manifestTypes";
 
 const T1 = "2025-01-01T10:00:00.000Z";

@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { DialogService } from "../library";
+import { DialogService } from "../shared/DialogService";
 import { PreferencesService } from "../shared/preferences";
 import { BackupRepository } from "./backupRepository";
 import { BACKUP_DESKTOP_ONLY, BackupService, MANIFEST_NOT_JSON, RESTORE_DESKTOP_ONLY } from "./backupService";
-import { createBackupTestHost, tableRows, type BackupTestHost } from "./backupTestHost";
-import { BOOK_ID, HASH, OTHER_BOOK_ID, OTHER_HASH, TIME, bookRecord, manifestValue } from "./manifestFixtures";
+import { createBackupTestHost, tableRows, type BackupTestHost } from "../test-support/backupTestHost";
+import { BOOK_ID, HASH, OTHER_BOOK_ID, OTHER_HASH, TIME, bookRecord, manifestValue } from "../test-support/manifestFixtures";
 import { serializeBackupManifest } from "./serializeManifest";
 import { validateBackupManifest } from "./validateBackupManifest";
 

@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { EpubPicker } from "./EpubPicker";
 import { InvalidEpubFileError } from "./epubFile";
-import { createLibraryTestHost, type LibraryTestHost } from "./libraryTestHost";
+import { createLibraryTestHost, type LibraryTestHost } from "../test-support/libraryTestHost";
 
 describe("EpubPicker in the desktop host", () => {
   let host: LibraryTestHost;

@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Book, PickedFile } from "../shared/types";
 import { LibraryRepository } from "../persistence";
 import { LibraryService } from "./LibraryService";
-import { createLibraryTestHost, type LibraryTestHost } from "./libraryTestHost";
+import { createLibraryTestHost, type LibraryTestHost } from "../test-support/libraryTestHost";
 
 const DESKTOP_ONLY = "A biblioteca persistente está disponível somente no aplicativo desktop.";
 const SHA256_OF_ABC = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";

@@ -4,7 +4,7 @@ import { dirname, join } from "node:path";
 import { act, cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { BackupRepository, BackupService } from "../backup";
-import { DialogService } from "../library/DialogService";
+import { DialogService } from "../shared/DialogService";
 import { EpubPicker } from "../library/EpubPicker";
 import { LibraryService } from "../library/LibraryService";
 import { AnnotationRepository, BookmarkRepository, LibraryRepository } from "../persistence";

@@ -2,6 +2,7 @@
 // is declared before it, and renders the header, the reader surface and the library.
 import { useEffect, useLayoutEffect, useReducer, useRef, useState } from "react";
 import type { Book, PageTheme, ReaderPreferences } from "../shared/types";
+import { BackupMenu } from "../backup";
 import { LibraryView } from "../library/LibraryView";
 import type { ReaderSession } from "../reader/readerTypes";
 import { composeBanner } from "../shared/errorMessage";
@@ -235,7 +236,14 @@ export function App({ services = appServices }: AppProps) {
             <LibraryView
               books={shelf.books}
               coverUrls={shelf.coverUrls}
-              backupBusy={backup.backupAction}
+              dataMenu={(disabled) => (
+                <BackupMenu
+                  busy={backup.backupAction}
+                  disabled={disabled}
+                  onCreate={backup.createBackup}
+                  onRestore={backup.restoreBackup}
+                />
+              )}
               backupNotice={backup.backupNotice}
               disabled={busy || shelf.removingBookId !== null || backup.backupAction !== null}
               favoriteBusyId={shelf.favoriteBusyId}
@@ -245,8 +253,6 @@ export function App({ services = appServices }: AppProps) {
               onOpen={cardActions.open}
               onRemove={cardActions.remove}
               onToggleFavorite={cardActions.toggleFavorite}
-              onCreateBackup={backup.createBackup}
-              onRestoreBackup={backup.restoreBackup}
               onBooksInView={shelf.showCoversOf}
             />
             {errorBanner && (

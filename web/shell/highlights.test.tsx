@@ -4,10 +4,10 @@
 import { act, cleanup, configure, fireEvent, render, renderHook, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { BackupRepository, BackupService } from "../backup";
-import { DialogService } from "../library/DialogService";
+import { DialogService } from "../shared/DialogService";
 import { EpubPicker } from "../library/EpubPicker";
 import { LibraryService } from "../library/LibraryService";
-import { createLibraryTestHost, type LibraryTestHost } from "../library/libraryTestHost";
+import { createLibraryTestHost, type LibraryTestHost } from "../test-support/libraryTestHost";
 import { AnnotationRepository, BookmarkRepository, LibraryRepository } from "../persistence";
 import { isDesktopHost } from "../platform/host";
 import { AnnotationService } from "../reader/annotationService";

@@ -5,7 +5,7 @@
 import { useEffect, useRef, useState } from "react";
 import type { Book, BookId } from "../shared/types";
 import type { LibraryService } from "../library/LibraryService";
-import type { DialogService } from "../library/DialogService";
+import type { DialogService } from "../shared/DialogService";
 import { composeBanner } from "../shared/errorMessage";
 import { CoverShelf } from "../library/CoverShelf";
 

@@ -4,7 +4,7 @@
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, relative, resolve, sep } from "node:path";
-import { createSqlTestBridge, type SqlTestBridge } from "../test-support/sqlTestBridge";
+import { createSqlTestBridge, type SqlTestBridge } from "./sqlTestBridge";
 
 export interface LibraryTestHost {
   readonly bridge: SqlTestBridge;

@@ -4,7 +4,7 @@
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { createSqlTestBridge, type SqlTestBridge } from "../test-support/sqlTestBridge";
+import { createSqlTestBridge, type SqlTestBridge } from "./sqlTestBridge";
 
 export interface BackupTestHost {
   readonly bridge: SqlTestBridge;

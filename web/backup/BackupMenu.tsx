@@ -1,6 +1,6 @@
 import { useRef, useState } from "react";
 import { flushSync } from "react-dom";
-import type { BackupAction } from "../backup";
+import type { BackupAction } from "./backupFlows";
 import { useDismiss } from "../shared/useDismiss";
 import { ChevronIcon, DataIcon, DownloadIcon, UploadIcon } from "../shared/icons";
 
