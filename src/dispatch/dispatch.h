@@ -1,4 +1,5 @@
-// The host's own commands (the library's and the backup's), installed as the application's command handler.
+// The host's own commands (the library's and the backup's), installed as the application's command
+// handler.
 #pragma once
 
 #include "platform/core/command.h"

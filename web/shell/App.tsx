@@ -162,6 +162,7 @@ export function App({ services = appServices }: AppProps) {
       disposed = true;
     };
     // once per mount: the shelf's refresh reads only refs and stable setters
+    // oxlint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   return (

@@ -105,6 +105,7 @@ export function useLibraryShelf(
       shelf.dispose();
     };
     // one shelf per mount; the library service is the page's single instance
+    // oxlint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   return { books, coverUrls, favoriteBusyId, removingBookId, refresh, showCoversOf, toggleFavorite, remove };

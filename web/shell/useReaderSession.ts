@@ -224,6 +224,7 @@ export function useReaderSession(services: SessionServices, context: SessionCont
     },
     // once per mount: the saver is a ref, the open-book record the shell's one instance, the
     // controller a module service
+    // oxlint-disable-next-line react-hooks/exhaustive-deps
     [],
   );
 

@@ -268,8 +268,10 @@ TEST_F(Dispatch, ReadsABookOnTheWorkerAndACoverAtOnce) {
   write_bytes(folder_ / "library" / "book.EPUB", "PK");
   write_bytes(folder_ / "library" / "covers" / "cover.png", "\x89PNG");
   for (const auto& [name, answered_at_once, body] :
-       {std::tuple{"book.EPUB", false, "[80,75]"}, std::tuple{"cover.png", true, "[137,80,78,71]"}}) {
-    const auto answer = dispatch("read_library_file", std::string(R"({"fileName":")") + name + R"("})");
+       {std::tuple{"book.EPUB", false, "[80,75]"},
+        std::tuple{"cover.png", true, "[137,80,78,71]"}}) {
+    const auto answer =
+        dispatch("read_library_file", std::string(R"({"fileName":")") + name + R"("})");
     EXPECT_EQ(answer.at_once, answered_at_once) << name;
     EXPECT_EQ(answer.body, body) << name;
   }
