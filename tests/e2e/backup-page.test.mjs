@@ -7,6 +7,7 @@ import path from "node:path";
 import Database from "better-sqlite3";
 import { Key } from "selenium-webdriver";
 import { startApp, By, until, copyFixtures, libraryFiles, tempFolder, waitForScreen } from "./harness.mjs";
+import { tableRows as rowsOf } from "../fixtures/table-rows.mjs";
 
 const PREFERENCES_KEY = "lumenpage.reader-preferences.v1";
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -111,10 +112,7 @@ async function importBook(app, { pages = 0 } = {}) {
 function tableRows(app) {
   const db = new Database(path.join(app.dataDir, "reader.db"), { readonly: true, fileMustExist: true });
   try {
-    const keys = { books: "id", reading_positions: "book_id", annotations: "id", bookmarks: "id", settings: "key" };
-    return Object.fromEntries(
-      Object.entries(keys).map(([table, key]) => [table, db.prepare(`SELECT * FROM ${table} ORDER BY ${key}`).all()]),
-    );
+    return rowsOf(db);
   } finally {
     db.close();
   }

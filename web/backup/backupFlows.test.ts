@@ -6,16 +6,16 @@ import { PreferencesService } from "../shared/preferences";
 import { backupCreatedNotice, backupRestoredNotice, runCreateBackup, runRestoreBackup, type RestoreFlowState } from "./backupFlows";
 import { BackupRepository } from "./backupRepository";
 import { BackupService } from "./backupService";
-import { createBackupTestHost, type BackupTestHost } from "../test-support/backupTestHost";
+import { createTestHost, type TestHost } from "../test-support/testHost";
 import { bookRecord, manifestValue } from "../test-support/manifestFixtures";
 import { validateBackupManifest } from "./validateBackupManifest";
 
-let host: BackupTestHost;
+let host: TestHost;
 let repository: BackupRepository;
 let service: BackupService;
 
 beforeEach(() => {
-  host = createBackupTestHost();
+  host = createTestHost();
   vi.stubGlobal("location", { protocol: "lumenpage:" });
   repository = new BackupRepository();
   service = new BackupService(repository, new PreferencesService(), new DialogService());

@@ -2,6 +2,7 @@
 import type { SqlValue } from "../platform";
 import {
   annotationValues,
+  BACKED_UP_TABLES,
   bookmarkValues,
   bookValues,
   INSERT_ANNOTATION,
@@ -35,13 +36,7 @@ const SELECT_SETTINGS = `
   ORDER BY key`;
 
 // Dependent tables first, so no row ever points at a deleted book.
-const DELETE_ALL = [
-  "DELETE FROM bookmarks",
-  "DELETE FROM annotations",
-  "DELETE FROM reading_positions",
-  "DELETE FROM settings",
-  "DELETE FROM books",
-];
+const DELETE_ALL = BACKED_UP_TABLES.map(({ name }) => `DELETE FROM ${name}`);
 
 const INSERT_READING_POSITION =
   "INSERT INTO reading_positions (book_id, locator_json, progress, updated_at) VALUES ($1, $2, $3, $4)";

@@ -3,7 +3,7 @@ import { DialogService } from "../shared/DialogService";
 import { PreferencesService } from "../shared/preferences";
 import { BackupRepository } from "./backupRepository";
 import { BACKUP_DESKTOP_ONLY, BackupService, MANIFEST_NOT_JSON, RESTORE_DESKTOP_ONLY } from "./backupService";
-import { createBackupTestHost, tableRows, type BackupTestHost } from "../test-support/backupTestHost";
+import { createTestHost, tableRows, type TestHost } from "../test-support/testHost";
 import { BOOK_ID, HASH, OTHER_BOOK_ID, OTHER_HASH, TIME, bookRecord, manifestValue } from "../test-support/manifestFixtures";
 import { serializeBackupManifest } from "./serializeManifest";
 import { validateBackupManifest } from "./validateBackupManifest";
@@ -11,13 +11,13 @@ import { validateBackupManifest } from "./validateBackupManifest";
 const PREFERENCES_KEY = "lumenpage.reader-preferences.v1";
 const CURRENT_PREFERENCES = { appTheme: "light", layout: "paginated", fontFamily: "classic", fontScale: 90, pageTheme: "white" };
 
-let host: BackupTestHost;
+let host: TestHost;
 let repository: BackupRepository;
 let preferences: PreferencesService;
 let service: BackupService;
 
 beforeEach(async () => {
-  host = createBackupTestHost();
+  host = createTestHost();
   vi.stubGlobal("location", { protocol: "lumenpage:" });
   localStorage.setItem(PREFERENCES_KEY, JSON.stringify(CURRENT_PREFERENCES));
   repository = new BackupRepository();

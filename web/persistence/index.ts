@@ -1,4 +1,5 @@
 export { DATABASE_URL, SqlRepository } from "./database";
+export { BACKED_UP_TABLES, type BackedUpTable } from "./tables";
 export {
   INSERT_BOOK,
   bookValues,
