@@ -1,9 +1,10 @@
 // The page's one stateful component, as wiring: it calls the shell's hooks, each handed only what
 // is declared before it, and renders the header, the reader surface and the library.
 import { useEffect, useLayoutEffect, useReducer, useRef, useState } from "react";
-import type { Book, PageTheme, ReaderPreferences } from "../shared/types";
+import type { Book, ReaderPreferences } from "../shared/types";
 import { BackupMenu } from "../backup";
 import { LibraryView } from "../library/LibraryView";
+import { PAGE_THEME_COLORS } from "../reader/bookStyles";
 import type { ReaderSession } from "../reader/readerTypes";
 import { composeBanner } from "../shared/errorMessage";
 import { AppHeader } from "./AppHeader";
@@ -22,13 +23,6 @@ import { useLibraryShelf } from "./useLibraryShelf";
 import { useBookmarks } from "./useBookmarks";
 import { useHighlights } from "./useHighlights";
 import { OPENED_WITHOUT_RECORD_MESSAGE, useReaderSession, type SessionOutcome } from "./useReaderSession";
-
-export const READER_SURFACE_COLORS: Record<PageTheme, string> = {
-  ivory: "#fbfaf7",
-  white: "#ffffff",
-  sepia: "#f3e7ce",
-  dark: "#242321",
-};
 
 export interface AppProps {
   services?: AppServices;
@@ -223,7 +217,7 @@ export function App({ services = appServices }: AppProps) {
         <div
           ref={surfaceElement}
           className={`reader-surface h-full w-full ${reading ? "reader-surface--visible" : "reader-surface--hidden"}`}
-          style={{ backgroundColor: READER_SURFACE_COLORS[preferences.pageTheme] }}
+          style={{ backgroundColor: PAGE_THEME_COLORS[preferences.pageTheme].background }}
           aria-hidden={reading ? undefined : true}
         />
         <div
