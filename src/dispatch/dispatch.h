@@ -5,7 +5,7 @@
 #include "platform/core/command.h"
 #include "platform/services/path_scope.h"
 
-namespace lumenpage::app {
+namespace lumenpage::dispatch {
 
 // True when `request` names one of them (it has then been answered); false leaves
 // it to the framework, which answers "Command <name> not found". `picks` holds the files that
@@ -13,4 +13,4 @@ namespace lumenpage::app {
 bool dispatch_command(const platform::CommandRequest& request, const platform::Responder& respond,
                       const platform::PathScope& picks);
 
-}  // namespace lumenpage::app
+}  // namespace lumenpage::dispatch

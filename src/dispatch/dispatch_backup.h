@@ -9,7 +9,7 @@
 #include "platform/core/command.h"
 #include "platform/services/path_scope.h"
 
-namespace lumenpage::app {
+namespace lumenpage::dispatch {
 
 void create_local_backup_command(const platform::CommandRequest& request,
                                  const platform::Responder& respond,
@@ -24,4 +24,4 @@ void complete_local_backup_restore_command(const platform::CommandRequest& reque
                                            const platform::Responder& respond,
                                            const platform::PathScope& picks);
 
-}  // namespace lumenpage::app
+}  // namespace lumenpage::dispatch

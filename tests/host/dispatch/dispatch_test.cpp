@@ -12,7 +12,7 @@
 #include "platform/services/data_paths.h"
 #include "support/temp_folder.h"
 
-namespace lumenpage::app {
+namespace lumenpage::dispatch {
 namespace {
 
 namespace fs = std::filesystem;
@@ -324,7 +324,7 @@ TEST(EncodeByteArray, MatchesTheJsonOfEveryValue) {
 }
 
 }  // namespace
-}  // namespace lumenpage::app
+}  // namespace lumenpage::dispatch
 
 int main(int argc, char** argv) {
   // Before anything asks GLib for the data folder, which it reads once.
