@@ -2,6 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+CLANG_FORMAT ?= clang-format-14
 
 .PHONY: run test deps test-deps lint web host test-host test-web test-e2e test-fuzz clean
 
@@ -18,9 +19,12 @@ deps:
 test-deps: deps
 	./scripts/install-deps.sh --test
 
-# The page's import direction: shared and platform, then persistence, then the features, then the shell.
-lint: deps
+# The page: oxlint's correctness rules and its import direction (shared and platform, then
+# persistence, then the features, then the shell). The host: every C++ file as the committed
+# .clang-format lays it out.
+lint: test-deps
 	npm run lint
+	git ls-files -z '*.cpp' '*.h' | xargs -0 $(CLANG_FORMAT) --dry-run --Werror
 
 web: deps
 	npm run build

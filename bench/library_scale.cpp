@@ -1,8 +1,6 @@
 // The program with a measuring script in its page, for bench/library-scale.mjs (run that, not
 // this). The script is the first argument's file; each message it posts is printed as one line
 // on stdout, and the message "quit" closes the window.
-#include "app/startup.h"
-
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -10,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "app/startup.h"
 
 namespace {
 

@@ -152,7 +152,8 @@ Phases measure(const char* self, const char* mode) {
     double marks[5];
     if (std::sscanf(line.c_str(), "rendered %lf %lf %lf %lf %lf", &marks[0], &marks[1], &marks[2],
                     &marks[3], &marks[4]) == 5) {
-      phases = {marks[0] - start, marks[1] - start, marks[2] - start, marks[3] - start, now - start};
+      phases = {marks[0] - start, marks[1] - start, marks[2] - start, marks[3] - start,
+                now - start};
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -162,9 +163,10 @@ Phases measure(const char* self, const char* mode) {
 }
 
 void print_phases(const char* name, const Phases& p) {
-  std::printf("%s: navigation starts %.0f ms, document in %.0f, scripts in %.0f, first content %.0f,"
-              " frame %.0f\n",
-              name, p.navigation, p.document, p.scripts, p.content, p.frame);
+  std::printf(
+      "%s: navigation starts %.0f ms, document in %.0f, scripts in %.0f, first content %.0f,"
+      " frame %.0f\n",
+      name, p.navigation, p.document, p.scripts, p.content, p.frame);
 }
 
 }  // namespace

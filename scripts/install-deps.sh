@@ -10,7 +10,7 @@ debian_packages=(
   nlohmann-json3-dev libgtest-dev
 )
 if [ "${1:-}" = "--test" ]; then
-  debian_packages+=(xvfb xauth webkit2gtk-driver x11-utils xdotool strace e2fsprogs mount clang-14 libclang-rt-14-dev
+  debian_packages+=(xvfb xauth webkit2gtk-driver x11-utils xdotool strace e2fsprogs mount clang-14 libclang-rt-14-dev clang-format-14
                     zip unzip fontconfig)
 fi
 

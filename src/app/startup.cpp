@@ -33,7 +33,7 @@ void recover_library_files() {
   auto local = platform::local_data_folder();
   auto roaming = platform::roaming_data_folder();
   if (!local || !roaming) return;
-  if (auto failure = recover_library(local.value(), roaming.value() / "reader.db")) {
+  if (auto failure = dispatch::recover_library(local.value(), roaming.value() / "reader.db")) {
     std::cerr << "lumenpage: the library could not be recovered: " << *failure << '\n'
               << std::flush;
   }
@@ -49,7 +49,7 @@ int fatal(const std::string& message) {
 int run() { return run(StartupSeams{}); }
 
 int run(StartupSeams seams) {
-  std::vector<platform::SchemaMigration> migrations = schema_migrations();
+  std::vector<platform::SchemaMigration> schema = migrations::schema_migrations();
 
   platform::ApplicationBuilder builder;
   builder.web_view_hooks(std::move(seams.web_view_hooks));
@@ -59,12 +59,12 @@ int run(StartupSeams seams) {
   auto scope = std::make_shared<platform::PathScope>();
   builder.invoke_handler(
       [scope](const platform::CommandRequest& request, const platform::Responder& respond) {
-        return dispatch_command(request, respond, *scope);
+        return dispatch::dispatch_command(request, respond, *scope);
       });
   builder.register_service(std::make_unique<platform::DialogService>(scope));
   builder.register_service(std::make_unique<platform::FsService>(scope));
   auto sql = std::make_unique<platform::SqlService>();
-  sql->add_migrations("sqlite:reader.db", std::move(migrations));
+  sql->add_migrations("sqlite:reader.db", std::move(schema));
   builder.register_service(std::move(sql));
 
   const ContextBuilder build = seams.build_context ? seams.build_context : build_generated_context;
@@ -76,9 +76,9 @@ int run(StartupSeams seams) {
   if (!context) return fatal("the generated lumenpage platform context failed during creation");
 
   recover_library_files();
-  start_command_worker();
+  dispatch::start_command_worker();
   const auto error = builder.run(std::move(*context));
-  stop_command_worker();
+  dispatch::stop_command_worker();
   if (error) return fatal("error while running the lumenpage platform application: " + *error);
   return 0;
 }

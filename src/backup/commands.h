@@ -1,4 +1,5 @@
-// The three backup commands, given the local data folder that the dispatch has resolved.
+// The backup commands' work (writing a backup, inspecting one, unpacking one for a restore), given
+// the local data folder that the dispatch has resolved.
 #pragma once
 
 #include <filesystem>

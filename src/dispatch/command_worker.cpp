@@ -9,7 +9,7 @@
 
 #include "platform/services/main_loop.h"
 
-namespace lumenpage::app {
+namespace lumenpage::dispatch {
 
 namespace {
 
@@ -91,4 +91,4 @@ void start_command_worker() { worker().start(); }
 
 void stop_command_worker() { worker().stop(); }
 
-}  // namespace lumenpage::app
+}  // namespace lumenpage::dispatch

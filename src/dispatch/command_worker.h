@@ -8,7 +8,7 @@
 
 #include "platform/core/command.h"
 
-namespace lumenpage::app {
+namespace lumenpage::dispatch {
 
 // The thread's name, as tests find it in /proc.
 inline constexpr const char* kCommandWorkerName = "lumen-backup";
@@ -25,4 +25,4 @@ void run_on_command_worker(std::function<platform::CommandResponse()> job,
 // program, once the main loop has stopped.
 void stop_command_worker();
 
-}  // namespace lumenpage::app
+}  // namespace lumenpage::dispatch

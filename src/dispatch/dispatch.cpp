@@ -10,7 +10,7 @@
 #include "platform/services/command_arguments.h"
 #include "platform/services/data_paths.h"
 
-namespace lumenpage::app {
+namespace lumenpage::dispatch {
 
 namespace {
 
@@ -86,4 +86,4 @@ bool dispatch_command(const CommandRequest& request, const Responder& respond,
   return true;
 }
 
-}  // namespace lumenpage::app
+}  // namespace lumenpage::dispatch

@@ -10,7 +10,7 @@
 #include "platform/services/command_arguments.h"
 #include "platform/services/data_paths.h"
 
-namespace lumenpage::app {
+namespace lumenpage::dispatch {
 
 namespace {
 
@@ -134,4 +134,4 @@ void complete_local_backup_restore_command(const platform::CommandRequest&,
       respond);
 }
 
-}  // namespace lumenpage::app
+}  // namespace lumenpage::dispatch

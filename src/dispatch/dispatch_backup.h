@@ -2,14 +2,14 @@
 // Each takes only a path that the user picked in the dialog of its own action: the save
 // dialog for a backup, the open dialog for inspecting and restoring one. Their work runs on the
 // command worker. complete_local_backup_restore puts a staged restore in place once
-// the page has committed its rows with the record (app/restore_recovery.h), or, without a
+// the page has committed its rows with the record (dispatch/restore_recovery.h), or, without a
 // record, removes the staging folder.
 #pragma once
 
 #include "platform/core/command.h"
 #include "platform/services/path_scope.h"
 
-namespace lumenpage::app {
+namespace lumenpage::dispatch {
 
 void create_local_backup_command(const platform::CommandRequest& request,
                                  const platform::Responder& respond,
@@ -24,4 +24,4 @@ void complete_local_backup_restore_command(const platform::CommandRequest& reque
                                            const platform::Responder& respond,
                                            const platform::PathScope& picks);
 
-}  // namespace lumenpage::app
+}  // namespace lumenpage::dispatch

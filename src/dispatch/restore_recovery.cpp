@@ -9,7 +9,7 @@
 #include "library/entry_metadata.h"
 #include "platform/services/sql_connection.h"
 
-namespace lumenpage::app {
+namespace lumenpage::dispatch {
 
 namespace {
 
@@ -119,4 +119,4 @@ Status recover_library(const fs::path& local_data_folder, const fs::path& databa
   return remove_orphans(local_data_folder, *db.value());
 }
 
-}  // namespace lumenpage::app
+}  // namespace lumenpage::dispatch

@@ -10,7 +10,7 @@
 #include "backup/sibling_paths.h"
 #include "base/result.h"
 
-namespace lumenpage::app {
+namespace lumenpage::dispatch {
 
 // The host's own table in reader.db, beside the migrations table; the page writes its one row in
 // the transaction that replaces the rows of a restore, and deletes it when it puts the old rows
@@ -32,4 +32,4 @@ Status complete_pending_restore(const std::filesystem::path& local_data_folder,
 Status recover_library(const std::filesystem::path& local_data_folder,
                        const std::filesystem::path& database);
 
-}  // namespace lumenpage::app
+}  // namespace lumenpage::dispatch

@@ -1,4 +1,4 @@
-// The two library commands: read one book or cover by its bare name, store a book's cover.
+// The library commands: read one book or cover by its bare name, store a book's cover.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "migrations/migration_texts.h"  // generated from *.sql
 
-namespace lumenpage::app {
+namespace lumenpage::migrations {
 
 std::vector<platform::SchemaMigration> schema_migrations() {
   std::vector<platform::SchemaMigration> migrations;
@@ -12,4 +12,4 @@ std::vector<platform::SchemaMigration> schema_migrations() {
   return migrations;
 }
 
-}  // namespace lumenpage::app
+}  // namespace lumenpage::migrations

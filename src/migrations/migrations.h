@@ -6,9 +6,9 @@
 
 #include "platform/core/sql_migration.h"
 
-namespace lumenpage::app {
+namespace lumenpage::migrations {
 
 // In version order; the texts are fixed byte for byte once released (their checksums are stored).
 std::vector<platform::SchemaMigration> schema_migrations();
 
-}  // namespace lumenpage::app
+}  // namespace lumenpage::migrations

@@ -1,4 +1,4 @@
-// A library of two fixture books with covers goes through the three backup commands in the real
+// A library of two fixture books with covers goes through the backup commands in the real
 // window: written, inspected, and restored into a fresh home with every file byte-identical.
 import { test } from "node:test";
 import assert from "node:assert/strict";

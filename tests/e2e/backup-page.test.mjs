@@ -8,6 +8,7 @@ import Database from "better-sqlite3";
 import { Key } from "selenium-webdriver";
 import { startApp, By, until, copyFixtures, libraryFiles, tempFolder, waitForScreen } from "./harness.mjs";
 import { waitForMove } from "./reader-window.mjs";
+import { tableRows as rowsOf } from "../fixtures/table-rows.mjs";
 
 const PREFERENCES_KEY = "lumenpage.reader-preferences.v1";
 
@@ -88,14 +89,11 @@ async function importBook(app, { pages = 0 } = {}) {
   await waitForScreen(app, "library");
 }
 
-/** Every row of the five tables, each ordered by its key. */
+/** Every row of the backed-up tables, each ordered by its key. */
 function tableRows(app) {
   const db = new Database(path.join(app.dataDir, "reader.db"), { readonly: true, fileMustExist: true });
   try {
-    const keys = { books: "id", reading_positions: "book_id", annotations: "id", bookmarks: "id", settings: "key" };
-    return Object.fromEntries(
-      Object.entries(keys).map(([table, key]) => [table, db.prepare(`SELECT * FROM ${table} ORDER BY ${key}`).all()]),
-    );
+    return rowsOf(db);
   } finally {
     db.close();
   }

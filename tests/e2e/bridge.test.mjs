@@ -46,7 +46,7 @@ function post(app, name, body) {
   );
 }
 
-test("the page uses the database, the library folder and the two library commands", async (t) => {
+test("the page uses the database, the library folder and the library commands", async (t) => {
   const app = await startApp();
   t.after(() => app.quit());
   await app.waitForPage();

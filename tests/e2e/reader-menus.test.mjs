@@ -65,6 +65,20 @@ async function shoot(app, open, label, name) {
   console.log(`# screenshot ${file}`);
 }
 
+/** The colours of an open sheet and its header, as the page draws them. */
+const sheetLook = (app, sheet) =>
+  js(
+    app,
+    `const style = (selector) => getComputedStyle(document.querySelector(selector));
+     const sheet = style(arguments[0]);
+     const header = style(arguments[0] + " .sheet__header");
+     return { text: sheet.color, background: sheet.backgroundColor, border: sheet.borderTopColor,
+              rule: header.borderBottomColor, title: style(arguments[0] + " .sheet__header p").color,
+              subtitle: style(arguments[0] + " .sheet__header span").color,
+              close: style(arguments[0] + " .sheet__close").color };`,
+    sheet,
+  );
+
 async function clickBy(app, locator, what) {
   const element = await app.driver.wait(until.elementLocated(locator), 10000, `no ${what}`);
   await element.click();
@@ -167,6 +181,17 @@ describe("the header menus on moby-dick.epub", () => {
     assert.equal(look.background, "rgb(243, 231, 206)");
     assert.match(look.font, /^Arial/);
     assert.ok(Math.abs(look.size / baseSize - 1.4) < 0.02, `${look.size} from ${baseSize}`);
+    // the light sheet and its header
+    assert.deepEqual(await sheetLook(app, ".reading-settings-popover"), {
+      text: "rgb(41, 39, 36)",
+      // drawn without compositing the sheet is opaque in the same colour
+      background: SOFTWARE ? "rgb(255, 255, 255)" : "rgba(255, 255, 255, 0.98)",
+      border: "rgba(210, 205, 197, 0.92)",
+      rule: "rgb(235, 231, 225)",
+      title: "rgb(41, 39, 36)",
+      subtitle: "rgb(139, 134, 127)",
+      close: "rgb(138, 133, 126)",
+    });
     await pressEscape(app);
   });
 
@@ -201,25 +226,21 @@ describe("the header menus on moby-dick.epub", () => {
     await shoot(app, () => openPositionMenu(app), "Ir para uma posição", "menus-position-dark");
     await shoot(app, () => click(app, "Personalizar leitura"), "Personalizar leitura", "menus-settings-dark");
     // the dark sheet and its texts, as the page draws them
-    const look = await js(
-      app,
-      `const style = (selector) => getComputedStyle(document.querySelector(selector));
-       const sheet = style(".reading-settings-popover");
-       return { text: sheet.color, background: sheet.backgroundColor, border: sheet.borderTopColor,
-                title: style(".reading-settings-popover__header p").color,
-                subtitle: style(".reading-settings-popover__header span").color,
-                label: style(".reading-setting-label").color };`,
-    );
-    assert.deepEqual(look, {
+    const darkSheet = {
       text: "rgb(236, 233, 228)",
       // drawn without compositing the sheet is opaque in the same colour
       background: SOFTWARE ? "rgb(34, 33, 31)" : "rgba(34, 33, 31, 0.98)",
       border: "rgb(69, 65, 61)",
+      rule: "rgb(69, 65, 61)",
       title: "rgb(242, 239, 234)",
       subtitle: "rgb(170, 164, 156)",
-      label: "rgb(170, 164, 156)",
-    });
+      close: "rgb(138, 133, 126)",
+    };
+    assert.deepEqual(await sheetLook(app, ".reading-settings-popover"), darkSheet);
+    assert.equal(await js(app, "return getComputedStyle(document.querySelector('.reading-setting-label')).color"), "rgb(170, 164, 156)");
     await shoot(app, () => click(app, "Abrir sumário"), "Sumário do livro", "menus-contents-dark");
+    // the contents' close button takes the muted colour too
+    assert.deepEqual(await sheetLook(app, ".table-of-contents-popover"), { ...darkSheet, close: "rgb(170, 164, 156)" });
     await pressEscape(app);
     await click(app, "Usar tema claro");
   });

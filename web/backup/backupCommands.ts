@@ -1,4 +1,4 @@
-// The host's three backup commands; every file of a backup is handled there.
+// The host's backup commands; every file of a backup is handled there.
 import { invokeCommand } from "../platform";
 
 export async function createLocalBackup(destinationPath: string, manifestJson: string): Promise<void> {

@@ -1,21 +1,21 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { DialogService } from "../library";
+import { DialogService } from "../shared/DialogService";
 import type { BackupAction } from "./backupFlows";
 import type { ReaderPreferences } from "../shared/types";
 import { PreferencesService } from "../shared/preferences";
 import { backupCreatedNotice, backupRestoredNotice, runCreateBackup, runRestoreBackup, type RestoreFlowState } from "./backupFlows";
 import { BackupRepository } from "./backupRepository";
 import { BackupService } from "./backupService";
-import { createBackupTestHost, type BackupTestHost } from "./backupTestHost";
-import { bookRecord, manifestValue } from "./manifestFixtures";
+import { createTestHost, type TestHost } from "../test-support/testHost";
+import { bookRecord, manifestValue } from "../test-support/manifestFixtures";
 import { validateBackupManifest } from "./validateBackupManifest";
 
-let host: BackupTestHost;
+let host: TestHost;
 let repository: BackupRepository;
 let service: BackupService;
 
 beforeEach(() => {
-  host = createBackupTestHost();
+  host = createTestHost();
   vi.stubGlobal("location", { protocol: "lumenpage:" });
   repository = new BackupRepository();
   service = new BackupService(repository, new PreferencesService(), new DialogService());

@@ -3,8 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { SqlConnection } from "../platform";
 import { createSqlTestBridge, type SqlTestBridge } from "../test-support/sqlTestBridge";
 import { BackupRepository, parseExportedLocator } from "./backupRepository";
-import { tableRows } from "./backupTestHost";
-import { BOOK_ID, HASH, OTHER_BOOK_ID, OTHER_HASH } from "./manifestFixtures";
+import { createRestoreJournal, tableRows } from "../test-support/testHost";
+import { BOOK_ID, HASH, OTHER_BOOK_ID, OTHER_HASH } from "../test-support/manifestFixtures";
 import type { BackupData } from "./manifestTypes";
 
 const T1 = "2025-01-01T10:00:00.000Z";
@@ -228,7 +228,7 @@ describe("BackupRepository.replaceData", () => {
 
   it("writes and clears the host's restore record in the transaction of the rows", async () => {
     seed();
-    bridge.db.exec("CREATE TABLE _lumenpage_restore_journal (id INTEGER PRIMARY KEY CHECK (id = 1), staging TEXT NOT NULL)");
+    createRestoreJournal(bridge);
     const record = () => bridge.db.prepare("SELECT staging FROM _lumenpage_restore_journal").pluck().all();
     const repository = new BackupRepository();
     const data = await repository.exportData();

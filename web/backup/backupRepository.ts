@@ -1,10 +1,20 @@
 // Every row of every table of reader.db, read out for a backup and replaced whole on restore.
-import { SqlConnection, type SqlValue } from "../platform";
+import type { SqlValue } from "../platform";
+import {
+  annotationValues,
+  BACKED_UP_TABLES,
+  bookmarkValues,
+  bookValues,
+  INSERT_ANNOTATION,
+  INSERT_BOOK,
+  INSERT_BOOKMARK,
+  SELECT_ANNOTATIONS as ANNOTATION_COLUMNS,
+  SELECT_BOOKMARKS as BOOKMARK_COLUMNS,
+  SqlRepository,
+} from "../persistence";
 import type { ReadingLocator } from "../shared/types";
 import { readStrictLocator, serializeLocator } from "../shared/readingLocator";
 import type { BackupBook, BackupData, ReadingPositionRecord } from "./manifestTypes";
-
-export const DATABASE_URL = "sqlite:reader.db";
 
 const SELECT_BOOKS = `
   SELECT id, file_name AS fileName, stored_path AS storedPath, file_hash AS fileHash,
@@ -16,14 +26,9 @@ const SELECT_READING_POSITIONS = `
   SELECT book_id AS bookId, locator_json AS locatorJson, progress, updated_at AS updatedAt
   FROM reading_positions
   ORDER BY book_id`;
-const SELECT_ANNOTATIONS = `
-  SELECT id, book_id AS bookId, cfi, section_index AS sectionIndex, selected_text AS selectedText,
-    color, note, created_at AS createdAt, updated_at AS updatedAt
-  FROM annotations
+const SELECT_ANNOTATIONS = `${ANNOTATION_COLUMNS}
   ORDER BY book_id, section_index, created_at`;
-const SELECT_BOOKMARKS = `
-  SELECT id, book_id AS bookId, cfi, progress, label, created_at AS createdAt, updated_at AS updatedAt
-  FROM bookmarks
+const SELECT_BOOKMARKS = `${BOOKMARK_COLUMNS}
   ORDER BY book_id, progress, created_at`;
 const SELECT_SETTINGS = `
   SELECT key, value_json AS valueJson, updated_at AS updatedAt
@@ -31,30 +36,10 @@ const SELECT_SETTINGS = `
   ORDER BY key`;
 
 // Dependent tables first, so no row ever points at a deleted book.
-const DELETE_ALL = [
-  "DELETE FROM bookmarks",
-  "DELETE FROM annotations",
-  "DELETE FROM reading_positions",
-  "DELETE FROM settings",
-  "DELETE FROM books",
-];
+const DELETE_ALL = BACKED_UP_TABLES.map(({ name }) => `DELETE FROM ${name}`);
 
-const INSERT_BOOK = `
-  INSERT INTO books (
-    id, file_name, stored_path, file_hash, file_size, title, author,
-    cover_path, is_favorite, added_at, last_opened_at
-  ) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)`;
 const INSERT_READING_POSITION =
   "INSERT INTO reading_positions (book_id, locator_json, progress, updated_at) VALUES ($1, $2, $3, $4)";
-const INSERT_ANNOTATION = `
-  INSERT INTO annotations (
-    id, book_id, cfi, section_index, selected_text, color, note,
-    created_at, updated_at
-  ) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)`;
-const INSERT_BOOKMARK = `
-  INSERT INTO bookmarks (
-    id, book_id, cfi, progress, label, created_at, updated_at
-  ) VALUES ($1, $2, $3, $4, $5, $6, $7)`;
 const INSERT_SETTING = "INSERT INTO settings (key, value_json, updated_at) VALUES ($1, $2, $3)";
 
 // The host's record of a restore whose library swap is still to come (src/dispatch/restore_recovery.h).
@@ -85,35 +70,19 @@ type Statement = [query: string, values: SqlValue[]];
 
 // Built one at a time as the transaction goes, so a large backup never has all of them at once.
 function* insertStatements(data: BackupData): Generator<Statement> {
-  for (const b of data.books) {
-    yield [
-      INSERT_BOOK,
-      [b.id, b.fileName, b.storedPath, b.fileHash, b.fileSize, b.title, b.author, b.coverPath, b.isFavorite ? 1 : 0, b.addedAt, b.lastOpenedAt],
-    ];
-  }
+  for (const b of data.books) yield [INSERT_BOOK, bookValues(b)];
   for (const p of data.readingPositions) {
     yield [INSERT_READING_POSITION, [p.bookId, serializeLocator(p.locator), p.progress, p.updatedAt]];
   }
-  for (const a of data.annotations) {
-    yield [INSERT_ANNOTATION, [a.id, a.bookId, a.cfi, a.sectionIndex, a.selectedText, a.color, a.note, a.createdAt, a.updatedAt]];
-  }
-  for (const b of data.bookmarks) {
-    yield [INSERT_BOOKMARK, [b.id, b.bookId, b.cfi, b.progress, b.label, b.createdAt, b.updatedAt]];
-  }
+  for (const a of data.annotations) yield [INSERT_ANNOTATION, annotationValues(a)];
+  for (const b of data.bookmarks) yield [INSERT_BOOKMARK, bookmarkValues(b)];
   for (const s of data.settings) {
     yield [INSERT_SETTING, [s.key, s.valueJson, s.updatedAt]];
   }
 }
 
-export class BackupRepository {
-  private connection: Promise<SqlConnection> | null = null;
-
-  /** Opened on first use and kept, a failed opening included. */
-  getDatabase(): Promise<SqlConnection> {
-    this.connection ??= SqlConnection.load(DATABASE_URL);
-    return this.connection;
-  }
-
+/** The backup's reads and writes, on the persistence layer's one lazily opened connection. */
+export class BackupRepository extends SqlRepository {
   async exportData(): Promise<BackupData> {
     const db = await this.getDatabase();
     const [books, positions, annotations, bookmarks, settings] = await Promise.all([

@@ -1,23 +1,23 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { DialogService } from "../library";
+import { DialogService } from "../shared/DialogService";
 import { PreferencesService } from "../shared/preferences";
 import { BackupRepository } from "./backupRepository";
 import { BACKUP_DESKTOP_ONLY, BackupService, MANIFEST_NOT_JSON, RESTORE_DESKTOP_ONLY } from "./backupService";
-import { createBackupTestHost, tableRows, type BackupTestHost } from "./backupTestHost";
-import { BOOK_ID, HASH, OTHER_BOOK_ID, OTHER_HASH, TIME, bookRecord, manifestValue } from "./manifestFixtures";
+import { createTestHost, tableRows, type TestHost } from "../test-support/testHost";
+import { BOOK_ID, HASH, OTHER_BOOK_ID, OTHER_HASH, TIME, bookRecord, manifestValue } from "../test-support/manifestFixtures";
 import { serializeBackupManifest } from "./serializeManifest";
 import { validateBackupManifest } from "./validateBackupManifest";
 
 const PREFERENCES_KEY = "lumenpage.reader-preferences.v1";
 const CURRENT_PREFERENCES = { appTheme: "light", layout: "paginated", fontFamily: "classic", fontScale: 90, pageTheme: "white" };
 
-let host: BackupTestHost;
+let host: TestHost;
 let repository: BackupRepository;
 let preferences: PreferencesService;
 let service: BackupService;
 
 beforeEach(async () => {
-  host = createBackupTestHost();
+  host = createTestHost();
   vi.stubGlobal("location", { protocol: "lumenpage:" });
   localStorage.setItem(PREFERENCES_KEY, JSON.stringify(CURRENT_PREFERENCES));
   repository = new BackupRepository();

@@ -1,4 +1,4 @@
-// Validators of the five record kinds of a backup, each checking its fields in a fixed order.
+// Validators of each kind of record a backup carries, each checking its fields in a fixed order.
 import { isAnnotationColor, type Annotation, type Bookmark } from "../shared/types";
 import {
   COVER_PATH_PATTERN,

@@ -21,7 +21,7 @@ export interface SettingRecord {
   updatedAt: string;
 }
 
-/** Every row of the five tables. */
+/** Every row of the backed-up tables. */
 export interface BackupData {
   books: BackupBook[];
   readingPositions: ReadingPositionRecord[];

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { BOOK_ID, HASH, TIME, manifestValue } from "./manifestFixtures";
+import { BOOK_ID, HASH, TIME, manifestValue } from "../test-support/manifestFixtures";
 import { serializeBackupManifest } from "./serializeManifest";
 import { validateBackupManifest } from "./validateBackupManifest";
 

@@ -3,6 +3,7 @@
 // however the object happened to be built.
 import type { Annotation, Bookmark } from "../shared/types";
 import type { BackupBook, BackupManifest, ReadingPositionRecord, SettingRecord } from "./manifestTypes";
+import { normalizePreferences } from "../shared/preferences";
 
 const book = (b: BackupBook): BackupBook => ({
   id: b.id,
@@ -55,13 +56,8 @@ export function serializeBackupManifest(manifest: BackupManifest): string {
     format: manifest.format,
     version: manifest.version,
     createdAt: manifest.createdAt,
-    preferences: {
-      appTheme: p.appTheme,
-      layout: p.layout,
-      fontFamily: p.fontFamily,
-      fontScale: p.fontScale,
-      pageTheme: p.pageTheme,
-    },
+    // the preferences' own keys, in their own order
+    preferences: normalizePreferences(p),
     data: {
       books: data.books.map(book),
       readingPositions: data.readingPositions.map(position),

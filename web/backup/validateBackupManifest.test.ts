@@ -13,7 +13,7 @@ import {
   positionRecord,
   settingRecord,
   type ManifestShape,
-} from "./manifestFixtures";
+} from "../test-support/manifestFixtures";
 import { validateBackupManifest } from "./validateBackupManifest";
 
 type Mutation = (manifest: ManifestShape) => unknown;

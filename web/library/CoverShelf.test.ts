@@ -31,7 +31,7 @@ function harness(maxInFlight = 2) {
     return url;
   };
   const answerAll = async () => {
-    while (pending.size > 0) for (const id of [...pending.keys()]) await answer(id);
+    while (pending.size > 0) for (const id of Array.from(pending.keys())) await answer(id);
     await shelf.whenIdle();
   };
   return { shelf, reads, revoked, published, pending, answer, answerAll };

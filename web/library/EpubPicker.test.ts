@@ -2,14 +2,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { EpubPicker } from "./EpubPicker";
 import { InvalidEpubFileError } from "./epubFile";
-import { createLibraryTestHost, type LibraryTestHost } from "./libraryTestHost";
+import { createTestHost, type TestHost } from "../test-support/testHost";
 
 describe("EpubPicker in the desktop host", () => {
-  let host: LibraryTestHost;
+  let host: TestHost;
 
   beforeEach(() => {
     vi.stubGlobal("location", { protocol: "lumenpage:" });
-    host = createLibraryTestHost();
+    host = createTestHost();
   });
   afterEach(() => {
     vi.unstubAllGlobals();

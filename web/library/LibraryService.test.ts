@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Book, PickedFile } from "../shared/types";
 import { LibraryRepository } from "../persistence";
 import { LibraryService } from "./LibraryService";
-import { createLibraryTestHost, type LibraryTestHost } from "./libraryTestHost";
+import { createTestHost, type TestHost } from "../test-support/testHost";
 
 const DESKTOP_ONLY = "A biblioteca persistente está disponível somente no aplicativo desktop.";
 const SHA256_OF_ABC = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
@@ -14,11 +14,11 @@ const JPEG = Uint8Array.from([0xff, 0xd8, 0xff, 0xe0, 9, 9]);
 
 const epub = (name: string, text = "abc"): PickedFile => ({ name, bytes: new TextEncoder().encode(text) });
 
-let host: LibraryTestHost;
+let host: TestHost;
 let service: LibraryService;
 
 beforeEach(() => {
-  host = createLibraryTestHost();
+  host = createTestHost();
   service = new LibraryService(new LibraryRepository());
 });
 

@@ -30,7 +30,11 @@ function renderLibrary(overrides: Partial<LibraryViewProps> = {}) {
   const props: LibraryViewProps = {
     books: BOOKS,
     coverUrls: new Map(),
-    backupBusy: null,
+    dataMenu: (disabled) => (
+      <button type="button" disabled={disabled}>
+        Backup e restauração
+      </button>
+    ),
     backupNotice: null,
     disabled: false,
     favoriteBusyId: null,
@@ -40,8 +44,6 @@ function renderLibrary(overrides: Partial<LibraryViewProps> = {}) {
     onOpen: vi.fn(),
     onRemove: vi.fn(),
     onToggleFavorite: vi.fn(),
-    onCreateBackup: vi.fn(),
-    onRestoreBackup: vi.fn(),
     ...overrides,
   };
   const view = render(<LibraryView {...props} />);

@@ -1,7 +1,5 @@
-import { memo, useDeferredValue, useMemo, useState, type CSSProperties, type RefCallback } from "react";
+import { memo, useDeferredValue, useMemo, useState, type CSSProperties, type ReactNode, type RefCallback } from "react";
 import type { Book, BookId } from "../shared/types";
-import type { BackupAction } from "../backup";
-import { BackupMenu } from "./BackupMenu";
 import { BookCard } from "./BookCard";
 import { CheckIcon, PlusIcon, ShelfIcon } from "../shared/icons";
 import { LibraryToolbar } from "./LibraryToolbar";
@@ -18,7 +16,8 @@ import { useGridWindow } from "./useGridWindow";
 export interface LibraryViewProps {
   books: Book[];
   coverUrls: ReadonlyMap<BookId, string>;
-  backupBusy: BackupAction;
+  /** The data menu beside the import button, drawn by the shell, disabled while the library is. */
+  dataMenu: (disabled: boolean) => ReactNode;
   backupNotice: string | null;
   disabled: boolean;
   favoriteBusyId: BookId | null;
@@ -28,8 +27,6 @@ export interface LibraryViewProps {
   onOpen: (book: Book) => void;
   onRemove: (book: Book) => void;
   onToggleFavorite: (book: Book) => void;
-  onCreateBackup: () => void;
-  onRestoreBackup: () => void;
   /** The books whose cards are in view (or about to be), whenever that changes. */
   onBooksInView?: (ids: BookId[]) => void;
 }
@@ -108,12 +105,7 @@ export function LibraryView(props: LibraryViewProps) {
             </p>
           </div>
           <div className="library-header-actions">
-            <BackupMenu
-              busy={props.backupBusy}
-              disabled={disabled}
-              onCreate={props.onCreateBackup}
-              onRestore={props.onRestoreBackup}
-            />
+            {props.dataMenu(disabled)}
             <button
               type="button"
               className="brand-primary-button shrink-0"

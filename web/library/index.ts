@@ -1,5 +1,4 @@
 // What the rest of the page uses of the library.
-export { DialogService, bookRemovalConfirmation } from "./DialogService";
 export { EpubPicker } from "./EpubPicker";
 export { LibraryService, type ImportResult, type RemoveBookResult } from "./LibraryService";
 export { LibraryView } from "./LibraryView";

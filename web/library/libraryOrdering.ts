@@ -123,14 +123,3 @@ export function filterBooks(books: readonly Book[], filter: LibraryFilter, norma
     return keys.title.includes(normalizedQuery) || keys.author.includes(normalizedQuery);
   });
 }
-
-/** The books the grid shows: filtered, searched by title or author, sorted stably. */
-export function selectVisibleBooks(
-  books: readonly Book[],
-  filter: LibraryFilter,
-  normalizedQuery: string,
-  order: LibrarySortOrder,
-): Book[] {
-  // filtering a stably sorted list gives the stable sort of the filtered list
-  return filterBooks(sortBooks(books, order), filter, normalizedQuery);
-}

@@ -2,23 +2,13 @@
 import type { Annotation, BookId } from "../shared/types";
 import { SqlRepository } from "./database";
 import { mapAnnotationRow, type SqlRow } from "./rowMappers";
+import { annotationValues, INSERT_ANNOTATION, SELECT_ANNOTATIONS } from "./statements";
 
 export class AnnotationRepository extends SqlRepository {
   async listByBook(bookId: BookId): Promise<Annotation[]> {
     const db = await this.getDatabase();
     const rows = await db.select<SqlRow>(
-      `
-  SELECT
-    id AS id,
-    book_id AS bookId,
-    cfi AS cfi,
-    section_index AS sectionIndex,
-    selected_text AS selectedText,
-    color AS color,
-    note AS note,
-    created_at AS createdAt,
-    updated_at AS updatedAt
-  FROM annotations
+      `${SELECT_ANNOTATIONS}
   WHERE book_id = $1
   ORDER BY section_index, created_at`,
       [bookId],
@@ -28,24 +18,7 @@ export class AnnotationRepository extends SqlRepository {
 
   async add(annotation: Annotation): Promise<void> {
     const db = await this.getDatabase();
-    await db.execute(
-      `
-  INSERT INTO annotations (
-    id, book_id, cfi, section_index, selected_text, color, note,
-    created_at, updated_at
-  ) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)`,
-      [
-        annotation.id,
-        annotation.bookId,
-        annotation.cfi,
-        annotation.sectionIndex,
-        annotation.selectedText,
-        annotation.color,
-        annotation.note,
-        annotation.createdAt,
-        annotation.updatedAt,
-      ],
-    );
+    await db.execute(INSERT_ANNOTATION, annotationValues(annotation));
   }
 
   async update(annotation: Annotation): Promise<void> {

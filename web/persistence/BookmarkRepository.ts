@@ -2,17 +2,7 @@
 import type { BookId, Bookmark } from "../shared/types";
 import { SqlRepository } from "./database";
 import { mapBookmarkRow, type SqlRow } from "./rowMappers";
-
-const BOOKMARK_SELECT = `
-  SELECT
-    id AS id,
-    book_id AS bookId,
-    cfi AS cfi,
-    progress AS progress,
-    label AS label,
-    created_at AS createdAt,
-    updated_at AS updatedAt
-  FROM bookmarks`;
+import { bookmarkValues, INSERT_BOOKMARK, SELECT_BOOKMARKS as BOOKMARK_SELECT } from "./statements";
 
 export class BookmarkRepository extends SqlRepository {
   async listByBook(bookId: BookId): Promise<Bookmark[]> {
@@ -33,23 +23,12 @@ export class BookmarkRepository extends SqlRepository {
   async save(bookmark: Bookmark): Promise<Bookmark> {
     const db = await this.getDatabase();
     await db.execute(
-      `
-  INSERT INTO bookmarks (
-    id, book_id, cfi, progress, label, created_at, updated_at
-  ) VALUES ($1, $2, $3, $4, $5, $6, $7)
+      `${INSERT_BOOKMARK}
   ON CONFLICT(book_id, cfi) DO UPDATE SET
     progress = excluded.progress,
     label = excluded.label,
     updated_at = excluded.updated_at`,
-      [
-        bookmark.id,
-        bookmark.bookId,
-        bookmark.cfi,
-        bookmark.progress,
-        bookmark.label,
-        bookmark.createdAt,
-        bookmark.updatedAt,
-      ],
+      bookmarkValues(bookmark),
     );
     const rows = await db.select<SqlRow>(
       `${BOOKMARK_SELECT}

@@ -3,9 +3,10 @@ import type { Book, BookId, BookMetadata, ReadingLocator } from "../shared/types
 import { SqlRepository } from "./database";
 import { readStoredLocator, serializeLocator } from "../shared/readingLocator";
 import { mapBookRow, type SqlRow } from "./rowMappers";
+import { bookValues, INSERT_BOOK, type BookRowValues } from "./statements";
 
 /** A book as the page stores it; `readingProgress` lives in `reading_positions`. */
-export type NewBook = Omit<Book, "readingProgress">;
+export type NewBook = BookRowValues;
 
 const BOOK_SELECT = `
   SELECT
@@ -45,26 +46,7 @@ export class LibraryRepository extends SqlRepository {
 
   async addBook(book: NewBook): Promise<void> {
     const db = await this.getDatabase();
-    await db.execute(
-      `
-  INSERT INTO books (
-    id, file_name, stored_path, file_hash, file_size, title, author,
-    cover_path, is_favorite, added_at, last_opened_at
-  ) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)`,
-      [
-        book.id,
-        book.fileName,
-        book.storedPath,
-        book.fileHash,
-        book.fileSize,
-        book.title,
-        book.author,
-        book.coverPath,
-        book.isFavorite ? 1 : 0,
-        book.addedAt,
-        book.lastOpenedAt,
-      ],
-    );
+    await db.execute(INSERT_BOOK, bookValues(book));
   }
 
   async updateBookMetadata(

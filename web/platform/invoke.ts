@@ -1,4 +1,5 @@
 // The page half of the command bridge: every request to the host goes through here.
+import { getErrorMessage } from "../shared/errorMessage";
 import { decodeByteArrayStream, decodeByteArrayText } from "./byteArrayDecoder";
 
 /** Arguments of a command: a JSON object of camelCase keys, or raw bytes (with headers). */
@@ -111,8 +112,5 @@ function readErrorBody(text: string): string {
   }
 }
 
-function errorText(error: unknown): string {
-  if (typeof error === "string") return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
-}
+// A transport that failed rejects with the text of its error, by the page's one rule.
+const errorText = (error: unknown): string => getErrorMessage(error, String(error));

@@ -79,7 +79,7 @@ export function AnnotationPopover({
     >
       <div className="annotation-popover__header">
         <p title={annotation.selectedText}>“{annotation.selectedText}”</p>
-        <button type="button" aria-label="Fechar menu da marcação" onClick={onClose}>
+        <button type="button" className="sheet__close" aria-label="Fechar menu da marcação" onClick={onClose}>
           ×
         </button>
       </div>

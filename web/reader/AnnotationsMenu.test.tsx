@@ -4,6 +4,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { sampleAnnotation } from "../test-support/records";
 import { AnnotationsMenu, type AnnotationsMenuProps } from "./AnnotationsMenu";
 import { formatAnnotationDate, formatBookmarkDate } from "./recordDates";
+import { HOST_ERROR_TEXT, refusedHostCommand } from "../test-support/hostError";
 
 afterEach(cleanup);
 
@@ -93,10 +94,11 @@ describe("AnnotationsMenu", () => {
   });
 
   it.each([
-    { name: "an error's own message", failure: new Error("A posição desta marcação não é válida."), text: "A posição desta marcação não é válida." },
-    { name: "a default for anything else", failure: "quebrou", text: "Não foi possível abrir esta marcação." },
-  ])("a failed navigation shows $name, stays open, and the error goes with closing", async ({ failure, text }) => {
-    const { user } = renderMenu({ onNavigate: vi.fn(() => Promise.reject(failure)) });
+    { name: "an error's own message", fail: () => Promise.reject(new Error("A posição desta marcação não é válida.")), text: "A posição desta marcação não é válida." },
+    { name: "the host's own text", fail: () => refusedHostCommand(HOST_ERROR_TEXT), text: HOST_ERROR_TEXT },
+    { name: "a default for anything else", fail: () => Promise.reject(undefined), text: "Não foi possível abrir esta marcação." },
+  ])("a failed navigation shows $name, stays open, and the error goes with closing", async ({ fail, text }) => {
+    const { user } = renderMenu({ onNavigate: vi.fn(fail) });
     await user.click(trigger());
     await user.click(items()[0]);
     expect((await screen.findByRole("alert")).textContent).toBe(text);

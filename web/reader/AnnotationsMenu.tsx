@@ -3,6 +3,7 @@ import { useEffect, useRef, useState } from "react";
 import type { Annotation } from "../shared/types";
 import { ANNOTATION_COLOR_ADJECTIVES } from "./annotationColors";
 import { ArrowIcon, NoteIcon, PenIcon } from "../shared/icons";
+import { getErrorMessage } from "../shared/errorMessage";
 import { formatAnnotationDate } from "./recordDates";
 import { ReaderMenuPanel, useReaderMenu } from "./ReaderMenu";
 
@@ -42,7 +43,7 @@ export function AnnotationsMenu({ annotations, closeSignal, onNavigate }: Annota
       await onNavigate(annotation);
       menu.close();
     } catch (failure) {
-      setError(failure instanceof Error && failure.message ? failure.message : DEFAULT_NAVIGATION_ERROR);
+      setError(getErrorMessage(failure, DEFAULT_NAVIGATION_ERROR));
     } finally {
       navigating.current = false;
       setNavigatingId(null);

@@ -3,6 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { BookSearch, describeResults, type BookSearchProps } from "./BookSearchMenu";
 import type { SearchOptions, SearchResult, SearchSummary } from "./readerTypes";
+import { HOST_ERROR_TEXT, refusedHostCommand } from "../test-support/hostError";
 
 afterEach(cleanup);
 
@@ -174,10 +175,13 @@ describe("BookSearch", () => {
     expect(props.onClear).toHaveBeenCalledTimes(1);
 
     await openAndSearch(user, "baleia");
-    await act(async () => searches[1].reject("sem mensagem"));
+    await act(async () => searches[1].reject(await refusedHostCommand(HOST_ERROR_TEXT).catch((reason: unknown) => reason)));
+    expect(status()).toBe(HOST_ERROR_TEXT);
+    await openAndSearch(user, "baleia");
+    await act(async () => searches[2].reject({}));
     expect(status()).toBe("Não foi possível buscar neste EPUB.");
     await openAndSearch(user, "baleia");
-    await act(async () => searches[2].reject(new DOMException("cancelada", "AbortError")));
+    await act(async () => searches[3].reject(new DOMException("cancelada", "AbortError")));
     expect(status()).toBe("Buscando no livro… 0%");
   });
 

@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import type { SearchOptions, SearchResult, SearchSummary } from "./readerTypes";
 import { MagnifierIcon } from "../shared/icons";
+import { getErrorMessage } from "../shared/errorMessage";
 import { ReaderMenuPanel, useFocusWhenOpen, useReaderMenu } from "./ReaderMenu";
 
 export type SearchStatus = "idle" | "searching" | "done" | "error";
@@ -20,10 +21,6 @@ export interface BookSearchProps {
 
 export function isAbortError(error: unknown): boolean {
   return error instanceof DOMException && error.name === "AbortError";
-}
-
-export function getSearchErrorMessage(error: unknown): string {
-  return error instanceof Error && error.message ? error.message : DEFAULT_SEARCH_ERROR;
 }
 
 export const normalizeQuery = (text: string): string => text.replace(/\s+/g, " ").trim();
@@ -108,7 +105,7 @@ export function BookSearch({ closeSignal, onSearch, onNavigate, onClear }: BookS
       }
     } catch (failure) {
       if (current() && !isAbortError(failure)) {
-        setError(getSearchErrorMessage(failure));
+        setError(getErrorMessage(failure, DEFAULT_SEARCH_ERROR));
         setStatus("error");
         void onClear();
       }
@@ -123,7 +120,7 @@ export function BookSearch({ closeSignal, onSearch, onNavigate, onClear }: BookS
       await onNavigate(result.id);
       setActiveId(result.id);
     } catch (failure) {
-      setError(getSearchErrorMessage(failure));
+      setError(getErrorMessage(failure, DEFAULT_SEARCH_ERROR));
     }
   }
 

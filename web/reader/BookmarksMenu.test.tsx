@@ -4,6 +4,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Bookmark } from "../shared/types";
 import { sampleBookmark } from "../test-support/records";
 import { BookmarksMenu, type BookmarksMenuProps } from "./BookmarksMenu";
+import { HOST_ERROR_TEXT, refusedHostCommand } from "../test-support/hostError";
 
 afterEach(cleanup);
 
@@ -99,10 +100,11 @@ describe("BookmarksMenu", () => {
   });
 
   it.each([
-    { name: "an error's own message", failure: new Error("Aguarde a posição atual do livro ficar disponível."), text: "Aguarde a posição atual do livro ficar disponível." },
-    { name: "a default for anything else", failure: 42, text: "Não foi possível concluir esta ação." },
-  ])("a failure shows $name and goes with closing", async ({ failure, text }) => {
-    const { user } = renderMenu({ onAdd: vi.fn(() => Promise.reject(failure)) });
+    { name: "an error's own message", fail: () => Promise.reject(new Error("Aguarde a posição atual do livro ficar disponível.")), text: "Aguarde a posição atual do livro ficar disponível." },
+    { name: "the host's own text", fail: () => refusedHostCommand(HOST_ERROR_TEXT), text: HOST_ERROR_TEXT },
+    { name: "a default for anything else", fail: () => Promise.reject(42), text: "Não foi possível concluir esta ação." },
+  ])("a failure shows $name and goes with closing", async ({ fail, text }) => {
+    const { user } = renderMenu({ onAdd: vi.fn(fail) });
     await user.click(trigger());
     await user.click(addButton());
     expect((await screen.findByRole("alert")).textContent).toBe(text);

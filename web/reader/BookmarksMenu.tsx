@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 import type { Bookmark } from "../shared/types";
 import { RecordBinIcon, RibbonIcon } from "../shared/icons";
+import { getErrorMessage } from "../shared/errorMessage";
 import { formatBookmarkDate } from "./recordDates";
 import { ReaderMenuPanel, useReaderMenu } from "./ReaderMenu";
 
@@ -44,7 +45,7 @@ export function BookmarksMenu({ bookmarks, canAdd, closeSignal, currentCfi, onAd
       await action();
       if (closeAfter) menu.close();
     } catch (failure) {
-      setError(failure instanceof Error && failure.message ? failure.message : DEFAULT_ACTION_ERROR);
+      setError(getErrorMessage(failure, DEFAULT_ACTION_ERROR));
     } finally {
       runningRef.current = false;
       setRunning(false);

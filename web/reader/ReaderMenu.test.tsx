@@ -55,7 +55,7 @@ describe("reader menu pattern", () => {
     expect(section.tagName).toBe("SECTION");
     expect(section.className).toBe("sheet demo-popover");
     const header = section.firstElementChild!;
-    expect(header.className).toBe("demo-popover__header");
+    expect(header.className).toBe("sheet__header demo-popover__header");
     expect(header.querySelector("p")?.textContent).toBe("Título um");
     expect(header.querySelector("span")?.textContent).toBe("Subtítulo");
     const close = screen.getByRole("button", { name: "Fechar um" });

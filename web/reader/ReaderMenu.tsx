@@ -70,12 +70,12 @@ export interface ReaderMenuPanelProps {
 export function ReaderMenuPanel({ className, label, title, subtitle, closeLabel, onClose, children }: ReaderMenuPanelProps) {
   return (
     <section className={`sheet ${className}`} role="dialog" aria-label={label}>
-      <div className={`${className}__header`}>
+      <div className={`sheet__header ${className}__header`}>
         <div>
           <p>{title}</p>
           <span>{subtitle}</span>
         </div>
-        <button type="button" aria-label={closeLabel} onClick={onClose}>
+        <button type="button" className="sheet__close" aria-label={closeLabel} onClick={onClose}>
           ×
         </button>
       </div>

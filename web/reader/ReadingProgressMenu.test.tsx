@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ReadingProgressMenu, toPercent, type ReadingProgressMenuProps } from "./ReadingProgressMenu";
+import { HOST_ERROR_TEXT, refusedHostCommand } from "../test-support/hostError";
 
 afterEach(cleanup);
 
@@ -103,15 +104,18 @@ describe("ReadingProgressMenu", () => {
     expect(props.onNavigate).not.toHaveBeenCalled();
   });
 
-  it("shows the reader's refusal, or its own text for one without a message, and stays open", async () => {
+  it("shows the reader's refusal or the host's text, or its own text for one without a message, and stays open", async () => {
     const onNavigate = vi
       .fn<(fraction: number) => Promise<void>>()
       .mockRejectedValueOnce(new Error("Nenhum livro está aberto."))
-      .mockRejectedValueOnce("?");
+      .mockImplementationOnce(() => refusedHostCommand(HOST_ERROR_TEXT))
+      .mockRejectedValueOnce(null);
     const { user } = renderMenu({ onNavigate });
     await user.click(trigger());
     await act(async () => submit());
     expect(error()).toBe("Nenhum livro está aberto.");
+    await act(async () => submit());
+    expect(error()).toBe(HOST_ERROR_TEXT);
     await act(async () => submit());
     expect(error()).toBe("Não foi possível abrir esta posição.");
     type("40");

@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import type { PaginationInfo } from "./readerTypes";
 import { ChevronDownIcon } from "../shared/icons";
+import { getErrorMessage } from "../shared/errorMessage";
 import { ReaderMenuPanel, useFocusWhenOpen, useReaderMenu } from "./ReaderMenu";
 
 export const QUICK_PROGRESS_STEPS = [0, 25, 50, 75, 100] as const;
@@ -19,10 +20,6 @@ export interface ReadingProgressMenuProps {
 /** A fraction as a whole per cent, limited to 0 to 100, halves upwards. */
 export function toPercent(fraction: number): number {
   return Math.round(Math.min(1, Math.max(0, fraction)) * 100);
-}
-
-export function getPositionErrorMessage(error: unknown): string {
-  return error instanceof Error && error.message ? error.message : DEFAULT_POSITION_ERROR;
 }
 
 /** The field's text as a number: blank reads as 0, anything else not a number as NaN. */
@@ -77,7 +74,7 @@ export function ReadingProgressMenu({ closeSignal, pagination, progress, onNavig
       await onNavigate(entered / 100);
       menu.close();
     } catch (failure) {
-      setError(getPositionErrorMessage(failure));
+      setError(getErrorMessage(failure, DEFAULT_POSITION_ERROR));
     } finally {
       setBusy(false);
     }

@@ -2,16 +2,17 @@
 // the whole preferences with one key replaced; the menu stays open for the next one.
 import type { FontFamily, PageTheme, ReaderPreferences } from "../shared/types";
 import { ReaderMenuPanel, useReaderMenu } from "./ReaderMenu";
+import { PAGE_THEME_COLORS } from "./bookStyles";
 
 export const MIN_FONT_SCALE = 80;
 export const MAX_FONT_SCALE = 160;
 const FONT_SCALE_STEP = 10;
 
 export const PAGE_THEME_OPTIONS: ReadonlyArray<{ value: PageTheme; label: string; color: string }> = [
-  { value: "ivory", label: "Marfim", color: "#fbfaf7" },
-  { value: "white", label: "Branco", color: "#ffffff" },
-  { value: "sepia", label: "Sépia", color: "#f3e7ce" },
-  { value: "dark", label: "Escuro", color: "#242321" },
+  { value: "ivory", label: "Marfim", color: PAGE_THEME_COLORS.ivory.background },
+  { value: "white", label: "Branco", color: PAGE_THEME_COLORS.white.background },
+  { value: "sepia", label: "Sépia", color: PAGE_THEME_COLORS.sepia.background },
+  { value: "dark", label: "Escuro", color: PAGE_THEME_COLORS.dark.background },
 ];
 
 // These families only draw the samples; the book gets the reader's own font stacks.

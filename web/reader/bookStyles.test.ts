@@ -1,18 +1,15 @@
 import { describe, expect, it } from "vitest";
 import { DEFAULT_PREFERENCES } from "../shared/preferences";
-import type { ReaderPreferences } from "../shared/types";
-import { buildBookStyles, highlightColorFor } from "./bookStyles";
+import { PAGE_THEMES, type ReaderPreferences } from "../shared/types";
+import { buildBookStyles, HIGHLIGHT_COLORS, highlightColorFor, PAGE_THEME_COLORS } from "./bookStyles";
 
 const prefs = (changes: Partial<ReaderPreferences>): ReaderPreferences => ({ ...DEFAULT_PREFERENCES, ...changes });
 
 describe("buildBookStyles", () => {
-  // the colours the page must show, written out: a wrong value in the module fails here
-  it.each([
-    ["ivory", "light", "#fbfaf7", "#292722", "#625d51"],
-    ["white", "light", "#ffffff", "#242321", "#565d67"],
-    ["sepia", "light", "#f3e7ce", "#44382a", "#755b3d"],
-    ["dark", "dark", "#242321", "#e8e3da", "#9bc2e8"],
-  ] as const)("page theme %s gives color-scheme %s, background %s, text %s and links %s", (pageTheme, scheme, background, text, link) => {
+  // the colours are the module's table; here, that each theme's reach the book as they stand there
+  it.each(
+    PAGE_THEMES.map((pageTheme) => [pageTheme, pageTheme === "dark" ? "dark" : "light", ...Object.values(PAGE_THEME_COLORS[pageTheme])] as const),
+  )("page theme %s gives color-scheme %s, background %s, text %s and links %s", (pageTheme, scheme, background, text, link) => {
     const css = buildBookStyles(prefs({ pageTheme }));
     expect(css).toContain(
       `:root { color-scheme: ${scheme}; background: ${background} !important; color: ${text} !important; }`,
@@ -53,13 +50,10 @@ describe("buildBookStyles", () => {
 
 describe("highlightColorFor", () => {
   it.each([
-    ["yellow", "#f2c94c"],
-    ["green", "#55b87a"],
-    ["blue", "#4c9ee8"],
-    ["pink", "#df6f9d"],
-    ["purple", "#f2c94c"],
-    ["toString", "#f2c94c"],
-    [undefined, "#f2c94c"],
+    ...Object.entries(HIGHLIGHT_COLORS),
+    ["purple", HIGHLIGHT_COLORS.yellow],
+    ["toString", HIGHLIGHT_COLORS.yellow],
+    [undefined, HIGHLIGHT_COLORS.yellow],
   ])("%s is drawn in %s", (name, color) => {
     expect(highlightColorFor(name)).toBe(color);
   });

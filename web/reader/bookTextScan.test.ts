@@ -106,7 +106,7 @@ describe("checkBookText", () => {
           ? "xml-or-html"
           : /\.(opf|ncx|xml)$/.test(entry.filename)
             ? "xml"
-            : /\.css$/.test(entry.filename)
+            : entry.filename.endsWith(".css")
               ? "none"
               : null;
         if (!mode) continue;

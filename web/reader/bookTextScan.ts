@@ -64,7 +64,7 @@ function parsesAsXml(text: string): boolean {
 
 const SPACE = /\s/;
 const NAME_START = /[A-Za-z_:\u00C0-\uFFFF]/;
-const NAME = /[^\s;&<>"'%=/\[\]()|,]+/y;
+const NAME = /[^\s;&<>"'%=/[\]()|,]+/y;
 const REFERENCE_SOURCE = /&([A-Za-z_:\u00C0-\uFFFF][^\s;&<>"']*);/.source;
 
 const skipSpace = (text: string, at: number): number => {

@@ -1,13 +1,16 @@
 const FALLBACK_MESSAGE = "Não foi possível abrir este EPUB.";
 
-/** The text shown to the user for anything a flow throws. */
-export function getErrorMessage(error: unknown): string {
+/**
+ * The text shown to the user for anything a flow throws: an error's message, or the text itself
+ * for a string (the host's errors reach the page as strings), else the caller's fallback.
+ */
+export function getErrorMessage(error: unknown, fallback: string = FALLBACK_MESSAGE): string {
   if (typeof error === "object" && error !== null && "message" in error) {
     const { message } = error as { message: unknown };
     if (typeof message === "string" && message) return message;
   }
   if (typeof error === "string" && error.trim()) return error.trim();
-  return FALLBACK_MESSAGE;
+  return fallback;
 }
 
 /** A fixed sentence followed by the reason. */

@@ -32,7 +32,10 @@ function normalizeFontScale(value: unknown): number {
   return Math.min(MAX_FONT_SCALE, Math.max(MIN_FONT_SCALE, stepped));
 }
 
-/** Any value in, a valid record out (only the five keys, in their order); never throws. */
+/**
+ * Any value in, a valid record out (only the preferences' keys, always in this order, which is
+ * also their order in a backup); never throws.
+ */
 export function normalizePreferences(value: unknown): ReaderPreferences {
   if (!value || typeof value !== "object") return DEFAULT_PREFERENCES;
   const input = value as Record<string, unknown>;

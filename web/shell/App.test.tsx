@@ -1,10 +1,9 @@
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
+import { existsSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { act, cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { BackupRepository, BackupService } from "../backup";
-import { DialogService } from "../library/DialogService";
+import { DialogService } from "../shared/DialogService";
 import { EpubPicker } from "../library/EpubPicker";
 import { LibraryService } from "../library/LibraryService";
 import { AnnotationRepository, BookmarkRepository, LibraryRepository } from "../persistence";
@@ -12,7 +11,9 @@ import { AnnotationService } from "../reader/annotationService";
 import { BookmarkService } from "../reader/bookmarkService";
 import type { ReaderOpenOptions, ReaderSession } from "../reader/readerTypes";
 import type { BookId, CoverImage, PickedFile, ReadingLocator } from "../shared/types";
-import { createSqlTestBridge, type SqlTestBridge } from "../test-support/sqlTestBridge";
+import type { SqlTestBridge } from "../test-support/sqlTestBridge";
+import { strictSession } from "../test-support/strictReader";
+import { createTestHost, type TestHost } from "../test-support/testHost";
 import { App } from "./App";
 import { PreferencesService } from "../shared/preferences";
 import type { AppServices } from "./services";
@@ -24,37 +25,6 @@ vi.mock("../platform/host", () => ({ isDesktopHost: () => true }));
 
 // Hashing a picked book takes a moment on a busy machine.
 configure({ asyncUtilTimeout: 4000 });
-
-/** Stands in for the host's file dialog, file access and library commands over a temp folder. */
-function installHost(bridge: SqlTestBridge, dataDir: string) {
-  const pickedPaths: Array<string | null> = [];
-  const messageAnswers: string[] = [];
-  const inData = (path: unknown) => join(dataDir, String(path));
-  bridge.handle("plugin:dialog|open", () => pickedPaths.shift() ?? null);
-  bridge.handle("plugin:dialog|message", () => messageAnswers.shift() ?? null);
-  bridge.handle("plugin:fs|read_file", (args) => new Uint8Array(readFileSync(String(args.path))));
-  bridge.handle("plugin:fs|mkdir", (args) => void mkdirSync(inData(args.path), { recursive: true }));
-  bridge.handle("plugin:fs|write_file", (args) => {
-    mkdirSync(dirname(inData(args.path)), { recursive: true });
-    writeFileSync(inData(args.path), args.bytes as Uint8Array);
-  });
-  bridge.handle("plugin:fs|remove", (args) => {
-    if (!existsSync(inData(args.path))) throw "No such file or directory (os error 2)";
-    rmSync(inData(args.path));
-  });
-  bridge.handle("read_library_file", (args) => {
-    const name = String(args.fileName);
-    const folder = name.endsWith(".epub") ? "library" : "library/covers";
-    return Array.from(readFileSync(join(dataDir, folder, name)));
-  });
-  bridge.handle("write_library_cover", (args) => {
-    const stored = `library/covers/${String(args.bookId)}.${String(args.extension)}`;
-    mkdirSync(join(dataDir, "library/covers"), { recursive: true });
-    writeFileSync(inData(stored), Uint8Array.from(args.bytes as number[]));
-    return stored;
-  });
-  return { pickedPaths, messageAnswers };
-}
 
 interface OpenCall {
   file: PickedFile;
@@ -79,7 +49,7 @@ class FakeReaderController {
       this.failNextOpen = null;
       throw error;
     }
-    this.lastSession = strictSession(file.name.replace(/\.epub$/i, "").toUpperCase(), this.cover, this.firstPage);
+    this.lastSession = bookSession(file.name.replace(/\.epub$/i, "").toUpperCase(), this.cover, this.firstPage);
     return this.lastSession;
   }
 
@@ -92,8 +62,8 @@ class FakeReaderController {
   }
 }
 
-function strictSession(title: string, cover?: CoverImage, firstPage?: Promise<void> | null): ReaderSession {
-  const session: Partial<ReaderSession> = {
+function bookSession(title: string, cover?: CoverImage, firstPage?: Promise<void> | null): ReaderSession {
+  return strictSession({
     metadata: { title },
     readCover: async () => {
       await firstPage;
@@ -102,13 +72,6 @@ function strictSession(title: string, cover?: CoverImage, firstPage?: Promise<vo
     toc: [],
     close: () => undefined,
     applyPreferences: () => undefined,
-  };
-  return new Proxy(session as ReaderSession, {
-    get(target, key) {
-      if (key in target) return target[key as keyof ReaderSession];
-      if (key === "then") return undefined;
-      throw new Error(`unexpected call of ReaderSession.${String(key)}`);
-    },
   });
 }
 
@@ -128,16 +91,13 @@ const locator = (step: number): ReadingLocator => ({
   progress: step / 100,
 });
 
+let host: TestHost;
 let bridge: SqlTestBridge;
-let dataDir: string;
-let host: ReturnType<typeof installHost>;
 let reader: FakeReaderController;
 
 beforeEach(() => {
-  bridge = createSqlTestBridge();
-  bridge.install();
-  dataDir = mkdtempSync(join(tmpdir(), "lumenpage-shell-"));
-  host = installHost(bridge, dataDir);
+  host = createTestHost();
+  bridge = host.bridge;
   reader = new FakeReaderController();
 });
 
@@ -145,8 +105,7 @@ afterEach(() => {
   cleanup();
   localStorage.clear();
   vi.useRealTimers();
-  bridge.close();
-  rmSync(dataDir, { recursive: true, force: true });
+  host.close();
 });
 
 function renderApp(libraryService: LibraryService = new LibraryService(new LibraryRepository())) {
@@ -168,15 +127,12 @@ function renderApp(libraryService: LibraryService = new LibraryService(new Libra
 }
 
 function fixture(name: string): string {
-  const path = join(dataDir, "picked", name);
-  mkdirSync(dirname(path), { recursive: true });
-  copyFileSync(join(FIXTURES, name), path);
-  return path;
+  return host.pickable(name, readFileSync(join(FIXTURES, name)));
 }
 
 /** Imports a fixture through the library's button and waits until it is open and re-listed. */
 async function importAndOpen(shell: HTMLElement, name: string) {
-  host.pickedPaths.push(fixture(name));
+  host.answerDialogs(fixture(name));
   const opensBefore = reader.opens.length;
   await waitFor(() => expect((screen.getAllByRole("button", { name: "Importar EPUB", hidden: true })[0] as HTMLButtonElement).disabled).toBe(false));
   fireEvent.click(screen.getAllByRole("button", { name: "Importar EPUB", hidden: true })[0]);
@@ -361,14 +317,14 @@ describe("removal", () => {
     fireEvent.click(screen.getByRole("button", { name: `Adicionar ${title} aos favoritos` }));
     const banner = (await screen.findByRole("alert")).textContent;
 
-    host.messageAnswers.push("Cancelar");
+    host.answerDialogs("Cancelar");
     fireEvent.click(screen.getByRole("button", { name: `Remover ${title} da biblioteca` }));
     await waitFor(() => expect(bridge.calls.some((call) => call.name === "plugin:dialog|message")).toBe(true));
 
     expect(screen.getByRole("alert").textContent).toBe(banner);
     expect((screen.getByRole("button", { name: `Abrir ${title}` }) as HTMLButtonElement).disabled).toBe(false);
     expect(rows("SELECT id FROM books")).toEqual([{ id: bookId }]);
-    expect(existsSync(join(dataDir, "library", `${bookId}.epub`))).toBe(true);
+    expect(existsSync(join(host.dataFolder, "library", `${bookId}.epub`))).toBe(true);
     expect(bridge.calls.some((call) => call.name === "plugin:fs|remove")).toBe(false);
   });
 });
@@ -378,7 +334,7 @@ describe("opening a new import", () => {
     const { shell } = renderApp();
     await waitFor(() => expect((screen.getByRole("button", { name: "Importar EPUB" }) as HTMLButtonElement).disabled).toBe(false));
     reader.failNextOpen = new Error("O EPUB não pôde ser lido.");
-    host.pickedPaths.push(fixture("childrens-literature.epub"));
+    host.answerDialogs(fixture("childrens-literature.epub"));
 
     fireEvent.click(screen.getByRole("button", { name: "Importar EPUB" }));
 
@@ -387,7 +343,7 @@ describe("opening a new import", () => {
     expect(rows("SELECT id FROM books")).toEqual([]);
     const written = bridge.calls.find((call) => call.name === "plugin:fs|write_file");
     expect(written?.args.path).toMatch(/^library\/[0-9a-f-]{36}\.epub$/);
-    expect(existsSync(join(dataDir, String(written?.args.path)))).toBe(false);
+    expect(existsSync(join(host.dataFolder, String(written?.args.path)))).toBe(false);
     expect(screen.getByRole("heading", { name: "Sua estante está vazia" })).toBeTruthy();
   });
 });
@@ -404,7 +360,7 @@ describe("after the first page", () => {
     let paint = () => {};
     reader.firstPage = new Promise((resolve) => (paint = resolve));
     reader.cover = { bytes: PNG, mediaType: "image/png" };
-    host.pickedPaths.push(fixture("childrens-literature.epub"));
+    host.answerDialogs(fixture("childrens-literature.epub"));
     fireEvent.click(screen.getByRole("button", { name: "Importar EPUB" }));
     await waitFor(() => expect(shell.dataset.screen).toBe("reader"));
     await settle();
@@ -472,7 +428,7 @@ describe("importing from the reader", () => {
     const { shell } = renderApp();
     const { title } = await importAndOpen(shell, "wasteland.epub");
     const closesBefore = reader.closeCount;
-    host.pickedPaths.push(null);
+    host.answerDialogs(null);
 
     fireEvent.click(screen.getByRole("button", { name: /Importar outro/ }));
     await until(() => expect(bridge.calls.at(-1)?.name).toBe("plugin:dialog|open"));
@@ -534,7 +490,7 @@ describe("cover object URLs", () => {
     // each cover read once: the reloads after each close kept the one whose path was unchanged
     expect(issued.size).toBe(2);
 
-    host.messageAnswers.push("Remover");
+    host.answerDialogs("Remover");
     fireEvent.click(screen.getByRole("button", { name: `Remover ${first.title} da biblioteca` }));
     await until(() => expect(shown(shell)).toHaveLength(1));
     expect(live()).toEqual(shown(shell));

@@ -1,8 +1,10 @@
 // The page's one stateful component, as wiring: it calls the shell's hooks, each handed only what
 // is declared before it, and renders the header, the reader surface and the library.
 import { useEffect, useLayoutEffect, useReducer, useRef, useState } from "react";
-import type { Book, PageTheme, ReaderPreferences } from "../shared/types";
+import type { Book, ReaderPreferences } from "../shared/types";
+import { BackupMenu } from "../backup";
 import { LibraryView } from "../library/LibraryView";
+import { PAGE_THEME_COLORS } from "../reader/bookStyles";
 import type { ReaderSession } from "../reader/readerTypes";
 import { composeBanner } from "../shared/errorMessage";
 import { AppHeader } from "./AppHeader";
@@ -20,14 +22,7 @@ import { useBackupActions } from "./useBackupActions";
 import { useLibraryShelf } from "./useLibraryShelf";
 import { useBookmarks } from "./useBookmarks";
 import { useHighlights } from "./useHighlights";
-import { useReaderSession } from "./useReaderSession";
-
-export const READER_SURFACE_COLORS: Record<PageTheme, string> = {
-  ivory: "#fbfaf7",
-  white: "#ffffff",
-  sepia: "#f3e7ce",
-  dark: "#242321",
-};
+import { OPENED_WITHOUT_RECORD_MESSAGE, useReaderSession, type SessionOutcome } from "./useReaderSession";
 
 export interface AppProps {
   services?: AppServices;
@@ -55,8 +50,6 @@ export function App({ services = appServices }: AppProps) {
     surface: surfaceElement,
     screenState,
     dispatch,
-    setErrorBanner,
-    refreshLibrary: shelf.refresh,
     openBook,
     records: [highlights, bookmarks],
     preferences,
@@ -84,15 +77,40 @@ export function App({ services = appServices }: AppProps) {
 
   // The cards' actions stay the same functions across renders, so that the memoised cards of a
   // large library skip the renders that arriving covers cause.
-  const cardActionsUse = useRef({ reader, shelf, busy });
+  const cardActionsUse = useRef({ reader, shelf, busy, startOpening });
   useLayoutEffect(() => {
-    cardActionsUse.current = { reader, shelf, busy };
+    cardActionsUse.current = { reader, shelf, busy, startOpening };
   });
   const [cardActions] = useState(() => ({
-    open: (book: Book) => void cardActionsUse.current.reader.openLibraryBook(book),
+    open: (book: Book) => void cardActionsUse.current.startOpening(cardActionsUse.current.reader.openLibraryBook(book)),
     remove: (book: Book) => void cardActionsUse.current.shelf.remove(book, cardActionsUse.current.busy),
     toggleFavorite: (book: Book) => void cardActionsUse.current.shelf.toggleFavorite(book),
   }));
+
+  /** An import or an opening that started clears the banner at once, and shows how it ended. */
+  async function startOpening(opening: Promise<SessionOutcome> | null) {
+    if (!opening) return;
+    setErrorBanner(null);
+    const outcome = await opening;
+    if (outcome.kind === "failed") setErrorBanner(outcome.message);
+    if (outcome.kind !== "opened" || !outcome.libraryChanged) return;
+    try {
+      await shelf.refresh();
+    } catch (error) {
+      console.error(OPENED_WITHOUT_RECORD_MESSAGE, error);
+    }
+  }
+
+  async function closeBook() {
+    await reader.closeBook();
+    setErrorBanner(null);
+    try {
+      await shelf.refresh();
+    } catch (error) {
+      setErrorBanner(composeBanner("Não foi possível atualizar a biblioteca local.", error));
+      dispatch({ type: "failed" });
+    }
+  }
 
   function handlePreferencesChange(next: ReaderPreferences) {
     setPreferences(next);
@@ -138,6 +156,7 @@ export function App({ services = appServices }: AppProps) {
       disposed = true;
     };
     // once per mount: the shelf's refresh reads only refs and stable setters
+    // oxlint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   return (
@@ -188,17 +207,17 @@ export function App({ services = appServices }: AppProps) {
           />
         }
         onToggleTheme={handleToggleAppTheme}
-        onCloseBook={() => void reader.closeBook()}
+        onCloseBook={() => void closeBook()}
         onGoBack={withSession((session) => session.goBackToPreviousLocation())}
         onPreviousPage={withSession((session) => session.goBackward())}
         onNextPage={withSession((session) => session.goForward())}
-        onImport={() => void reader.importBook()}
+        onImport={() => void startOpening(reader.importBook())}
       />
       <main className="relative min-h-0 flex-1" aria-busy={busy}>
         <div
           ref={surfaceElement}
           className={`reader-surface h-full w-full ${reading ? "reader-surface--visible" : "reader-surface--hidden"}`}
-          style={{ backgroundColor: READER_SURFACE_COLORS[preferences.pageTheme] }}
+          style={{ backgroundColor: PAGE_THEME_COLORS[preferences.pageTheme].background }}
           aria-hidden={reading ? undefined : true}
         />
         <div
@@ -212,18 +231,23 @@ export function App({ services = appServices }: AppProps) {
             <LibraryView
               books={shelf.books}
               coverUrls={shelf.coverUrls}
-              backupBusy={backup.backupAction}
+              dataMenu={(disabled) => (
+                <BackupMenu
+                  busy={backup.backupAction}
+                  disabled={disabled}
+                  onCreate={backup.createBackup}
+                  onRestore={backup.restoreBackup}
+                />
+              )}
               backupNotice={backup.backupNotice}
               disabled={busy || shelf.removingBookId !== null || backup.backupAction !== null}
               favoriteBusyId={shelf.favoriteBusyId}
               loading={screenState === "initializing"}
               removingBookId={shelf.removingBookId}
-              onImport={() => void reader.importBook()}
+              onImport={() => void startOpening(reader.importBook())}
               onOpen={cardActions.open}
               onRemove={cardActions.remove}
               onToggleFavorite={cardActions.toggleFavorite}
-              onCreateBackup={backup.createBackup}
-              onRestoreBackup={backup.restoreBackup}
               onBooksInView={shelf.showCoversOf}
             />
             {errorBanner && (

@@ -4,6 +4,15 @@
 import type { ReaderSession } from "../reader/readerTypes";
 import type { BookId } from "../shared/types";
 
+export const NO_OPEN_BOOK_MESSAGE = "Nenhum livro está aberto.";
+
+/** The open book's reader session; a request without one is refused with the one message. */
+export function requireSession(session: () => ReaderSession | null): ReaderSession {
+  const open = session();
+  if (!open) throw new Error(NO_OPEN_BOOK_MESSAGE);
+  return open;
+}
+
 export class OpenBook {
   private openKey: string | null = null;
   private libraryId: BookId | null = null;

@@ -1,6 +1,6 @@
 // The page's single service instances, made once when the main script loads.
 import { ReaderController } from "../reader/readerController";
-import { DialogService } from "../library/DialogService";
+import { DialogService } from "../shared/DialogService";
 import { EpubPicker } from "../library/EpubPicker";
 import { LibraryService } from "../library/LibraryService";
 import { AnnotationRepository, BookmarkRepository, LibraryRepository } from "../persistence";

@@ -4,10 +4,11 @@
 import { act, cleanup, configure, fireEvent, render, renderHook, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { BackupRepository, BackupService } from "../backup";
-import { DialogService } from "../library/DialogService";
+import { DialogService } from "../shared/DialogService";
 import { EpubPicker } from "../library/EpubPicker";
 import { LibraryService } from "../library/LibraryService";
-import { createLibraryTestHost, type LibraryTestHost } from "../library/libraryTestHost";
+import { strictSession } from "../test-support/strictReader";
+import { createTestHost, type TestHost } from "../test-support/testHost";
 import { AnnotationRepository, BookmarkRepository, LibraryRepository } from "../persistence";
 import { isDesktopHost } from "../platform/host";
 import { AnnotationService } from "../reader/annotationService";
@@ -59,13 +60,7 @@ function fakeSession(): FakeSession {
     },
     goToLocation: async (locator) => void fake.calls.push(`go ${locator.value} ${locator.progress}`),
   };
-  fake.session = new Proxy(members as ReaderSession, {
-    get(target, key) {
-      if (key in target) return target[key as keyof ReaderSession];
-      if (key === "then") return undefined;
-      throw new Error(`unexpected call of ReaderSession.${String(key)}`);
-    },
-  });
+  fake.session = strictSession(members);
   return fake;
 }
 
@@ -101,13 +96,13 @@ class HeldBookmarkService extends BookmarkService {
   }
 }
 
-let host: LibraryTestHost;
+let host: TestHost;
 let reader: FakeReaderController;
 let annotationService: HeldAnnotationService;
 let bookmarkService: HeldBookmarkService;
 
 beforeEach(() => {
-  host = createLibraryTestHost();
+  host = createTestHost();
   reader = new FakeReaderController();
   annotationService = new HeldAnnotationService(new AnnotationRepository());
   bookmarkService = new HeldBookmarkService(new BookmarkRepository());

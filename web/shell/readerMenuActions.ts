@@ -1,8 +1,8 @@
 // What the header's reader menus ask of the open book. Each request goes to the reader's session,
 // or is refused when no book is open; every navigation first drops the highlight popover.
 import type { ReaderSession, SearchOptions, SearchSummary } from "../reader/readerTypes";
+import { requireSession } from "./OpenBook";
 
-export const NO_OPEN_BOOK_MESSAGE = "Nenhum livro está aberto.";
 export const TOC_JUMP_FAILURE_MESSAGE = "Não foi possível abrir este item do sumário.";
 
 export interface ReaderMenuContext {
@@ -21,12 +21,9 @@ export interface ReaderMenuActions {
   goToTocItem(id: string): void;
 }
 
-const refuse = () => Promise.reject(new Error(NO_OPEN_BOOK_MESSAGE));
-
 export function readerMenuActions(context: ReaderMenuContext): ReaderMenuActions {
-  function navigate<T>(move: (session: ReaderSession) => Promise<T>): Promise<T> {
-    const session = context.session();
-    if (!session) return refuse();
+  async function navigate<T>(move: (session: ReaderSession) => Promise<T>): Promise<T> {
+    const session = requireSession(context.session);
     context.clearAnnotationPopover();
     return move(session);
   }

@@ -1,7 +1,14 @@
 import { describe, expect, it } from "vitest";
 import type { TocItem } from "../reader/readerTypes";
 import { sampleAnnotation, sampleBookmark } from "../test-support/records";
-import { bookmarkLabel, findTocLabel, sortAnnotations, sortBookmarks, toReaderAnnotation } from "./readerRecords";
+import {
+  bookmarkLabel,
+  DRAWN_ANNOTATION_FIELDS,
+  findTocLabel,
+  sortAnnotations,
+  sortBookmarks,
+  toReaderAnnotation,
+} from "./readerRecords";
 
 const item = (id: string, label: string, children: TocItem[] = []): TocItem => ({ id, label, navigable: true, children });
 
@@ -54,7 +61,9 @@ describe("bookmarkLabel", () => {
   });
 });
 
-it("toReaderAnnotation keeps what the reader draws", () => {
+it("toReaderAnnotation keeps what the reader draws, and nothing else of the record", () => {
   const annotation = sampleAnnotation("b", { id: "x", color: "pink", note: "nota" });
-  expect(toReaderAnnotation(annotation)).toEqual({ id: "x", cfi: annotation.cfi, sectionIndex: 1, color: "pink" });
+  const drawn = toReaderAnnotation(annotation);
+  expect(Object.keys(drawn)).toEqual([...DRAWN_ANNOTATION_FIELDS]);
+  for (const field of DRAWN_ANNOTATION_FIELDS) expect(drawn[field]).toBe(annotation[field]);
 });

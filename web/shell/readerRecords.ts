@@ -2,8 +2,13 @@
 import type { Annotation, Bookmark } from "../shared/types";
 import type { ReaderAnnotation, TocItem } from "../reader/readerTypes";
 
-export function toReaderAnnotation({ id, cfi, sectionIndex, color }: Annotation): ReaderAnnotation {
-  return { id, cfi, sectionIndex, color };
+/** What the reader draws of a highlight; its passage, note and times stay with the shell. */
+export const DRAWN_ANNOTATION_FIELDS = ["id", "cfi", "sectionIndex", "color"] as const satisfies ReadonlyArray<
+  keyof ReaderAnnotation & keyof Annotation
+>;
+
+export function toReaderAnnotation(annotation: Annotation): ReaderAnnotation {
+  return Object.fromEntries(DRAWN_ANNOTATION_FIELDS.map((field) => [field, annotation[field]])) as unknown as ReaderAnnotation;
 }
 
 /** Section order, then creation time. */

@@ -3,7 +3,7 @@
 import type { ReaderController } from "../reader/readerController";
 import type { EpubPicker } from "../library/EpubPicker";
 import type { LibraryService } from "../library/LibraryService";
-import type { DialogService } from "../library/DialogService";
+import type { DialogService } from "../shared/DialogService";
 import type { AnnotationService } from "../reader/annotationService";
 import type { BookmarkService } from "../reader/bookmarkService";
 import type { PreferencesService } from "../shared/preferences";

@@ -6,7 +6,7 @@ import type { BookmarkService } from "../reader/bookmarkService";
 import type { ReaderSession } from "../reader/readerTypes";
 import type { BookId, Bookmark, ReadingLocator } from "../shared/types";
 import { bookmarkLabel, sortBookmarks } from "./readerRecords";
-import { NO_OPEN_BOOK_MESSAGE } from "./useHighlights";
+import { requireSession } from "./OpenBook";
 
 const NO_POSITION_MESSAGE = "Aguarde a posição atual do livro ficar disponível.";
 const OTHER_BOOK_MESSAGE = "Este marcador pertence a outro livro.";
@@ -49,8 +49,7 @@ export function useBookmarks(
 
   async function handleNavigateBookmark(bookmark: Bookmark) {
     if (context.libraryBookId() !== bookmark.bookId) throw new Error(OTHER_BOOK_MESSAGE);
-    const session = context.session();
-    if (!session) throw new Error(NO_OPEN_BOOK_MESSAGE);
+    const session = requireSession(context.session);
     context.clearAnnotationPopover();
     await session.goToLocation({ version: 1, type: "epub-cfi", value: bookmark.cfi, progress: bookmark.progress });
   }

@@ -9,8 +9,8 @@ import { requireAnnotationCfi } from "../reader/readerPositions";
 import { composeBanner } from "../shared/errorMessage";
 import type { Annotation, BookId } from "../shared/types";
 import { sortAnnotations, toReaderAnnotation } from "./readerRecords";
+import { requireSession } from "./OpenBook";
 
-export const NO_OPEN_BOOK_MESSAGE = "Nenhum livro está aberto.";
 const OTHER_BOOK_MESSAGE = "Esta marcação pertence a outro livro.";
 
 export interface AnnotationPopoverTarget {
@@ -164,8 +164,7 @@ export function useHighlights(
 
   async function handleNavigateAnnotation(annotation: Annotation) {
     if (!stillOpen(annotation)) throw new Error(OTHER_BOOK_MESSAGE);
-    const session = context.session();
-    if (!session) throw new Error(NO_OPEN_BOOK_MESSAGE);
+    const session = requireSession(context.session);
     setPopover(null);
     await session.goToAnnotation(annotation.cfi);
   }

@@ -5,7 +5,7 @@
 import { useEffect, useRef, useState } from "react";
 import type { Book, BookId } from "../shared/types";
 import type { LibraryService } from "../library/LibraryService";
-import type { DialogService } from "../library/DialogService";
+import type { DialogService } from "../shared/DialogService";
 import { composeBanner } from "../shared/errorMessage";
 import { CoverShelf } from "../library/CoverShelf";
 
@@ -105,6 +105,7 @@ export function useLibraryShelf(
       shelf.dispose();
     };
     // one shelf per mount; the library service is the page's single instance
+    // oxlint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   return { books, coverUrls, favoriteBusyId, removingBookId, refresh, showCoversOf, toggleFavorite, remove };

@@ -1,6 +1,7 @@
 // The open book: importing or opening one, closing it, the per-book state and the saving of its
 // position. The shell hands in the services, the screen's state, the open-book record and the
-// book's records as plain values; the reader's open options are built here.
+// book's records as plain values; the reader's open options are built here. An action answers
+// how it ended, and the shell shows that: the session calls nothing of the shell's.
 import { useEffect, useRef, useState, type Dispatch, type RefObject } from "react";
 import { flushSync } from "react-dom";
 import type { Book, BookId, PickedFile, ReaderPreferences, ReadingLocator } from "../shared/types";
@@ -8,7 +9,7 @@ import type { EpubPicker } from "../library/EpubPicker";
 import type { ImportResult, LibraryService } from "../library/LibraryService";
 import type { ReaderController } from "../reader/readerController";
 import type { ReaderAnnotation, ReaderOpenOptions, ReaderSession } from "../reader/readerTypes";
-import { composeBanner, getErrorMessage } from "../shared/errorMessage";
+import { getErrorMessage } from "../shared/errorMessage";
 import { EMPTY_BOOK_STATE, type BookState } from "./bookState";
 import type { OpenBook } from "./OpenBook";
 import { PositionSaver } from "./PositionSaver";
@@ -37,8 +38,6 @@ export interface SessionContext {
   surface: RefObject<HTMLElement | null>;
   screenState: ScreenState;
   dispatch: Dispatch<ScreenEvent>;
-  setErrorBanner(banner: string | null): void;
-  refreshLibrary(): Promise<void>;
   openBook: OpenBook;
   records: BookRecords[];
   preferences: ReaderPreferences;
@@ -47,19 +46,32 @@ export interface SessionContext {
   events: BookEvents;
 }
 
+/**
+ * How an import or an opening ended: "opened" (with `libraryChanged` once the book's record was
+ * updated after its first page), "cancelled" (no book was picked) or "failed" (with the text for
+ * the banner).
+ */
+export type SessionOutcome =
+  | { kind: "opened"; libraryChanged: boolean }
+  | { kind: "cancelled" }
+  | { kind: "failed"; message: string };
+
 export interface ReaderSessionState {
   book: BookState;
-  updateBook(patch: Partial<BookState>): void;
-  /** A position reported by the reader; dropped unless `bookId` is the open book. */
-  recordLocation(bookId: BookId, locator: ReadingLocator): void;
-  importBook(): Promise<void>;
-  openLibraryBook(book: Book): Promise<void>;
+  /** Null when an opening is already running (nothing started); else how the import ended. */
+  importBook(): Promise<SessionOutcome> | null;
+  /** Null when an opening is already running (nothing started); else how the opening ended. */
+  openLibraryBook(book: Book): Promise<SessionOutcome> | null;
+  /** Saves the position and leaves the book; the shell then reads the library again. */
   closeBook(): Promise<void>;
 }
 
+/** Logged when the book opened but its record or the library could not be updated after it. */
+export const OPENED_WITHOUT_RECORD_MESSAGE = "O livro abriu, mas os metadados não foram atualizados.";
+
 export function useReaderSession(services: SessionServices, context: SessionContext): ReaderSessionState {
   const { readerController, epubPicker, libraryService } = services;
-  const { surface, screenState, dispatch, setErrorBanner, refreshLibrary, openBook } = context;
+  const { surface, screenState, dispatch, openBook } = context;
 
   const [book, setBook] = useState<BookState>(EMPTY_BOOK_STATE);
   const saver = useRef<PositionSaver>(null);
@@ -108,9 +120,9 @@ export function useReaderSession(services: SessionServices, context: SessionCont
     };
   }
 
-  async function openInReader(file: PickedFile, importResult: ImportResult) {
+  async function openInReader(file: PickedFile, importResult: ImportResult): Promise<SessionOutcome> {
     const element = surface.current;
-    if (!element) return;
+    if (!element) return { kind: "opened", libraryChanged: false };
     const libraryBook = importResult.book;
 
     await flushLogged("Falha ao salvar o progresso antes de trocar de livro.");
@@ -146,64 +158,59 @@ export function useReaderSession(services: SessionServices, context: SessionCont
       throw error;
     }
 
-    // The cover, the record and the library wait for the first page to be on screen.
-    if (libraryBook) {
-      try {
-        const cover = await session.readCover();
-        await libraryService.finishOpening(libraryBook, cover ? { ...session.metadata, cover } : session.metadata);
-        await refreshLibrary();
-      } catch (error) {
-        console.error("O livro abriu, mas os metadados não foram atualizados.", error);
-      }
+    // The cover and the record wait for the first page to be on screen, and the library for them.
+    if (!libraryBook) return { kind: "opened", libraryChanged: false };
+    try {
+      const cover = await session.readCover();
+      await libraryService.finishOpening(libraryBook, cover ? { ...session.metadata, cover } : session.metadata);
+      return { kind: "opened", libraryChanged: true };
+    } catch (error) {
+      console.error(OPENED_WITHOUT_RECORD_MESSAGE, error);
+      return { kind: "opened", libraryChanged: false };
     }
   }
 
-  function fail(error: unknown) {
+  function fail(error: unknown): SessionOutcome {
     leaveBook();
-    setErrorBanner(getErrorMessage(error));
     dispatch({ type: "failed" });
+    return { kind: "failed", message: getErrorMessage(error) };
   }
 
-  async function importBook() {
-    if (!canStartOpening(screenState)) return;
-    setErrorBanner(null);
+  function importBook(): Promise<SessionOutcome> | null {
+    if (!canStartOpening(screenState)) return null;
     dispatch({ type: "pick" });
-    try {
-      const file = await epubPicker.pick();
-      if (!file) {
-        dispatch({ type: "cancel", bookOpen: openBook.session() !== null });
-        return;
+    return (async () => {
+      try {
+        const file = await epubPicker.pick();
+        if (!file) {
+          dispatch({ type: "cancel", bookOpen: openBook.session() !== null });
+          return { kind: "cancelled" } as const;
+        }
+        const importResult = await libraryService.importBook(file);
+        return await openInReader(file, importResult);
+      } catch (error) {
+        return fail(error);
       }
-      const importResult = await libraryService.importBook(file);
-      await openInReader(file, importResult);
-    } catch (error) {
-      fail(error);
-    }
+    })();
   }
 
-  async function openLibraryBook(target: Book) {
-    if (!canStartOpening(screenState)) return;
-    setErrorBanner(null);
+  function openLibraryBook(target: Book): Promise<SessionOutcome> | null {
+    if (!canStartOpening(screenState)) return null;
     dispatch({ type: "open" });
-    try {
-      const file = await libraryService.readBook(target);
-      await openInReader(file, { book: target, created: false });
-    } catch (error) {
-      fail(error);
-    }
+    return (async () => {
+      try {
+        const file = await libraryService.readBook(target);
+        return await openInReader(file, { book: target, created: false });
+      } catch (error) {
+        return fail(error);
+      }
+    })();
   }
 
   async function closeBook() {
     await flushLogged("Falha ao salvar o progresso antes de fechar o livro.");
     leaveBook();
-    setErrorBanner(null);
     dispatch({ type: "closed" });
-    try {
-      await refreshLibrary();
-    } catch (error) {
-      setErrorBanner(composeBanner("Não foi possível atualizar a biblioteca local.", error));
-      dispatch({ type: "failed" });
-    }
   }
 
   useEffect(
@@ -217,13 +224,12 @@ export function useReaderSession(services: SessionServices, context: SessionCont
     },
     // once per mount: the saver is a ref, the open-book record the shell's one instance, the
     // controller a module service
+    // oxlint-disable-next-line react-hooks/exhaustive-deps
     [],
   );
 
   return {
     book,
-    updateBook,
-    recordLocation,
     importBook,
     openLibraryBook,
     closeBook,

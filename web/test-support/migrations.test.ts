@@ -1,19 +1,33 @@
 // @vitest-environment node
+import { createHash } from "node:crypto";
+import { readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
 import { readMigrations } from "./migrations";
 import { invokeCommand } from "../platform/invoke";
 import { createSqlTestBridge } from "./sqlTestBridge";
 
+const REPOSITORY = join(dirname(fileURLToPath(import.meta.url)), "../..");
+
 describe("test bridge schema", () => {
-  it("reads the host's four migration texts", () => {
+  it("reads the host's released migration texts, byte for byte", () => {
+    // the one pin of the released texts, which the host's tests check too
+    const released = readFileSync(join(REPOSITORY, "tests/fixtures/released-migrations.sha256"), "utf8")
+      .trim()
+      .split("\n")
+      .map((line) => {
+        const [hash, file] = line.split(/\s+/);
+        return [Number(file.slice(0, 4)), file.slice(5, -".sql".length), hash];
+      });
+    expect(released.length).toBeGreaterThan(0);
     expect(
-      readMigrations().map(({ version, description, sql }) => [version, description, Buffer.byteLength(sql)]),
-    ).toEqual([
-      [1, "create_initial_persistence_schema", 875],
-      [2, "create_local_annotations", 582],
-      [3, "add_local_library_favorites", 222],
-      [4, "create_local_reading_bookmarks", 476],
-    ]);
+      readMigrations().map(({ version, description, sql }) => [
+        version,
+        description,
+        createHash("sha256").update(sql, "utf8").digest("hex"),
+      ]),
+    ).toEqual(released);
   });
 
   it("creates the five tables and four indexes with foreign keys on", () => {

@@ -9,6 +9,7 @@ import path from "node:path";
 import Database from "better-sqlite3";
 import { By, until } from "../harness.mjs";
 import { SAMPLE_BOOKS as FIXTURES } from "../../fixtures/sample-books.mjs";
+import { BACKED_UP_TABLES, tableRows as rowsOf } from "../../fixtures/table-rows.mjs";
 export { FIXTURES };
 
 export const PREFERENCES_KEY = "lumenpage.reader-preferences.v1";
@@ -34,7 +35,7 @@ function fileSha256(file) {
 
 /**
  * Writes a library into a data folder whose reader.db the program has created (the program not
- * running): every row of the five tables replaced, library/ replaced. `books` lists {id, fixture,
+ * running): every row of the backed-up tables replaced, library/ replaced. `books` lists {id, fixture,
  * title} (or {id, file, title} for a file elsewhere); each book gets a cover, a position, two
  * highlights and a bookmark.
  */
@@ -45,7 +46,7 @@ export function writeLibrary(dataDir, books, settingValue) {
   const db = new Database(path.join(dataDir, "reader.db"));
   try {
     db.transaction(() => {
-      for (const table of ["bookmarks", "annotations", "reading_positions", "settings", "books"]) db.exec(`DELETE FROM ${table}`);
+      for (const { name } of BACKED_UP_TABLES) db.exec(`DELETE FROM ${name}`);
       for (const [index, book] of books.entries()) {
         const source = book.file ?? path.join(FIXTURES, book.fixture);
         const target = path.join(library, `${book.id}.epub`);
@@ -81,10 +82,7 @@ export function writeLibrary(dataDir, books, settingValue) {
 function tableRows(dataDir) {
   const db = new Database(path.join(dataDir, "reader.db"), { readonly: true, fileMustExist: true });
   try {
-    const keys = { books: "id", reading_positions: "book_id", annotations: "id", bookmarks: "id", settings: "key" };
-    const rows = Object.fromEntries(
-      Object.entries(keys).map(([table, key]) => [table, db.prepare(`SELECT * FROM ${table} ORDER BY ${key}`).all()]),
-    );
+    const rows = rowsOf(db);
     const journal = db.prepare("SELECT name FROM sqlite_master WHERE name = '_lumenpage_restore_journal'").get();
     rows.restoreRecord = journal ? db.prepare("SELECT * FROM _lumenpage_restore_journal").all() : [];
     return rows;

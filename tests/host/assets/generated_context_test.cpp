@@ -1,41 +1,68 @@
-// The context generated from config/: the values the window, the scheme and the services read.
+// The context generated from config/: each value the window, the scheme and the services read is
+// the one config/app.json states, read from the file rather than written again here.
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/context.h"
 
 namespace lumenpage::platform {
 namespace {
 
+nlohmann::ordered_json app_config() {
+  std::ifstream in(LUMENPAGE_CONFIG_DIR "/app.json");
+  return nlohmann::ordered_json::parse(in);
+}
+
 TEST(GeneratedContext, CarriesTheFixedConfiguration) {
+  const auto config = app_config();
   const ApplicationContext c = generated_context(generated_assets(), generated_window_icon());
-  EXPECT_EQ(c.identity.product_name, "LUMENPAGE");
-  EXPECT_EQ(c.identity.version, "0.1.5");
-  EXPECT_EQ(c.identity.identifier, "com.lumenpage.epubreader");
+  EXPECT_EQ(c.identity.product_name, config.at("productName"));
+  EXPECT_EQ(c.identity.version, config.at("version"));
+  EXPECT_EQ(c.identity.identifier, config.at("identifier"));
 
-  ASSERT_EQ(c.windows.size(), 1u);
+  const auto& windows = config.at("app").at("windows");
+  ASSERT_EQ(c.windows.size(), windows.size());
   const WindowConfig& w = c.windows[0];
-  EXPECT_EQ(w.label, "main");
-  EXPECT_EQ(w.url, "index.html");
-  EXPECT_EQ(w.title, "LUMENPAGE");
-  EXPECT_EQ(std::make_pair(w.width, w.height), std::make_pair(1120, 760));
-  EXPECT_EQ(std::make_pair(w.min_width, w.min_height), std::make_pair(720, 520));
-  EXPECT_FALSE(w.max_width || w.max_height);
-  EXPECT_TRUE(w.center && w.create && w.resizable && w.visible && w.drag_drop_enabled);
-  EXPECT_FALSE(w.zoom_hotkeys_enabled || w.incognito || w.fullscreen || w.maximized);
+  const auto& expected = windows.at(0);
+  EXPECT_EQ(w.label, expected.at("label"));
+  EXPECT_EQ(w.url, expected.at("url"));
+  EXPECT_EQ(w.title, expected.at("title"));
+  EXPECT_EQ(w.width, expected.at("width"));
+  EXPECT_EQ(w.height, expected.at("height"));
+  EXPECT_EQ(w.min_width, expected.at("minWidth"));
+  EXPECT_EQ(w.min_height, expected.at("minHeight"));
+  EXPECT_EQ(w.max_width.has_value(), expected.contains("maxWidth"));
+  EXPECT_EQ(w.max_height.has_value(), expected.contains("maxHeight"));
+  EXPECT_EQ(w.center, expected.at("center"));
+  EXPECT_EQ(w.create, expected.at("create"));
+  EXPECT_EQ(w.resizable, expected.at("resizable"));
+  EXPECT_EQ(w.visible, expected.at("visible"));
+  EXPECT_EQ(w.drag_drop_enabled, expected.at("dragDropEnabled"));
+  EXPECT_EQ(w.zoom_hotkeys_enabled, expected.at("zoomHotkeysEnabled"));
+  EXPECT_EQ(w.incognito, expected.at("incognito"));
+  EXPECT_EQ(w.fullscreen, expected.at("fullscreen"));
+  EXPECT_EQ(w.maximized, expected.at("maximized"));
 
-  std::vector<std::string> names;
-  for (const auto& d : c.security.csp) names.push_back(d.name);
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"default-src", "script-src", "style-src", "img-src",
-                                      "font-src", "media-src", "connect-src", "frame-src",
-                                      "worker-src", "object-src", "base-uri", "form-action"}));
-  EXPECT_EQ(c.security.csp[1].sources, std::vector<std::string>{"'self'"});
+  // The policy keeps the configuration's directive order.
+  const auto& csp = config.at("app").at("security").at("csp");
+  ASSERT_EQ(c.security.csp.size(), csp.size());
+  std::size_t i = 0;
+  for (const auto& [name, sources] : csp.items()) {
+    EXPECT_EQ(c.security.csp[i].name, name);
+    std::string joined;
+    for (const auto& source : c.security.csp[i].sources)
+      joined += (joined.empty() ? "" : " ") + source;
+    EXPECT_EQ(joined, sources.get<std::string>()) << name;
+    ++i;
+  }
 
-  EXPECT_EQ(c.services_config.dump(), R"({"sql":{"preload":["sqlite:reader.db"]}})");
-  EXPECT_EQ(c.build.frontend_dist, "../dist");
-  EXPECT_EQ(c.bundle.icons.size(), 4u);
-  EXPECT_EQ(c.package.package_name, "lumenpage-epub-reader");
-  EXPECT_EQ(c.package.description, "A lightweight, offline-first EPUB reader");
+  EXPECT_EQ(nlohmann::ordered_json::parse(c.services_config.dump()), config.at("plugins"));
+  EXPECT_EQ(c.build.frontend_dist, config.at("build").at("frontendDist"));
+  EXPECT_EQ(c.bundle.icons.size(), config.at("bundle").at("icon").size());
+  EXPECT_EQ(c.package.package_name, config.at("package").at("packageName"));
+  EXPECT_EQ(c.package.description, config.at("package").at("description"));
   EXPECT_FALSE(c.permissions.grants.empty());
 
   EXPECT_EQ(c.window_icon.width, 32);

@@ -13,7 +13,7 @@
 #include "platform/services/sql_connection.h"
 #include "platform/services/sql_migrator.h"
 
-namespace lumenpage::app {
+namespace lumenpage::dispatch {
 namespace {
 
 namespace fs = std::filesystem;
@@ -36,7 +36,7 @@ struct Data {
     auto opened = platform::SqlConnection::open(db_path, true);
     EXPECT_TRUE(opened.ok());
     db = std::move(opened.value());
-    EXPECT_FALSE(platform::apply_migrations(*db, schema_migrations()));
+    EXPECT_FALSE(platform::apply_migrations(*db, migrations::schema_migrations()));
     EXPECT_FALSE(ensure_restore_journal(db_path));
   }
   void sql(const std::string& statement, json values = json::array()) {
@@ -173,4 +173,4 @@ TEST(RecoverLibrary, ARecordThatNamesNoStagingFolderIsRefused) {
 }
 
 }  // namespace
-}  // namespace lumenpage::app
+}  // namespace lumenpage::dispatch

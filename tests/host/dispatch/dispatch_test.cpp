@@ -12,7 +12,7 @@
 #include "platform/services/data_paths.h"
 #include "support/temp_folder.h"
 
-namespace lumenpage::app {
+namespace lumenpage::dispatch {
 namespace {
 
 namespace fs = std::filesystem;
@@ -268,8 +268,10 @@ TEST_F(Dispatch, ReadsABookOnTheWorkerAndACoverAtOnce) {
   write_bytes(folder_ / "library" / "book.EPUB", "PK");
   write_bytes(folder_ / "library" / "covers" / "cover.png", "\x89PNG");
   for (const auto& [name, answered_at_once, body] :
-       {std::tuple{"book.EPUB", false, "[80,75]"}, std::tuple{"cover.png", true, "[137,80,78,71]"}}) {
-    const auto answer = dispatch("read_library_file", std::string(R"({"fileName":")") + name + R"("})");
+       {std::tuple{"book.EPUB", false, "[80,75]"},
+        std::tuple{"cover.png", true, "[137,80,78,71]"}}) {
+    const auto answer =
+        dispatch("read_library_file", std::string(R"({"fileName":")") + name + R"("})");
     EXPECT_EQ(answer.at_once, answered_at_once) << name;
     EXPECT_EQ(answer.body, body) << name;
   }
@@ -322,7 +324,7 @@ TEST(EncodeByteArray, MatchesTheJsonOfEveryValue) {
 }
 
 }  // namespace
-}  // namespace lumenpage::app
+}  // namespace lumenpage::dispatch
 
 int main(int argc, char** argv) {
   // Before anything asks GLib for the data folder, which it reads once.

@@ -11,7 +11,7 @@
 #include "platform/services/sql_service.h"
 #include "support/temp_folder.h"
 
-namespace lumenpage::app {
+namespace lumenpage::migrations {
 namespace {
 
 namespace fs = std::filesystem;
@@ -68,4 +68,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
-}  // namespace lumenpage::app
+}  // namespace lumenpage::migrations

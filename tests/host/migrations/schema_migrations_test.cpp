@@ -11,7 +11,7 @@
 #include "platform/services/sql_service.h"
 #include "support/temp_folder.h"
 
-namespace lumenpage::app {
+namespace lumenpage::migrations {
 namespace {
 
 namespace fs = std::filesystem;
@@ -234,7 +234,7 @@ TEST(SqlServiceInitialize, OpensThePreloadedNameInTheRoamingFolderOrReportsTheRe
 }
 
 }  // namespace
-}  // namespace lumenpage::app
+}  // namespace lumenpage::migrations
 
 int main(int argc, char** argv) {
   // Before anything asks GLib for the data folder, which it reads once.

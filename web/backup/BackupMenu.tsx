@@ -1,6 +1,6 @@
 import { useRef, useState } from "react";
 import { flushSync } from "react-dom";
-import type { BackupAction } from "../backup";
+import type { BackupAction } from "./backupFlows";
 import { useDismiss } from "../shared/useDismiss";
 import { ChevronIcon, DataIcon, DownloadIcon, UploadIcon } from "../shared/icons";
 
@@ -39,12 +39,12 @@ export function BackupMenu({ busy, disabled, onCreate, onRestore }: BackupMenuPr
       </button>
       {open && (
         <section className="sheet library-data-popover" role="dialog" aria-label="Backup e restauração">
-          <header>
+          <header className="sheet__header">
             <div>
               <p>Segurança dos dados</p>
               <span>Arquivos locais, leituras e preferências</span>
             </div>
-            <button type="button" aria-label="Fechar" onClick={() => setOpen(false)}>
+            <button type="button" className="sheet__close" aria-label="Fechar" onClick={() => setOpen(false)}>
               ×
             </button>
           </header>

@@ -2,7 +2,6 @@ import { cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { BackupMenu, type BackupMenuProps } from "./BackupMenu";
-import { BrandLogo } from "./BrandLogo";
 
 afterEach(cleanup);
 
@@ -87,25 +86,5 @@ describe("BackupMenu", () => {
     expect((trigger() as HTMLButtonElement).disabled).toBe(true);
     await user.click(screen.getByRole("button", { name: /^Criar backup/ }));
     expect(props.onCreate).toHaveBeenCalledTimes(1);
-  });
-});
-
-describe("BrandLogo", () => {
-  it.each([
-    { props: {}, image: "logocompletaparafundoclaro", className: "brand-logo brand-logo--wordmark" },
-    {
-      props: { surface: "dark" as const, className: "brand-logo--header" },
-      image: "logocompletaparafundopreto",
-      className: "brand-logo brand-logo--wordmark brand-logo--header",
-    },
-    { props: { variant: "symbol" as const, surface: "dark" as const }, image: "logofinal", className: "brand-logo brand-logo--symbol" },
-  ])("shows $image", ({ props, image, className }) => {
-    render(<BrandLogo {...props} />);
-    const logo = screen.getByRole("img", { name: "LUMENPAGE" });
-    expect(logo.className).toBe(className);
-    const img = logo.querySelector("img")!;
-    expect(img.getAttribute("src")).toContain(image);
-    expect(img.getAttribute("alt")).toBe("");
-    expect(img.getAttribute("draggable")).toBe("false");
   });
 });

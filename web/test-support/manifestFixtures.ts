@@ -1,5 +1,5 @@
 // Valid manifest parts for tests: each call gives fresh objects that a test may change.
-import type { JsonObject } from "./manifestFields";
+import type { JsonObject } from "../backup/manifestFields";
 
 export const BOOK_ID = "0f8fad5b-d9cb-469f-a165-70867728950e";
 export const OTHER_BOOK_ID = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
