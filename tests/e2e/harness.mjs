@@ -320,9 +320,11 @@ class App {
   async #stop() {
     // What the web-process watch did goes into the suite's output: a page that a test did not
     // mean to end, ended under load, explains the failure that follows it.
-    for (const line of this.logs().split("\n")) {
+    const output = this.logs();
+    for (const line of output.slice(this.watchReported ?? 0).split("\n")) {
       if (/the page has not answered|web process ended/.test(line)) console.log(`# program: ${line.trim()}`);
     }
+    this.watchReported = output.length;
     // A program that was killed answers no quit: end its driver at once.
     if (this.driver && this.child && this.programPid() === null) {
       this.driver = null;
