@@ -200,6 +200,7 @@ class App {
     }
     const port = await freePort();
     this.output = [];
+    this.watchReported = 0;
     const record = (child) => {
       child.stdout.on("data", (d) => this.output.push(d.toString()));
       child.stderr.on("data", (d) => this.output.push(d.toString()));
