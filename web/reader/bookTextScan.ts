@@ -116,7 +116,7 @@ export function checkEntities(text: string): void {
       // SYSTEM or PUBLIC: an entity read from another file
       if (quote !== '"' && quote !== "'") throw new BookContentRefusal("entities");
       const end = past(text, at + 1, quote);
-      if (!values.has(name)) values.set(name, text.slice(at + 1, end - 1));
+      if (!values.has(name)) values.set(name, replacementText(text.slice(at + 1, end - 1)));
       at = skipSpace(text, end);
       if (text[at] !== ">") throw new BookContentRefusal("entities");
       at += 1;
@@ -154,6 +154,20 @@ export function checkEntities(text: string): void {
     total += lengthOf(match[1]);
     if (total > MAX_ENTITY_EXPANSION) throw new BookContentRefusal("entities");
   }
+}
+
+const CHARACTER_REFERENCE = /&#(?:x([0-9A-Fa-f]+)|([0-9]+));/g;
+
+/**
+ * An entity's value as the parser keeps it: character references are replaced as the entity is
+ * declared, so "&#38;a;" in a value is a reference to `a` when the entity is used.
+ */
+function replacementText(literal: string): string {
+  return literal.replace(CHARACTER_REFERENCE, (_reference, hex: string | undefined, decimal: string | undefined) => {
+    const code = hex === undefined ? Number(decimal) : Number.parseInt(hex, 16);
+    if (!(code <= 0x10ffff)) throw new BookContentRefusal("entities");
+    return String.fromCodePoint(code);
+  });
 }
 
 /** Where the internal subset of the document's DOCTYPE begins, or null when it has none. */
