@@ -1,6 +1,6 @@
 import { deflateRawSync, crc32 } from "node:zlib";
 import { describe, expect, it } from "vitest";
-import { readEntryBlob, readEntryText } from "./bookEntries";
+import { InflationBudget, readEntryBlob, readEntryText } from "./bookEntries";
 import { BookContentRefusal } from "./bookTextScan";
 import { readZipEntries } from "./foliateView";
 
@@ -50,10 +50,23 @@ describe("reading zip entries under a bound", () => {
   });
 
   it.each([
-    ["says it is larger than the bound", bytes.length],
-    ["says it is small but inflates past the bound", 1024],
-  ])("refuses an entry that %s", async (_name, stated) => {
-    await expect(readEntryText(await entryOf(bytes, stated), bytes.length - 1)).rejects.toThrow(BookContentRefusal);
+    ["says it is larger than the bound", bytes.length, bytes.length - 1, "size"],
+    ["says it is small but inflates past the bound", 1024, bytes.length - 1, "mismatch"],
+    ["inflates past the size it states, within the bound", bytes.length - 1, bytes.length, "mismatch"],
+  ])("refuses an entry that %s", async (_name, stated, bound, reason) => {
+    await expect(readEntryText(await entryOf(bytes, stated), bound)).rejects.toMatchObject({ reason });
     await expect(readEntryBlob(await entryOf(bytes, stated), undefined, 64 * 1024)).rejects.toThrow(BookContentRefusal);
+  });
+
+  it("spends one budget for the whole book: a name read again costs nothing more, another name its size", async () => {
+    const budget = new InflationBudget(bytes.length + 1000);
+    const entry = await entryOf(bytes, bytes.length);
+    expect(await readEntryText(entry, bytes.length, budget)).toBe(text);
+    expect(await readEntryText(entry, bytes.length, budget)).toBe(text);
+    // the same data under another name, as a zip that lists one entry sixteen times
+    const alias = Object.assign(Object.create(Object.getPrototypeOf(entry)), entry, { filename: "b.xhtml" });
+    await expect(readEntryBlob(alias, "image/png", bytes.length, budget)).rejects.toMatchObject({ reason: "budget" });
+    expect(budget.charge("c.xhtml", 1000)).toBe(true);
+    expect(budget.charge("d.xhtml", 1)).toBe(false);
   });
 });

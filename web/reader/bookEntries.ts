@@ -1,42 +1,76 @@
-// Reading the EPUB's zip entries with a bound on what each may inflate to. The size a zip states
-// may be false, so the bytes are counted as they come out of the inflater, and an entry is
-// dropped at the first byte past its bound, before it is ever held whole.
+// Reading the EPUB's zip entries with bounds on what they inflate to. The sizes a zip states may
+// be false, so the bytes are counted as they come out of the inflater: an entry is dropped at the
+// first byte past its own bound or past the size its zip states, and the whole book has a budget,
+// since one entry may be listed under many names.
 import type { ZipEntry } from "foliate-js/vendor/zip.js";
 import { BookContentRefusal } from "./bookTextScan";
 
-async function inflate(entry: ZipEntry, limit: number): Promise<Uint8Array<ArrayBuffer>[]> {
+/** The most bytes all the entries of one open book may inflate to, each name counted once. */
+export const MAX_BOOK_INFLATED_BYTES = 1024 * 1024 * 1024;
+
+/**
+ * What one open book has inflated. A name read again (a section shown again, a search) costs only
+ * what it inflates beyond its earlier reads, so reading a book for hours spends no more than
+ * reading it once; sixteen names for one entry cost sixteen times.
+ */
+export class InflationBudget {
+  private spent = 0;
+  private readonly byName = new Map<string, number>();
+
+  constructor(readonly limit = MAX_BOOK_INFLATED_BYTES) {}
+
+  /** Counts `size` bytes inflated so far by a read of `name`; false once the book is past its budget. */
+  charge(name: string, size: number): boolean {
+    const before = this.byName.get(name) ?? 0;
+    if (size <= before) return true;
+    if (this.spent + size - before > this.limit) return false;
+    this.spent += size - before;
+    this.byName.set(name, size);
+    return true;
+  }
+}
+
+async function inflate(entry: ZipEntry, limit: number, budget?: InflationBudget): Promise<Uint8Array<ArrayBuffer>[]> {
   if (entry.uncompressedSize > limit) throw new BookContentRefusal("size");
   const chunks: Uint8Array<ArrayBuffer>[] = [];
   let size = 0;
-  let over = false;
+  let refusal: BookContentRefusal | null = null;
+  const refuse = (reason: "size" | "mismatch" | "budget") => {
+    refusal = new BookContentRefusal(reason);
+    chunks.length = 0;
+    throw refusal;
+  };
   const writable = new WritableStream<Uint8Array<ArrayBuffer>>({
     write(chunk) {
       size += chunk.length;
-      if (size > limit) {
-        over = true;
-        chunks.length = 0;
-        throw new BookContentRefusal("size");
-      }
+      if (size > limit) refuse("size");
+      if (size > entry.uncompressedSize) refuse("mismatch");
+      if (budget && !budget.charge(entry.filename, size)) refuse("budget");
       chunks.push(chunk);
     },
   });
   try {
     await entry.getData(writable);
   } catch (error) {
-    if (over) throw new BookContentRefusal("size");
+    if (refusal) throw refusal;
     throw error;
   }
   return chunks;
 }
 
-/** The entry's text (UTF-8), refused past `limit` bytes. */
-export async function readEntryText(entry: ZipEntry, limit: number): Promise<string> {
+/** The entry's text (UTF-8), refused past `limit` bytes, past its stated size or past the book's budget. */
+export async function readEntryText(entry: ZipEntry, limit: number, budget?: InflationBudget): Promise<string> {
   const decoder = new TextDecoder();
-  const chunks = await inflate(entry, limit);
+  const chunks = await inflate(entry, limit, budget);
   return chunks.map((chunk) => decoder.decode(chunk, { stream: true })).join("") + decoder.decode();
 }
 
-/** The entry's bytes as a Blob of `type`, refused past `limit` bytes. */
-export async function readEntryBlob(entry: ZipEntry, type: string | undefined, limit: number): Promise<Blob> {
-  return new Blob(await inflate(entry, limit), type ? { type } : {});
+/** The entry's bytes as a Blob of `type`, refused as `readEntryText` is. */
+export async function readEntryBlob(
+  entry: ZipEntry,
+  type: string | undefined,
+  limit: number,
+  budget?: InflationBudget,
+): Promise<Blob> {
+  return new Blob(await inflate(entry, limit, budget), type ? { type } : {});
 }

@@ -11,10 +11,12 @@ export const MAX_NESTING_DEPTH = 256;
 /** The most characters that all references to a document's own entities may expand to. */
 export const MAX_ENTITY_EXPANSION = 1_000_000;
 
-export type RefusalReason = "size" | "depth" | "entities";
+export type RefusalReason = "size" | "mismatch" | "budget" | "depth" | "entities";
 
 const REASONS: Record<RefusalReason, string> = {
   size: "ele é grande demais",
+  mismatch: "ele é maior do que o livro declara",
+  budget: "o livro todo descompacta mais do que o leitor admite",
   depth: "seus elementos estão aninhados em excesso",
   entities: "ele declara entidades que o leitor não expande",
 };

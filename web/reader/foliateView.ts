@@ -8,7 +8,7 @@ import {
   refusalMarkup,
   sanitizeSectionData,
 } from "./bookContent";
-import { readEntryBlob, readEntryText } from "./bookEntries";
+import { InflationBudget, readEntryBlob, readEntryText } from "./bookEntries";
 import { MAX_COVER_BYTES } from "./bookMetadata";
 import { mapStyleSheetData } from "./prefixedCss";
 import { lendRootAsBody } from "./sectionDocuments";
@@ -225,13 +225,15 @@ export async function makeEpubBook(file: PickedFile): Promise<FoliateBook> {
   if (!bytes.length) throw new NotFoundError("File not found");
   if (!isZip(bytes)) throw new UnsupportedTypeError("File type not supported");
   const byName = new Map((await readZipEntries(bytes)).map((entry) => [entry.filename, entry]));
+  // one budget for every byte this book inflates while it is open
+  const budget = new InflationBudget();
   // the manifest's types, known once the package is read; what is read before is XML
   const typeOf = new Map<string, string>();
   let packagePath: string | null = null;
   const loadText = async (name: string): Promise<string | null> => {
     const entry = byName.get(name);
     if (!entry) return null;
-    const text = await readEntryText(entry, MAX_MARKUP_BYTES);
+    const text = await readEntryText(entry, MAX_MARKUP_BYTES, budget);
     checkBookText(text, parseModeOf(typeOf.get(name)));
     if (name === "META-INF/container.xml") packagePath = packagePathOf(text);
     return name === packagePath ? resolveSpineFallbacks(text) : text;
@@ -243,7 +245,7 @@ export async function makeEpubBook(file: PickedFile): Promise<FoliateBook> {
       const entry = byName.get(name);
       if (!entry) return null;
       // an image or a font past its bound is left out; a document is replaced by the reader's page
-      return readEntryBlob(entry, type, MAX_RESOURCE_BYTES).catch((error: unknown) => {
+      return readEntryBlob(entry, type, MAX_RESOURCE_BYTES, budget).catch((error: unknown) => {
         if (error instanceof BookContentRefusal && markupKind(mediaTypeEssence(type ?? "")) === null) return new Blob([]);
         throw error;
       });
