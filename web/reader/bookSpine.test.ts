@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { UNSHOWABLE_TYPE } from "./bookContent";
-import { MAX_FALLBACK_CHAIN, packagePathOf, resolveSpineFallbacks } from "./bookSpine";
+import { MAX_FALLBACK_CHAIN, packagePathOf } from "./bookSpine";
+import { preparePackage as resolveSpineFallbacks } from "./bookPackage";
 
 const opf = (items: string, spine: string) => `<?xml version="1.0" encoding="UTF-8"?>
 <package xmlns="http://www.idpf.org/2007/opf" version="3.0"><metadata/><manifest>${items}</manifest><spine>${spine}</spine></package>`;

@@ -42,13 +42,11 @@ function shownItem(item: Element, items: Map<string, Element>): Element | null {
 }
 
 /**
- * The package text with every spine entry pointed at the item it shows, and the media type of an
- * entry that shows nothing replaced by `UNSHOWABLE_TYPE`, which the reader answers with a message.
- * A package that needs neither, or that does not parse, is given back unchanged.
+ * Points every spine entry of the parsed package at the item it shows, and replaces the media type
+ * of an entry that shows nothing by `UNSHOWABLE_TYPE`, which the reader answers with a message.
+ * Whether anything changed.
  */
-export function resolveSpineFallbacks(opf: string): string {
-  const doc = new DOMParser().parseFromString(opf, "application/xml");
-  if (doc.getElementsByTagName("parsererror").length) return opf;
+export function pointSpineAtShownItems(doc: Document): boolean {
   const items = new Map<string, Element>();
   for (const item of Array.from(doc.getElementsByTagNameNS(OPF_NAMESPACE, "item"))) {
     const id = item.getAttribute("id");
@@ -67,7 +65,7 @@ export function resolveSpineFallbacks(opf: string): string {
     else item.setAttribute("media-type", UNSHOWABLE_TYPE);
     changed = true;
   }
-  return changed ? new XMLSerializer().serializeToString(doc) : opf;
+  return changed;
 }
 
 /** The path of the package document that the container names first, as the EPUB reader takes it. */

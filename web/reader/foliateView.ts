@@ -13,7 +13,8 @@ import { MAX_COVER_BYTES } from "./bookMetadata";
 import { mapStyleSheetData } from "./prefixedCss";
 import { lendRootAsBody } from "./sectionDocuments";
 import { labelImageEntries } from "./tocImageLabels";
-import { packagePathOf, resolveSpineFallbacks } from "./bookSpine";
+import { packagePathOf } from "./bookSpine";
+import { preparePackage } from "./bookPackage";
 import { BookContentRefusal, MAX_MARKUP_BYTES, MAX_RESOURCE_BYTES, checkBookText, type ParseMode } from "./bookTextScan";
 import type { ZipEntry } from "foliate-js/vendor/zip.js";
 import type { PickedFile } from "../shared/types";
@@ -217,7 +218,7 @@ async function sectionDocument(text: () => Promise<string | null>, type: string 
  * view would give. Building the book here keeps the view from probing other formats, whose
  * modules would otherwise be fetched for a file that is not a zip. Every entry is read under a
  * bound on its inflated size, and every text is checked (`checkBookText`) before the EPUB reader
- * parses it; the package is read with its spine pointed at what the reader can show.
+ * parses it; the package is read with its metadata bounded and its spine pointed at what the reader can show.
  */
 export async function makeEpubBook(file: PickedFile): Promise<FoliateBook> {
   const { NotFoundError, UnsupportedTypeError } = await import("foliate-js/view.js");
@@ -236,7 +237,7 @@ export async function makeEpubBook(file: PickedFile): Promise<FoliateBook> {
     const text = await readEntryText(entry, MAX_MARKUP_BYTES, budget);
     checkBookText(text, parseModeOf(typeOf.get(name)));
     if (name === "META-INF/container.xml") packagePath = packagePathOf(text);
-    return name === packagePath ? resolveSpineFallbacks(text) : text;
+    return name === packagePath ? preparePackage(text) : text;
   };
   const { EPUB } = await import("foliate-js/epub.js");
   const book = await new EPUB({
