@@ -24,6 +24,8 @@ export interface LibraryViewProps {
   favoriteBusyId: BookId | null;
   loading: boolean;
   removingBookId: BookId | null;
+  /** Books that could not be shown the last times they were opened. */
+  unshownBookIds?: ReadonlySet<BookId>;
   onImport: () => void;
   onOpen: (book: Book) => void;
   onRemove: (book: Book) => void;
@@ -34,6 +36,8 @@ export interface LibraryViewProps {
   onBooksInView?: (ids: BookId[]) => void;
 }
 
+const NO_BOOKS: ReadonlySet<BookId> = new Set();
+
 interface LibraryGridProps {
   books: Book[];
   /** Names the list shown: the search it answers. */
@@ -42,6 +46,7 @@ interface LibraryGridProps {
   disabled: boolean;
   favoriteBusyId: BookId | null;
   removingBookId: BookId | null;
+  unshownBookIds: ReadonlySet<BookId>;
   onOpen: (book: Book) => void;
   onRemove: (book: Book) => void;
   onToggleFavorite: (book: Book) => void;
@@ -67,6 +72,7 @@ const LibraryGrid = memo(function LibraryGrid(props: LibraryGridProps) {
           disabled={props.disabled}
           favoriteBusy={props.favoriteBusyId === book.id}
           removing={props.removingBookId === book.id}
+          unshown={props.unshownBookIds.has(book.id)}
           onOpen={props.onOpen}
           onRemove={props.onRemove}
           onToggleFavorite={props.onToggleFavorite}
@@ -179,6 +185,7 @@ export function LibraryView(props: LibraryViewProps) {
             disabled={disabled}
             favoriteBusyId={props.favoriteBusyId}
             removingBookId={props.removingBookId}
+            unshownBookIds={props.unshownBookIds ?? NO_BOOKS}
             onOpen={props.onOpen}
             onRemove={props.onRemove}
             onToggleFavorite={props.onToggleFavorite}
