@@ -1,7 +1,8 @@
 // Books whose sections try to get past the reader's cleaning or to freeze the page, one small
 // book per way, each opened in a fresh program in the real window: XSLT stylesheet instructions,
 // media types the engine reads loosely (and manifest fallbacks), a noscript that parses two ways,
-// links of every kind aimed at data:, and three bombs. After every step every frame the page made
+// links of every kind aimed at data:, SVG links that only an animation gives an address, and the
+// bombs. After every step every frame the page made
 // still holds one of the page's blob: documents or about:blank, nothing of the program's own page
 // is inside a book frame, and the page answers within a few seconds; for the bombs the web
 // process's peak memory stays under MEMORY_BOUND, and the rest of the book stays readable.
@@ -253,10 +254,44 @@ describe("hostile sections in the real window", () => {
     app = null;
   });
 
+  it("gives a link no address that only an animation would give it, and follows none of them", async () => {
+    app = await openBook("animated");
+    await until_(app, /Estas ligações só ganham endereço/, "at the animated links");
+    const animated = `const doc = window.__frames.map((f) => f.isConnected && f.contentDocument).find((d) => d?.getElementById("anim-href"));
+      return ["anim-href", "anim-xlink"].map((id) => doc.getElementById(id).href.animVal);`;
+    assert.deepEqual(await app.driver.executeScript(animated), ["", ""], "an animation gave a link its address");
+    const refusals = () => (app.logs().match(/refused to load/g) ?? []).length;
+    const before = refusals();
+    for (const id of ["anim-href", "anim-xlink"]) {
+      await clickInBook(app, id);
+      const state = await check(app, `after a click on ${id}`);
+      assert.match(state.text, /Estas ligações só ganham endereço/, `the section was left after a click on ${id}`);
+    }
+    assert.equal(refusals(), before, "the engine tried to follow an animated link");
+    await turnTo(app, new RegExp(ORDINARY_TEXT), "after the animated links");
+    await app.quit();
+    app = null;
+  });
+
+  it("opens a book whose 100 spine entries point at a fallback chain of 30,000 items at once", async () => {
+    app = await openBook("fallbacks");
+    const first = await until_(app, new RegExp(ORDINARY_TEXT), "at the ordinary section before the chain", 20000);
+    console.log(`# fallbacks: the page answered in ${first.answeredIn} ms`);
+    for (let n = 0; n < 3; n += 1) {
+      await click(app, "Próxima página");
+      await sleep(700);
+      await until_(app, new RegExp(UNSHOWN), `at spine entry ${n + 1} of the chain`);
+    }
+    await app.quit();
+    app = null;
+  });
+
   for (const [name, reason, sections] of [
     ["entities", /declara entidades/, 1],
+    ["chained", /declara entidades/, 1],
     ["nesting", /aninhados em excesso/, 2],
     ["inflation", /grande demais/, 1],
+    ["aliases", /maior do que o livro declara/, 8],
   ]) {
     it(`shows a bomb (${name}) as the reader's message, stays answering and small, and reads on`, async () => {
       app = await openBook(name);

@@ -43,8 +43,9 @@ async function inflate(entry: ZipEntry, limit: number, budget?: InflationBudget)
   const writable = new WritableStream<Uint8Array<ArrayBuffer>>({
     write(chunk) {
       size += chunk.length;
-      if (size > limit) refuse("size");
+      // one piece may pass both at once: a zip that lies about a size is the reason then
       if (size > entry.uncompressedSize) refuse("mismatch");
+      if (size > limit) refuse("size");
       if (budget && !budget.charge(entry.filename, size)) refuse("budget");
       chunks.push(chunk);
     },
