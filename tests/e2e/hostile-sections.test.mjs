@@ -11,7 +11,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { HOSTILE_SECTION_BOOKS, ORDINARY_TEXT } from "../fixtures/make-hostile-sections.mjs";
+import { HOSTILE_SECTION_BOOKS, ORDINARY_TEXT, REPEATED_TEXT } from "../fixtures/make-hostile-sections.mjs";
 import { mainScriptOf } from "../fixtures/make-hostile-book.mjs";
 import { startApp, repoRoot } from "./harness.mjs";
 import { click } from "./reader-window.mjs";
@@ -282,6 +282,32 @@ describe("hostile sections in the real window", () => {
       await sleep(700);
       await until_(app, new RegExp(UNSHOWN), `at spine entry ${n + 1} of the chain`);
     }
+    await app.quit();
+    app = null;
+  });
+
+  it("gives one book a budget for all it inflates: past it, the rest is refused with its reason", async () => {
+    app = await openBook("budget");
+    await until_(app, new RegExp(REPEATED_TEXT), "at the first repeated section", 30000);
+    // 21 sections of 12 MiB fit in 256 MiB, the 22nd does not
+    let shown = 1;
+    for (; shown < 21; shown += 1) {
+      await click(app, "Próxima página");
+      await sleep(300);
+      await until_(app, new RegExp(REPEATED_TEXT), `at repeated section ${shown + 1}`);
+    }
+    const OVER_BUDGET = /descompacta mais do que o leitor admite/;
+    await turnTo(app, OVER_BUDGET, "at the 22nd repeated section");
+    // the two repeated sections left and the ordinary one: the rest of the book is refused
+    for (let n = 0; n < 3; n += 1) {
+      await click(app, "Próxima página");
+      await sleep(700);
+      const state = await until_(app, OVER_BUDGET, `${n + 1} sections after the budget ran out`);
+      assert.doesNotMatch(state.text, new RegExp(ORDINARY_TEXT));
+    }
+    const { peak } = webProcessMemory(app);
+    console.log(`# budget: web process peak ${mib(peak)}`);
+    assert.ok(peak < MEMORY_BOUND, `the web process reached ${mib(peak)}`);
     await app.quit();
     app = null;
   });

@@ -1,6 +1,6 @@
 import { deflateRawSync, crc32 } from "node:zlib";
 import { describe, expect, it } from "vitest";
-import { InflationBudget, readEntryBlob, readEntryText } from "./bookEntries";
+import { InflationBudget, MIN_BOOK_INFLATED_BYTES, inflationBudgetFor, readEntryBlob, readEntryText } from "./bookEntries";
 import { BookContentRefusal } from "./bookTextScan";
 import { readZipEntries } from "./foliateView";
 
@@ -68,5 +68,10 @@ describe("reading zip entries under a bound", () => {
     await expect(readEntryBlob(alias, "image/png", bytes.length, budget)).rejects.toMatchObject({ reason: "budget" });
     expect(budget.charge("c.xhtml", 1000)).toBe(true);
     expect(budget.charge("d.xhtml", 1)).toBe(false);
+  });
+
+  it("gives a book four times its own size to inflate, and a small one 256 MiB", () => {
+    expect(inflationBudgetFor(600_000)).toBe(MIN_BOOK_INFLATED_BYTES);
+    expect(inflationBudgetFor(150_000_000)).toBe(600_000_000);
   });
 });

@@ -5,8 +5,16 @@
 import type { ZipEntry } from "foliate-js/vendor/zip.js";
 import { BookContentRefusal } from "./bookTextScan";
 
-/** The most bytes all the entries of one open book may inflate to, each name counted once. */
-export const MAX_BOOK_INFLATED_BYTES = 1024 * 1024 * 1024;
+/**
+ * The most bytes all the entries of one open book may inflate to, each name counted once: four
+ * times the book's own size, and never less than 256 MiB. A book's text inflates three or four
+ * times, its pictures hardly at all; a zip bomb a thousand times.
+ */
+export const MIN_BOOK_INFLATED_BYTES = 256 * 1024 * 1024;
+export const INFLATED_BYTES_PER_BOOK_BYTE = 4;
+
+export const inflationBudgetFor = (bookBytes: number): number =>
+  Math.max(MIN_BOOK_INFLATED_BYTES, INFLATED_BYTES_PER_BOOK_BYTE * bookBytes);
 
 /**
  * What one open book has inflated. A name read again (a section shown again, a search) costs only
@@ -17,7 +25,7 @@ export class InflationBudget {
   private spent = 0;
   private readonly byName = new Map<string, number>();
 
-  constructor(readonly limit = MAX_BOOK_INFLATED_BYTES) {}
+  constructor(readonly limit: number) {}
 
   /** Counts `size` bytes inflated so far by a read of `name`; false once the book is past its budget. */
   charge(name: string, size: number): boolean {

@@ -8,7 +8,7 @@ import {
   refusalMarkup,
   sanitizeSectionData,
 } from "./bookContent";
-import { InflationBudget, readEntryBlob, readEntryText } from "./bookEntries";
+import { InflationBudget, inflationBudgetFor, readEntryBlob, readEntryText } from "./bookEntries";
 import { MAX_COVER_BYTES } from "./bookMetadata";
 import { mapStyleSheetData } from "./prefixedCss";
 import { lendRootAsBody } from "./sectionDocuments";
@@ -227,7 +227,7 @@ export async function makeEpubBook(file: PickedFile): Promise<FoliateBook> {
   if (!isZip(bytes)) throw new UnsupportedTypeError("File type not supported");
   const byName = new Map((await readZipEntries(bytes)).map((entry) => [entry.filename, entry]));
   // one budget for every byte this book inflates while it is open
-  const budget = new InflationBudget();
+  const budget = new InflationBudget(inflationBudgetFor(bytes.length));
   // the manifest's types, known once the package is read; what is read before is XML
   const typeOf = new Map<string, string>();
   let packagePath: string | null = null;
