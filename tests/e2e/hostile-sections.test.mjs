@@ -312,12 +312,33 @@ describe("hostile sections in the real window", () => {
     app = null;
   });
 
+  it("reads one entry listed under 16 names no further than its stated size, and within one budget", async () => {
+    app = await openBook("aliases");
+    const first = await until_(app, new RegExp(REFUSED), "at the first of the 16 names", 60000);
+    assert.match(first.text, /grande demais/);
+    // each name inflates a piece of 64 MiB before its lie shows: four of them spend the budget,
+    // and the rest of the book, the ordinary section included, is refused with that reason
+    const OVER_BUDGET = /descompacta mais do que o leitor admite/;
+    const state = await turnTo(app, OVER_BUDGET, "once the budget is spent");
+    assert.doesNotMatch(state.text, new RegExp(ORDINARY_TEXT));
+    for (let n = 0; n < 12; n += 1) {
+      await click(app, "Próxima página");
+      await sleep(500);
+      const later = await until_(app, new RegExp(REFUSED), `${n + 1} pages after the budget was spent`);
+      assert.doesNotMatch(later.text, new RegExp(ORDINARY_TEXT), "a section was read past the budget");
+    }
+    const { peak } = webProcessMemory(app);
+    console.log(`# aliases: web process peak ${mib(peak)}`);
+    assert.ok(peak < MEMORY_BOUND, `the web process reached ${mib(peak)}`);
+    await app.quit();
+    app = null;
+  });
+
   for (const [name, reason, sections] of [
     ["entities", /declara entidades/, 1],
     ["chained", /declara entidades/, 1],
     ["nesting", /aninhados em excesso/, 2],
     ["inflation", /grande demais/, 1],
-    ["aliases", /maior do que o livro declara/, 8],
   ]) {
     it(`shows a bomb (${name}) as the reader's message, stays answering and small, and reads on`, async () => {
       app = await openBook(name);

@@ -66,8 +66,20 @@ describe("reading zip entries under a bound", () => {
     // the same data under another name, as a zip that lists one entry sixteen times
     const alias = Object.assign(Object.create(Object.getPrototypeOf(entry)), entry, { filename: "b.xhtml" });
     await expect(readEntryBlob(alias, "image/png", bytes.length, budget)).rejects.toMatchObject({ reason: "budget" });
-    expect(budget.charge("c.xhtml", 1000)).toBe(true);
-    expect(budget.charge("d.xhtml", 1)).toBe(false);
+    // past the budget, the rest of the book is refused, and a name refused once is not inflated again
+    expect(budget.charge("c.xhtml", 1)).toBe(false);
+    expect(budget.mayStart("a.xhtml", bytes.length)).toBe(true);
+    expect(budget.mayStart("b.xhtml", 1)).toBe(false);
+  });
+
+  it("refuses at once a read whose stated size the budget cannot hold, and a name whose zip lied", async () => {
+    const budget = new InflationBudget(bytes.length - 1);
+    await expect(readEntryText(await entryOf(bytes, bytes.length), bytes.length, budget)).rejects.toMatchObject({ reason: "budget" });
+    const lying = new InflationBudget(10 * bytes.length);
+    const entry = await entryOf(bytes, 1024);
+    await expect(readEntryText(entry, bytes.length, lying)).rejects.toMatchObject({ reason: "mismatch" });
+    expect(lying.mayStart(entry.filename, 1024)).toBe(false);
+    await expect(readEntryBlob(entry, undefined, bytes.length, lying)).rejects.toMatchObject({ reason: "mismatch" });
   });
 
   it("gives a book four times its own size to inflate, and a small one 256 MiB", () => {

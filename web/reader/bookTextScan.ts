@@ -15,7 +15,8 @@ export type RefusalReason = "size" | "mismatch" | "budget" | "depth" | "entities
 
 const REASONS: Record<RefusalReason, string> = {
   size: "ele é grande demais",
-  mismatch: "ele é maior do que o livro declara",
+  // larger than its zip says: to the reader, too large
+  mismatch: "ele é grande demais",
   budget: "o livro todo descompacta mais do que o leitor admite",
   depth: "seus elementos estão aninhados em excesso",
   entities: "ele declara entidades que o leitor não expande",
