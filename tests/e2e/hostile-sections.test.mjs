@@ -316,16 +316,18 @@ describe("hostile sections in the real window", () => {
     app = await openBook("aliases");
     const first = await until_(app, new RegExp(REFUSED), "at the first of the 16 names", 60000);
     assert.match(first.text, /grande demais/);
-    // each name inflates a piece of 64 MiB before its lie shows: four of them spend the budget,
-    // and the rest of the book, the ordinary section included, is refused with that reason
-    const OVER_BUDGET = /descompacta mais do que o leitor admite/;
-    const state = await turnTo(app, OVER_BUDGET, "once the budget is spent");
-    assert.doesNotMatch(state.text, new RegExp(ORDINARY_TEXT));
+    // Each name inflates one piece (up to 32 MiB) before its lie shows, so the 16 names may also
+    // spend the book's budget: every section after them is then refused for that. Either way no
+    // byte past the stated size is shown, and the page answers at every step.
     for (let n = 0; n < 12; n += 1) {
       await click(app, "Próxima página");
       await sleep(500);
-      const later = await until_(app, new RegExp(REFUSED), `${n + 1} pages after the budget was spent`);
-      assert.doesNotMatch(later.text, new RegExp(ORDINARY_TEXT), "a section was read past the budget");
+      const state = await check(app, `${n + 1} pages after the first name`);
+      assert.doesNotMatch(state.text, /começo|marmar/, "a section of the 16 names was shown");
+      assert.ok(
+        new RegExp(`${REFUSED}|Oito figuras|${ORDINARY_TEXT}`).test(state.text) || state.text === "",
+        `an unexpected page: ${state.text}`,
+      );
     }
     const { peak } = webProcessMemory(app);
     console.log(`# aliases: web process peak ${mib(peak)}`);

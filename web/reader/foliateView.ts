@@ -158,25 +158,34 @@ interface ZipReaderBase {
  */
 function bytesReader(blobReader: abstract new (...args: never[]) => unknown, bytes: Uint8Array): ZipReaderBase {
   const Base = Object.getPrototypeOf(blobReader) as new () => ZipReaderBase;
+  let ranSince = performance.now();
   class BytesReader extends Base {
     constructor() {
       super();
       this.size = bytes.length;
     }
     async readUint8Array(offset: number, length: number): Promise<Uint8Array> {
+      // Every range is at hand, so an entry would inflate from start to end in one task: the
+      // page's other tasks (an answer to the host's watch among them) come in every 50 ms.
+      if (performance.now() - ranSince > YIELD_AFTER_MS) {
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        ranSince = performance.now();
+      }
       return bytes.slice(offset, offset + length);
     }
   }
   return new BytesReader();
 }
 
+const YIELD_AFTER_MS = 50;
+
 /** The compressed bytes zip.js reads at a time (its default is 512 KiB). */
-const ZIP_CHUNK_BYTES = 64 * 1024;
+const ZIP_CHUNK_BYTES = 32 * 1024;
 
 /** The entries of the zip held in `bytes` (zip.js, workers off). */
 export async function readZipEntries(bytes: Uint8Array): Promise<ZipEntry[]> {
   const { configure, ZipReader, BlobReader } = await import("foliate-js/vendor/zip.js");
-  // The inflater writes all it makes of one chunk at once: 64 KiB of a bomb is about 64 MiB.
+  // The inflater writes all it makes of one chunk at once: 32 KiB of a bomb is about 32 MiB.
   configure({ useWebWorkers: false, chunkSize: ZIP_CHUNK_BYTES });
   return new ZipReader(bytesReader(BlobReader, bytes)).getEntries();
 }
