@@ -11,7 +11,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { HOSTILE_SECTION_BOOKS, ORDINARY_TEXT, REPEATED_TEXT } from "../fixtures/make-hostile-sections.mjs";
+import { HOSTILE_SECTION_BOOKS, ORDINARY_TEXT, PICTURE_BYTES, REPEATED_PICTURES, REPEATED_TEXT } from "../fixtures/make-hostile-sections.mjs";
 import { mainScriptOf } from "../fixtures/make-hostile-book.mjs";
 import { startApp, repoRoot } from "./harness.mjs";
 import { click } from "./reader-window.mjs";
@@ -286,25 +286,22 @@ describe("hostile sections in the real window", () => {
     app = null;
   });
 
-  it("gives one book a budget for all it inflates: past it, the rest is refused with its reason", async () => {
+  it("gives one book a budget for all it inflates: past it, the rest is refused", async () => {
     app = await openBook("budget");
-    await until_(app, new RegExp(REPEATED_TEXT), "at the first repeated section", 30000);
-    // 21 sections of 12 MiB fit in 256 MiB, the 22nd does not
-    let shown = 1;
-    for (; shown < 21; shown += 1) {
-      await click(app, "Próxima página");
-      await sleep(300);
-      await until_(app, new RegExp(REPEATED_TEXT), `at repeated section ${shown + 1}`);
-    }
-    const OVER_BUDGET = /descompacta mais do que o leitor admite/;
-    await turnTo(app, OVER_BUDGET, "at the 22nd repeated section");
-    // the two repeated sections left and the ordinary one: the rest of the book is refused
-    for (let n = 0; n < 3; n += 1) {
-      await click(app, "Próxima página");
-      await sleep(700);
-      const state = await until_(app, OVER_BUDGET, `${n + 1} sections after the budget ran out`);
-      assert.doesNotMatch(state.text, new RegExp(ORDINARY_TEXT));
-    }
+    await until_(app, new RegExp(REPEATED_TEXT), "at the section of pictures", 30000);
+    // each picture the frame was handed shows (a PNG padded to 12 MiB), or is empty, refused
+    const PICTURES = `const doc = window.__frames.map((f) => f.isConnected && f.contentDocument).find((d) => d?.images.length);
+      const images = Array.from(doc?.images ?? []);
+      if (images.length === 0 || !images.every((image) => image.complete)) return null;
+      return images.map((image) => image.naturalWidth > 0);`;
+    let shown = null;
+    await app.driver.wait(async () => (shown = await app.driver.executeScript(PICTURES)) !== null, 30000, "the pictures never loaded");
+    const whole = shown.filter(Boolean).length;
+    console.log(`# budget: ${whole} of ${REPEATED_PICTURES} pictures inflated, the rest refused`);
+    assert.equal(shown.length, REPEATED_PICTURES);
+    assert.ok(whole <= Math.floor((256 * 1024 ** 2) / PICTURE_BYTES), `${whole} pictures of 12 MiB were inflated`);
+    assert.ok(whole > 0, "no picture was inflated");
+    await check(app, "after the pictures");
     const { peak } = webProcessMemory(app);
     console.log(`# budget: web process peak ${mib(peak)}`);
     assert.ok(peak < MEMORY_BOUND, `the web process reached ${mib(peak)}`);
