@@ -16,7 +16,6 @@ import {
   LONG_TITLE,
   ORDINARY_TEXT,
   ORDINARY_TITLE,
-  STYLE_BOMB_TITLE,
 } from "../fixtures/make-hostile-sections.mjs";
 import { startApp, By, until, waitForScreen } from "./harness.mjs";
 import { click } from "./reader-window.mjs";
@@ -157,7 +156,8 @@ describe("hostile books and the library, in the real window", () => {
     app.driver.executeScript(
       "return document.querySelector('.library-cover-card__status')?.textContent.trim() ?? null",
     );
-  const openCard = () => press(app, By.xpath(`//button[@aria-label=${JSON.stringify(`Abrir ${STYLE_BOMB_TITLE}`)}]`), "the card");
+  // the card's title is the file's name until an opening has shown a first page, which the bomb may prevent
+  const openCard = () => press(app, By.css("button.library-cover-card__open"), "the card");
 
   it("marks a book that ended the page twice, and asks before opening it again", async () => {
     // the import's file, "Cancelar" for the question before the third opening, then another book
