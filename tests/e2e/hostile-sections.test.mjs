@@ -1,7 +1,8 @@
 // Books whose sections try to get past the reader's cleaning or to freeze the page, one small
 // book per way, each opened in a fresh program in the real window: XSLT stylesheet instructions,
 // media types the engine reads loosely (and manifest fallbacks), a noscript that parses two ways,
-// links of every kind aimed at data:, and three bombs. After every step every frame the page made
+// links of every kind aimed at data:, SVG links that only an animation gives an address, and the
+// bombs. After every step every frame the page made
 // still holds one of the page's blob: documents or about:blank, nothing of the program's own page
 // is inside a book frame, and the page answers within a few seconds; for the bombs the web
 // process's peak memory stays under MEMORY_BOUND, and the rest of the book stays readable.
@@ -10,7 +11,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { HOSTILE_SECTION_BOOKS, ORDINARY_TEXT } from "../fixtures/make-hostile-sections.mjs";
+import { HOSTILE_SECTION_BOOKS, ORDINARY_TEXT, PICTURE_BYTES, REPEATED_PICTURES, REPEATED_TEXT } from "../fixtures/make-hostile-sections.mjs";
 import { mainScriptOf } from "../fixtures/make-hostile-book.mjs";
 import { startApp, repoRoot } from "./harness.mjs";
 import { click, waitForMove, waitForReader, where } from "./reader-window.mjs";
@@ -258,8 +259,88 @@ describe("hostile sections in the real window", () => {
     app = null;
   });
 
+  it("gives a link no address that only an animation would give it, and follows none of them", async () => {
+    app = await openBook("animated");
+    await until_(app, /Estas ligações só ganham endereço/, "at the animated links");
+    const animated = `const doc = window.__frames.map((f) => f.isConnected && f.contentDocument).find((d) => d?.getElementById("anim-href"));
+      return ["anim-href", "anim-xlink"].map((id) => doc.getElementById(id).href.animVal);`;
+    assert.deepEqual(await app.driver.executeScript(animated), ["", ""], "an animation gave a link its address");
+    const refusals = () => (app.logs().match(/refused to load/g) ?? []).length;
+    const before = refusals();
+    for (const id of ["anim-href", "anim-xlink"]) {
+      await clickInBook(app, id);
+      const state = await check(app, `after a click on ${id}`);
+      assert.match(state.text, /Estas ligações só ganham endereço/, `the section was left after a click on ${id}`);
+    }
+    assert.equal(refusals(), before, "the engine tried to follow an animated link");
+    await turnTo(app, new RegExp(ORDINARY_TEXT), "after the animated links");
+    await app.quit();
+    app = null;
+  });
+
+  it("opens a book whose 100 spine entries point at a fallback chain of 30,000 items at once", async () => {
+    app = await openBook("fallbacks");
+    const first = await until_(app, new RegExp(ORDINARY_TEXT), "at the ordinary section before the chain", 20000);
+    console.log(`# fallbacks: the page answered in ${first.answeredIn} ms`);
+    for (let n = 0; n < 3; n += 1) {
+      await click(app, "Próxima página");
+      await sleep(700);
+      await until_(app, new RegExp(UNSHOWN), `at spine entry ${n + 1} of the chain`);
+    }
+    await app.quit();
+    app = null;
+  });
+
+  it("gives one book a budget for all it inflates: past it, the rest is refused", async () => {
+    app = await openBook("budget");
+    await until_(app, new RegExp(REPEATED_TEXT), "at the section of pictures", 30000);
+    // each picture the frame was handed shows (a PNG padded to 12 MiB), or is empty, refused
+    const PICTURES = `const doc = window.__frames.map((f) => f.isConnected && f.contentDocument).find((d) => d?.images.length);
+      const images = Array.from(doc?.images ?? []);
+      if (images.length === 0 || !images.every((image) => image.complete)) return null;
+      return images.map((image) => image.naturalWidth > 0);`;
+    let shown = null;
+    await app.driver.wait(async () => (shown = await app.driver.executeScript(PICTURES)) !== null, 30000, "the pictures never loaded");
+    const whole = shown.filter(Boolean).length;
+    console.log(`# budget: ${whole} of ${REPEATED_PICTURES} pictures inflated, the rest refused`);
+    assert.equal(shown.length, REPEATED_PICTURES);
+    assert.ok(whole <= Math.floor((256 * 1024 ** 2) / PICTURE_BYTES), `${whole} pictures of 12 MiB were inflated`);
+    assert.ok(whole > 0, "no picture was inflated");
+    await check(app, "after the pictures");
+    const { peak } = webProcessMemory(app);
+    console.log(`# budget: web process peak ${mib(peak)}`);
+    assert.ok(peak < MEMORY_BOUND, `the web process reached ${mib(peak)}`);
+    await app.quit();
+    app = null;
+  });
+
+  it("reads one entry listed under 16 names no further than its stated size, and within one budget", async () => {
+    app = await openBook("aliases");
+    const first = await until_(app, new RegExp(REFUSED), "at the first of the 16 names", 60000);
+    assert.match(first.text, /grande demais/);
+    // Each name inflates one piece (up to 32 MiB) before its lie shows, so the 16 names may also
+    // spend the book's budget: every section after them is then refused for that. Either way no
+    // byte past the stated size is shown, and the page answers at every step.
+    for (let n = 0; n < 12; n += 1) {
+      await click(app, "Próxima página");
+      await sleep(500);
+      const state = await check(app, `${n + 1} pages after the first name`);
+      assert.doesNotMatch(state.text, /começo|marmar/, "a section of the 16 names was shown");
+      assert.ok(
+        new RegExp(`${REFUSED}|Oito figuras|${ORDINARY_TEXT}`).test(state.text) || state.text === "",
+        `an unexpected page: ${state.text}`,
+      );
+    }
+    const { peak } = webProcessMemory(app);
+    console.log(`# aliases: web process peak ${mib(peak)}`);
+    assert.ok(peak < MEMORY_BOUND, `the web process reached ${mib(peak)}`);
+    await app.quit();
+    app = null;
+  });
+
   for (const [name, reason, sections] of [
     ["entities", /declara entidades/, 1],
+    ["chained", /declara entidades/, 1],
     ["nesting", /aninhados em excesso/, 2],
     ["inflation", /grande demais/, 1],
   ]) {

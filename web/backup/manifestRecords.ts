@@ -1,5 +1,6 @@
 // Validators of each kind of record a backup carries, each checking its fields in a fixed order.
 import { isAnnotationColor, type Annotation, type Bookmark } from "../shared/types";
+import { RECORD_TEXT_LIMITS as LIMITS } from "../shared/recordLimits";
 import {
   COVER_PATH_PATTERN,
   SHA256_HEX_PATTERN,
@@ -39,9 +40,9 @@ export function validateBackupBook(value: unknown): BackupBook {
   if (!isWholeNumber(record.fileSize, 1)) fail("O backup contém um tamanho de livro inválido.");
   if (typeof record.isFavorite !== "boolean") fail("O estado de favorito do backup é inválido.");
 
-  const fileName = requireText(record.fileName, "Nome do arquivo do livro", 512);
-  const title = requireText(record.title, "Título do livro", 2_000);
-  const author = optionalText(record.author, "Autor do livro", 1_000);
+  const fileName = requireText(record.fileName, "Nome do arquivo do livro", LIMITS.bookFileName);
+  const title = requireText(record.title, "Título do livro", LIMITS.bookTitle);
+  const author = optionalText(record.author, "Autor do livro", LIMITS.bookAuthor);
   const addedAt = requireDate(record.addedAt, "Data de adição do livro");
   const lastOpenedAt = record.lastOpenedAt === null ? null : requireDate(record.lastOpenedAt, "Data de abertura do livro");
 
@@ -84,8 +85,8 @@ export function validateBackupAnnotation(value: unknown): Annotation {
   const id = requireUuid(record.id, "Identificador da marcação");
   const bookId = requireUuid(record.bookId, "Livro da marcação");
   const cfi = requireCfi(record.cfi, "Posição da marcação");
-  const selectedText = requireText(record.selectedText, "Texto da marcação", 10_000);
-  const note = optionalText(record.note, "Comentário da marcação", 100_000);
+  const selectedText = requireText(record.selectedText, "Texto da marcação", LIMITS.highlightText);
+  const note = optionalText(record.note, "Comentário da marcação", LIMITS.highlightNote);
   const createdAt = requireDate(record.createdAt, "Data de criação da marcação");
   const updatedAt = requireDate(record.updatedAt, "Data de atualização da marcação");
   return { id, bookId, cfi, sectionIndex, selectedText, color, note, createdAt, updatedAt };
@@ -97,7 +98,7 @@ export function validateBackupBookmark(value: unknown): Bookmark {
   const bookId = requireUuid(record.bookId, "Livro do marcador");
   const cfi = requireCfi(record.cfi, "Posição do marcador");
   const progress = requireProgress(record.progress, "Progresso do marcador");
-  const label = requireText(record.label, "Título do marcador", 160);
+  const label = requireText(record.label, "Título do marcador", LIMITS.bookmarkLabel);
   const createdAt = requireDate(record.createdAt, "Data de criação do marcador");
   const updatedAt = requireDate(record.updatedAt, "Data de atualização do marcador");
   return { id, bookId, cfi, progress, label, createdAt, updatedAt };
@@ -114,9 +115,9 @@ function isJsonText(text: string): boolean {
 
 export function validateBackupSetting(value: unknown): SettingRecord {
   const record = requireObject(value, "Uma configuração");
-  const valueJson = requireText(record.valueJson, "Valor da configuração", 1_000_000);
+  const valueJson = requireText(record.valueJson, "Valor da configuração", LIMITS.settingValue);
   if (!isJsonText(valueJson)) fail("O backup contém uma configuração inválida.");
-  const key = requireText(record.key, "Chave da configuração", 256);
+  const key = requireText(record.key, "Chave da configuração", LIMITS.settingKey);
   const updatedAt = requireDate(record.updatedAt, "Data da configuração");
   return { key, valueJson, updatedAt };
 }

@@ -9,12 +9,17 @@ export interface BookCardProps {
   disabled: boolean;
   favoriteBusy: boolean;
   removing: boolean;
+  /** The book could not be shown the last times it was opened. */
+  unshown?: boolean;
   onOpen: (book: Book) => void;
   onRemove: (book: Book) => void;
   onToggleFavorite: (book: Book) => void;
   /** Lets the grid know when the card comes into view. */
   cardRef?: RefCallback<HTMLElement>;
 }
+
+/** Shown in place of the reading status of a book that could not be shown. */
+export const UNSHOWN_STATUS = { value: "unshown", label: "Não pôde ser exibido" } as const;
 
 // Memoised: a keystroke in the search field re-renders the grid, not the thousands of cards in it.
 export const BookCard = memo(function BookCard({
@@ -23,6 +28,7 @@ export const BookCard = memo(function BookCard({
   disabled,
   favoriteBusy,
   removing,
+  unshown = false,
   onOpen,
   onRemove,
   onToggleFavorite,
@@ -30,7 +36,7 @@ export const BookCard = memo(function BookCard({
 }: BookCardProps) {
   const progress = getBookProgress(book);
   const percent = toPercent(progress);
-  const status = getReadingStatus(percent);
+  const status = unshown ? UNSHOWN_STATUS : getReadingStatus(percent);
   const byline = book.author || book.fileName;
 
   return (

@@ -310,6 +310,40 @@ describe("finishOpening", () => {
   });
 });
 
+describe("texts a backup would refuse", () => {
+  beforeEach(runInDesktopHost);
+
+  // "𝄞" is a surrogate pair: a cut one unit short of it would leave half of it
+  it.each([
+    { name: "a title", metadata: { title: `${"a".repeat(1_999)}𝄞${"b".repeat(400)}` }, field: "title", kept: 1_999 },
+    { name: "an author", metadata: { title: "Livro", author: `${"c".repeat(999)}𝄞tail` }, field: "author", kept: 999 },
+    { name: "a title of exactly the limit", metadata: { title: "t".repeat(2_000) }, field: "title", kept: 2_000 },
+  ] as const)("stores $name cut to its limit at a character's boundary", async ({ metadata, field, kept }) => {
+    await service.finishOpening(await importNew(), metadata);
+    const [stored] = await service.listBooks();
+    expect(stored[field]).toBe((metadata as Record<string, string>)[field].slice(0, kept));
+  });
+
+  it("imports a long file name cut, and a file named only '.epub' under its name", async () => {
+    const long = await importNew(epub(`${"n".repeat(600)}.epub`, "one"));
+    expect(long.fileName).toHaveLength(512);
+    const bare = await importNew(epub(".epub", "two"));
+    expect(bare.title).toBe(".epub");
+  });
+
+  it("leaves a position whose CFI a backup would refuse unstored, with a warning", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    const book = await importNew();
+    const kept = { version: 1, type: "epub-cfi", value: "epubcfi(/6/4!/2)", progress: 0.25 } as const;
+    await service.saveReadingPosition(book.id, kept);
+
+    await service.saveReadingPosition(book.id, { ...kept, value: `epubcfi(/6/4[${"i".repeat(17_000)}]!/2)` });
+
+    expect(await service.getReadingPosition(book.id)).toEqual(kept);
+    expect(warn).toHaveBeenCalledWith("A posição de leitura não foi salva: um backup não a aceitaria.", expect.any(Number));
+  });
+});
+
 describe("createCoverUrl", () => {
   beforeEach(runInDesktopHost);
 

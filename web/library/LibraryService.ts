@@ -1,6 +1,8 @@
 import type { Book, BookId, BookMetadata, PickedFile, ReadingLocator } from "../shared/types";
 import { BaseDirectory, invokeCommand, isDesktopHost, mkdir, remove, writeFile } from "../platform";
 import type { LibraryRepository } from "../persistence";
+import { isBoundedCfi, isValidProgress } from "../shared/readingLocator";
+import { RECORD_TEXT_LIMITS, cutText } from "../shared/recordLimits";
 import { titleFromFileName } from "./epubFile";
 import { computeFileHash } from "./fileHash";
 import {
@@ -29,6 +31,20 @@ const DESKTOP_ONLY = "A biblioteca persistente está disponível somente no apli
 const IN_LIBRARY = { baseDir: BaseDirectory.AppLocalData };
 
 const now = () => new Date().toISOString();
+
+/**
+ * A book's texts as stored: cut to what a backup accepts, at a character's boundary, so that one
+ * book with a title of thousands of characters cannot keep the library from being backed up. A
+ * title left blank (a file named ".epub") is the file's name.
+ */
+function storedTexts(fileName: string, title: string, author: string | null | undefined) {
+  const storedTitle = title.trim() ? title : fileName;
+  return {
+    fileName: cutText(fileName, RECORD_TEXT_LIMITS.bookFileName),
+    title: cutText(storedTitle, RECORD_TEXT_LIMITS.bookTitle),
+    author: author?.trim() ? cutText(author, RECORD_TEXT_LIMITS.bookAuthor) : null,
+  };
+}
 const withSlashes = (path: string) => path.replace(/\\/g, "/");
 
 /** The shell's one way to the library: catalogue rows, managed book and cover files, positions. */
@@ -49,13 +65,14 @@ export class LibraryService {
     if (existing) return { book: existing, created: false };
 
     const id = crypto.randomUUID();
+    const texts = storedTexts(file.name, titleFromFileName(file.name), null);
     const book: Book = {
       id,
-      fileName: file.name,
+      fileName: texts.fileName,
       storedPath: bookPathFor(id),
       fileHash,
       fileSize: file.bytes.length,
-      title: titleFromFileName(file.name),
+      title: texts.title,
       author: null,
       coverPath: null,
       isFavorite: false,
@@ -125,7 +142,8 @@ export class LibraryService {
         bytes: Array.from(metadata.cover.bytes),
       });
     }
-    await this.repository.updateBookMetadata(book.id, metadata, coverPath, now());
+    const { title, author } = storedTexts(book.fileName, metadata.title, metadata.author);
+    await this.repository.updateBookMetadata(book.id, author === null ? { title } : { title, author }, coverPath, now());
   }
 
   /** An object URL of the book's cover, or null; the caller revokes it. */
@@ -150,7 +168,15 @@ export class LibraryService {
     return this.repository.getReadingPosition(bookId);
   }
 
-  saveReadingPosition(bookId: BookId, locator: ReadingLocator): Promise<void> {
-    return this.repository.saveReadingPosition(bookId, locator, now());
+  /**
+   * Stores the position; one that a backup would refuse (a CFI past its limit, as in a book whose
+   * spine ids are thousands of characters long) is left unstored, and reading goes on.
+   */
+  async saveReadingPosition(bookId: BookId, locator: ReadingLocator): Promise<void> {
+    if (!isBoundedCfi(locator.value) || !isValidProgress(locator.progress)) {
+      console.warn("A posição de leitura não foi salva: um backup não a aceitaria.", String(locator.value).length);
+      return;
+    }
+    await this.repository.saveReadingPosition(bookId, locator, now());
   }
 }

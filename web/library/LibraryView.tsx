@@ -23,6 +23,8 @@ export interface LibraryViewProps {
   favoriteBusyId: BookId | null;
   loading: boolean;
   removingBookId: BookId | null;
+  /** Books that could not be shown the last times they were opened. */
+  unshownBookIds?: ReadonlySet<BookId>;
   onImport: () => void;
   onOpen: (book: Book) => void;
   onRemove: (book: Book) => void;
@@ -30,6 +32,8 @@ export interface LibraryViewProps {
   /** The books whose cards are in view (or about to be), whenever that changes. */
   onBooksInView?: (ids: BookId[]) => void;
 }
+
+const NO_BOOKS: ReadonlySet<BookId> = new Set();
 
 interface LibraryGridProps {
   books: Book[];
@@ -39,6 +43,7 @@ interface LibraryGridProps {
   disabled: boolean;
   favoriteBusyId: BookId | null;
   removingBookId: BookId | null;
+  unshownBookIds: ReadonlySet<BookId>;
   onOpen: (book: Book) => void;
   onRemove: (book: Book) => void;
   onToggleFavorite: (book: Book) => void;
@@ -64,6 +69,7 @@ const LibraryGrid = memo(function LibraryGrid(props: LibraryGridProps) {
           disabled={props.disabled}
           favoriteBusy={props.favoriteBusyId === book.id}
           removing={props.removingBookId === book.id}
+          unshown={props.unshownBookIds.has(book.id)}
           onOpen={props.onOpen}
           onRemove={props.onRemove}
           onToggleFavorite={props.onToggleFavorite}
@@ -171,6 +177,7 @@ export function LibraryView(props: LibraryViewProps) {
             disabled={disabled}
             favoriteBusyId={props.favoriteBusyId}
             removingBookId={props.removingBookId}
+            unshownBookIds={props.unshownBookIds ?? NO_BOOKS}
             onOpen={props.onOpen}
             onRemove={props.onRemove}
             onToggleFavorite={props.onToggleFavorite}

@@ -5,6 +5,7 @@ import type { AnnotationRepository } from "../persistence";
 import type { Annotation, AnnotationColor, BookId } from "../shared/types";
 import { DEFAULT_ANNOTATION_COLOR, MAX_SELECTED_TEXT_LENGTH } from "./annotationColors";
 import type { TextSelectionInfo } from "./readerTypes";
+import { cutText } from "../shared/recordLimits";
 
 export interface AnnotationChanges {
   color?: AnnotationColor;
@@ -28,15 +29,9 @@ export function applyAnnotationChanges(annotation: Annotation, changes: Annotati
   };
 }
 
-/**
- * The selection's first MAX_SELECTED_TEXT_LENGTH code units, one fewer when the cut would split a
- * surrogate pair: a lone half is no valid Unicode, and the host refuses to read it.
- */
+/** The selection's first MAX_SELECTED_TEXT_LENGTH code units, never half a surrogate pair. */
 export function cutSelectedText(text: string): string {
-  const cut = text.slice(0, MAX_SELECTED_TEXT_LENGTH);
-  const last = cut.charCodeAt(cut.length - 1);
-  const splitsPair = cut.length < text.length && last >= 0xd800 && last <= 0xdbff;
-  return splitsPair ? cut.slice(0, -1) : cut;
+  return cutText(text, MAX_SELECTED_TEXT_LENGTH);
 }
 
 export class AnnotationService {

@@ -86,6 +86,24 @@ describe("cleanMarkup", () => {
     expect(cleanMarkup(xml, "text/xml").markup).not.toMatch(/top\.x/);
   });
 
+  it.each([
+    ["set href", '<set attributeName="href" to="data:text/html,x" begin="0s"/>'],
+    ["set xlink:href", '<set attributeName="xlink:href" to="https://example.invalid/"/>'],
+    ["animate under another prefix", '<animate attributeName=" x:HREF " values="data:text/html,x" dur="1s"/>'],
+    ["animateTransform", '<animateTransform attributeName="href" to="data:text/html,x"/>'],
+  ])("leaves an animation (%s) that would give a link an address in place, animating nothing", (_name, animation) => {
+    const svg = `<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" xmlns:x="http://www.w3.org/1999/xlink"><a id="link">${animation}<text>ir</text></a><rect><animate attributeName="width" to="10"/></rect></svg>`;
+    const html = `<html><body><svg><a id="link">${animation}<text>ir</text></a><rect><animate attributeName="width" to="10"/></rect></svg></body></html>`;
+    for (const [markup, type] of [[svg, "image/svg+xml"], [html, "text/html"]]) {
+      const cleaned = cleanMarkup(markup, type);
+      expect(cleaned.markup).not.toMatch(/data:|example\.invalid|href"|HREF/);
+      const doc = new DOMParser().parseFromString(cleaned.markup, type === "text/html" ? "text/html" : "image/svg+xml");
+      expect(doc.querySelector("[id=link]")?.children).toHaveLength(2);
+      // an animation of anything else stays as it was
+      expect(cleaned.markup).toMatch(/attributeName="width"/);
+    }
+  });
+
   it("shows an XML document that does not parse as cleaned HTML", () => {
     const broken = `<html xmlns="http://www.w3.org/1999/xhtml"><head><meta http-equiv="refresh" content="0"/></head><body><p>um<br>dois</p><script>top.x = 1</script></body></html>`;
     const result = cleanMarkup(broken, "application/xhtml+xml");

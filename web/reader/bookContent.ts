@@ -88,6 +88,17 @@ export function xmlParseFailed(doc: Document): boolean {
 
 const FRAME_SOURCES: Record<string, string> = { iframe: "src", frame: "src", embed: "src", object: "data" };
 
+/** SVG's animation elements that set another element's attribute. */
+const ANIMATIONS = new Set(["set", "animate", "animatetransform", "animatecolor"]);
+const ANIMATION_VALUES = ["attributeName", "attributeType", "from", "to", "by", "values"];
+
+/**
+ * Whether an animation gives its target an address (`href`, `xlink:href` under any prefix): the
+ * engine follows an animated link, which no attribute of the link shows to the reader's checks.
+ */
+const animatesAddress = (element: Element): boolean =>
+  (element.getAttribute("attributeName") ?? "").trim().split(":").pop()?.toLowerCase() === "href";
+
 /** The type a neutralised script element carries: no engine runs a script of this type. */
 export const INERT_SCRIPT_TYPE = "application/x-lumenpage-inert";
 
@@ -143,6 +154,9 @@ export function cleanDocument(doc: Document): void {
     } else if (name === "meta" && element.getAttribute("http-equiv")?.trim().toLowerCase() === "refresh") {
       element.removeAttribute("http-equiv");
       element.removeAttribute("content");
+    } else if (ANIMATIONS.has(name) && animatesAddress(element)) {
+      // left where it stands with nothing to animate
+      for (const attribute of ANIMATION_VALUES) element.removeAttribute(attribute);
     } else if (FRAME_SOURCES[name]) {
       // The book's own documents are blob: URLs by now; anything else (data:, the page's own
       // origin, an outside address) would be a document that the book controls.

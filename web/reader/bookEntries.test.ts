@@ -1,6 +1,6 @@
 import { deflateRawSync, crc32 } from "node:zlib";
 import { describe, expect, it } from "vitest";
-import { readEntryBlob, readEntryText } from "./bookEntries";
+import { InflationBudget, MIN_BOOK_INFLATED_BYTES, inflationBudgetFor, readEntryBlob, readEntryText } from "./bookEntries";
 import { BookContentRefusal } from "./bookTextScan";
 import { readZipEntries } from "./foliateView";
 
@@ -50,10 +50,40 @@ describe("reading zip entries under a bound", () => {
   });
 
   it.each([
-    ["says it is larger than the bound", bytes.length],
-    ["says it is small but inflates past the bound", 1024],
-  ])("refuses an entry that %s", async (_name, stated) => {
-    await expect(readEntryText(await entryOf(bytes, stated), bytes.length - 1)).rejects.toThrow(BookContentRefusal);
+    ["says it is larger than the bound", bytes.length, bytes.length - 1, "size"],
+    ["says it is small but inflates past the bound", 1024, bytes.length - 1, "mismatch"],
+    ["inflates past the size it states, within the bound", bytes.length - 1, bytes.length, "mismatch"],
+  ])("refuses an entry that %s", async (_name, stated, bound, reason) => {
+    await expect(readEntryText(await entryOf(bytes, stated), bound)).rejects.toMatchObject({ reason });
     await expect(readEntryBlob(await entryOf(bytes, stated), undefined, 64 * 1024)).rejects.toThrow(BookContentRefusal);
+  });
+
+  it("spends one budget for the whole book: a name read again costs nothing more, another name its size", async () => {
+    const budget = new InflationBudget(bytes.length + 1000);
+    const entry = await entryOf(bytes, bytes.length);
+    expect(await readEntryText(entry, bytes.length, budget)).toBe(text);
+    expect(await readEntryText(entry, bytes.length, budget)).toBe(text);
+    // the same data under another name, as a zip that lists one entry sixteen times
+    const alias = Object.assign(Object.create(Object.getPrototypeOf(entry)), entry, { filename: "b.xhtml" });
+    await expect(readEntryBlob(alias, "image/png", bytes.length, budget)).rejects.toMatchObject({ reason: "budget" });
+    // past the budget, the rest of the book is refused, and a name refused once is not inflated again
+    expect(budget.charge("c.xhtml", 1)).toBe(false);
+    expect(budget.mayStart("a.xhtml", bytes.length)).toBe(true);
+    expect(budget.mayStart("b.xhtml", 1)).toBe(false);
+  });
+
+  it("refuses at once a read whose stated size the budget cannot hold, and a name whose zip lied", async () => {
+    const budget = new InflationBudget(bytes.length - 1);
+    await expect(readEntryText(await entryOf(bytes, bytes.length), bytes.length, budget)).rejects.toMatchObject({ reason: "budget" });
+    const lying = new InflationBudget(10 * bytes.length);
+    const entry = await entryOf(bytes, 1024);
+    await expect(readEntryText(entry, bytes.length, lying)).rejects.toMatchObject({ reason: "mismatch" });
+    expect(lying.mayStart(entry.filename, 1024)).toBe(false);
+    await expect(readEntryBlob(entry, undefined, bytes.length, lying)).rejects.toMatchObject({ reason: "mismatch" });
+  });
+
+  it("gives a book four times its own size to inflate, and a small one 256 MiB", () => {
+    expect(inflationBudgetFor(600_000)).toBe(MIN_BOOK_INFLATED_BYTES);
+    expect(inflationBudgetFor(150_000_000)).toBe(600_000_000);
   });
 });

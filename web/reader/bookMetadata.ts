@@ -1,5 +1,6 @@
 // What the library keeps of an opened book: title, authors and cover.
 import type { BookMetadata, CoverImage } from "../shared/types";
+import { RECORD_TEXT_LIMITS, cutText } from "../shared/recordLimits";
 
 export const MAX_COVER_BYTES = 10_485_760;
 
@@ -63,9 +64,11 @@ export function buildBookMetadata(
   fileName: string,
   cover: CoverImage | undefined,
 ): BookMetadata {
-  const metadata: BookMetadata = { title: pickMetadataText(bookMetadata?.title) ?? fileName };
+  // as long as the library keeps them: the header shows the title, and many authors join into one text
+  const title = pickMetadataText(bookMetadata?.title) ?? fileName;
+  const metadata: BookMetadata = { title: cutText(title, RECORD_TEXT_LIMITS.bookTitle) };
   const author = formatAuthors(bookMetadata?.author);
-  if (author !== undefined) metadata.author = author;
+  if (author !== undefined) metadata.author = cutText(author, RECORD_TEXT_LIMITS.bookAuthor);
   if (cover !== undefined) metadata.cover = cover;
   return metadata;
 }

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { UNSHOWABLE_TYPE } from "./bookContent";
-import { packagePathOf, resolveSpineFallbacks } from "./bookSpine";
+import { MAX_FALLBACK_CHAIN, packagePathOf } from "./bookSpine";
+import { preparePackage as resolveSpineFallbacks } from "./bookPackage";
 
 const opf = (items: string, spine: string) => `<?xml version="1.0" encoding="UTF-8"?>
 <package xmlns="http://www.idpf.org/2007/opf" version="3.0"><metadata/><manifest>${items}</manifest><spine>${spine}</spine></package>`;
@@ -29,6 +30,18 @@ describe("resolveSpineFallbacks", () => {
     ["a fallback cycle", item("a", "application/json", ' fallback="b"') + item("b", "text/plain", ' fallback="a"'), [["a", UNSHOWABLE_TYPE]]],
   ])("%s", (_name, items, expected) => {
     expect(shown(resolveSpineFallbacks(opf(items, '<itemref idref="a"/>')))).toEqual(expected);
+  });
+
+  it("walks a long chain once per item and no further than its bound", () => {
+    const chain = (length: number, last: string) =>
+      Array.from({ length }, (_, n) => item(`c${n}`, n === length - 1 ? last : "application/json", n < length - 1 ? ` fallback="c${n + 1}"` : "")).join("");
+    const spine = '<itemref idref="c0"/>'.repeat(100);
+    // the showable item at the end lies past the bound; within it, it is found
+    const long = shown(resolveSpineFallbacks(opf(chain(1_000, "application/xhtml+xml"), spine)));
+    expect(long).toHaveLength(100);
+    expect(new Set(long.map(([id, type]) => `${id} ${type}`))).toEqual(new Set([`c0 ${UNSHOWABLE_TYPE}`]));
+    const short = shown(resolveSpineFallbacks(opf(chain(MAX_FALLBACK_CHAIN, "application/xhtml+xml"), spine)));
+    expect(short[0]).toEqual([`c${MAX_FALLBACK_CHAIN - 1}`, "application/xhtml+xml"]);
   });
 
   it("gives an ordinary package back unchanged, to the byte", () => {

@@ -21,40 +21,51 @@ export const isShowableSpineType = (type: string | null): boolean => SHOWABLE.ha
 
 const isScripted = (item: Element) => (item.getAttribute("properties") ?? "").split(/\s+/).includes("scripted");
 
-/** The item a spine entry shows: itself, a fallback, or null when nothing in the chain can be shown. */
+/** The most items of a fallback chain that are looked at; a book's real chains hold two or three. */
+export const MAX_FALLBACK_CHAIN = 64;
+
+/**
+ * The item a spine entry shows: itself, a fallback, or null when nothing in the chain can be shown.
+ * The chain is walked once, up to `MAX_FALLBACK_CHAIN` items and never twice through one item, so
+ * a manifest of thousands of chained items costs no more than a short one.
+ */
 function shownItem(item: Element, items: Map<string, Element>): Element | null {
-  const chain: Element[] = [];
-  for (let at: Element | undefined = item; at && !chain.includes(at); at = items.get(at.getAttribute("fallback") ?? "")) {
-    chain.push(at);
+  const seen = new Set<Element>();
+  let showable: Element | null = null;
+  for (let at: Element | undefined = item; at && !seen.has(at) && seen.size < MAX_FALLBACK_CHAIN; at = items.get(at.getAttribute("fallback") ?? "")) {
+    seen.add(at);
+    if (!isShowableSpineType(at.getAttribute("media-type"))) continue;
+    if (!isScripted(at)) return at;
+    showable ??= at;
   }
-  const showable = chain.filter((candidate) => isShowableSpineType(candidate.getAttribute("media-type")));
-  return showable.find((candidate) => !isScripted(candidate)) ?? showable[0] ?? null;
+  return showable;
 }
 
 /**
- * The package text with every spine entry pointed at the item it shows, and the media type of an
- * entry that shows nothing replaced by `UNSHOWABLE_TYPE`, which the reader answers with a message.
- * A package that needs neither, or that does not parse, is given back unchanged.
+ * Points every spine entry of the parsed package at the item it shows, and replaces the media type
+ * of an entry that shows nothing by `UNSHOWABLE_TYPE`, which the reader answers with a message.
+ * Whether anything changed.
  */
-export function resolveSpineFallbacks(opf: string): string {
-  const doc = new DOMParser().parseFromString(opf, "application/xml");
-  if (doc.getElementsByTagName("parsererror").length) return opf;
+export function pointSpineAtShownItems(doc: Document): boolean {
   const items = new Map<string, Element>();
   for (const item of Array.from(doc.getElementsByTagNameNS(OPF_NAMESPACE, "item"))) {
     const id = item.getAttribute("id");
     if (id && !items.has(id)) items.set(id, item);
   }
   let changed = false;
+  // many spine entries may name one item: each item's chain is walked once
+  const shownOf = new Map<Element, Element | null>();
   for (const itemref of Array.from(doc.getElementsByTagNameNS(OPF_NAMESPACE, "itemref"))) {
     const item = items.get(itemref.getAttribute("idref") ?? "");
     if (!item) continue;
-    const shown = shownItem(item, items);
+    if (!shownOf.has(item)) shownOf.set(item, shownItem(item, items));
+    const shown = shownOf.get(item) ?? null;
     if (shown === item) continue;
     if (shown) itemref.setAttribute("idref", shown.getAttribute("id") ?? "");
     else item.setAttribute("media-type", UNSHOWABLE_TYPE);
     changed = true;
   }
-  return changed ? new XMLSerializer().serializeToString(doc) : opf;
+  return changed;
 }
 
 /** The path of the package document that the container names first, as the EPUB reader takes it. */

@@ -16,9 +16,9 @@ const XHTML = (body: string, prolog = "") =>
   `<?xml version="1.0" encoding="UTF-8"?>${prolog}<html xmlns="http://www.w3.org/1999/xhtml"><head><title>t</title></head><body>${body}</body></html>`;
 const HTML = (body: string) => `<!DOCTYPE html><html><head><title>t</title></head><body>${body}</body></html>`;
 const nested = (name: string, depth: number) => `<${name}>`.repeat(depth) + "x" + `</${name}>`.repeat(depth);
-const laughs = (levels: number, width: number) => {
+const laughs = (levels: number, width: number, reference = (name: string) => `&${name};`) => {
   const declarations = ['<!ENTITY e0 "ha">'];
-  for (let n = 1; n <= levels; n += 1) declarations.push(`<!ENTITY e${n} "${`&e${n - 1};`.repeat(width)}">`);
+  for (let n = 1; n <= levels; n += 1) declarations.push(`<!ENTITY e${n} "${reference(`e${n - 1}`).repeat(width)}">`);
   return XHTML(`<p>&e${levels};</p>`, `<!DOCTYPE html [${declarations.join("\n")}]>`);
 };
 
@@ -46,6 +46,10 @@ describe("checkBookText", () => {
     ["entities nested ten deep, ten wide", laughs(10, 10), "xml-or-html", "entities"],
     ["the same in a package document", laughs(10, 10), "xml", "entities"],
     ["entities nested five deep, ten wide (100,000 characters)", laughs(5, 10), "xml", "ok"],
+    ["entities chained through character references", laughs(10, 10, (name) => `&#38;${name};`), "xml-or-html", "entities"],
+    ["the same with hexadecimal references", laughs(10, 10, (name) => `&#x26;${name};`), "xml", "entities"],
+    ["a doubly escaped ampersand, which stays text", laughs(10, 10, (name) => `&#38;#38;${name};`), "xml", "ok"],
+    ["a character reference past Unicode", XHTML("<p>&a;</p>", '<!DOCTYPE html [<!ENTITY a "&#x110000;">]>'), "xml", "entities"],
     [
       "one long entity used past the budget",
       XHTML("<p>&big;</p>".repeat(2), `<!DOCTYPE html [<!ENTITY big "${"x".repeat(MAX_ENTITY_EXPANSION / 2 + 1)}">]>`),

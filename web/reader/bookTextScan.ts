@@ -11,10 +11,13 @@ export const MAX_NESTING_DEPTH = 256;
 /** The most characters that all references to a document's own entities may expand to. */
 export const MAX_ENTITY_EXPANSION = 1_000_000;
 
-export type RefusalReason = "size" | "depth" | "entities";
+export type RefusalReason = "size" | "mismatch" | "budget" | "depth" | "entities";
 
 const REASONS: Record<RefusalReason, string> = {
   size: "ele é grande demais",
+  // larger than its zip says: to the reader, too large
+  mismatch: "ele é grande demais",
+  budget: "o livro todo descompacta mais do que o leitor admite",
   depth: "seus elementos estão aninhados em excesso",
   entities: "ele declara entidades que o leitor não expande",
 };
@@ -116,7 +119,7 @@ export function checkEntities(text: string): void {
       // SYSTEM or PUBLIC: an entity read from another file
       if (quote !== '"' && quote !== "'") throw new BookContentRefusal("entities");
       const end = past(text, at + 1, quote);
-      if (!values.has(name)) values.set(name, text.slice(at + 1, end - 1));
+      if (!values.has(name)) values.set(name, replacementText(text.slice(at + 1, end - 1)));
       at = skipSpace(text, end);
       if (text[at] !== ">") throw new BookContentRefusal("entities");
       at += 1;
@@ -154,6 +157,20 @@ export function checkEntities(text: string): void {
     total += lengthOf(match[1]);
     if (total > MAX_ENTITY_EXPANSION) throw new BookContentRefusal("entities");
   }
+}
+
+const CHARACTER_REFERENCE = /&#(?:x([0-9A-Fa-f]+)|([0-9]+));/g;
+
+/**
+ * An entity's value as the parser keeps it: character references are replaced as the entity is
+ * declared, so "&#38;a;" in a value is a reference to `a` when the entity is used.
+ */
+function replacementText(literal: string): string {
+  return literal.replace(CHARACTER_REFERENCE, (_reference, hex: string | undefined, decimal: string | undefined) => {
+    const code = hex === undefined ? Number(decimal) : Number.parseInt(hex, 16);
+    if (!(code <= 0x10ffff)) throw new BookContentRefusal("entities");
+    return String.fromCodePoint(code);
+  });
 }
 
 /** Where the internal subset of the document's DOCTYPE begins, or null when it has none. */

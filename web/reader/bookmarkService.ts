@@ -3,8 +3,9 @@ import { storesRecords } from "./recordStorage";
 import type { BookmarkRepository } from "../persistence";
 import { clampProgress, isBoundedCfi, isFiniteNumber, locatorFields, makeReadingLocator } from "../shared/readingLocator";
 import type { BookId, Bookmark, ReadingLocator } from "../shared/types";
+import { RECORD_TEXT_LIMITS, cutText } from "../shared/recordLimits";
 
-export const MAX_BOOKMARK_LABEL_LENGTH = 160;
+export const MAX_BOOKMARK_LABEL_LENGTH = RECORD_TEXT_LIMITS.bookmarkLabel;
 
 const INVALID_BOOK = "O livro do marcador é inválido.";
 const INVALID_POSITION = "A posição atual do livro não é válida.";
@@ -23,9 +24,9 @@ export function validateBookmarkLocator(locator: unknown): ReadingLocator {
   return makeReadingLocator(fields.value, clampProgress(fields.progress));
 }
 
-/** Single blanks, trimmed, then cut to the limit (a cut may leave a blank at the end). */
+/** Single blanks, trimmed, then cut to the limit (a cut may leave a blank at the end, never half a pair). */
 export function cleanBookmarkLabel(label: string): string {
-  return label.replace(/\s+/g, " ").trim().slice(0, MAX_BOOKMARK_LABEL_LENGTH);
+  return cutText(label.replace(/\s+/g, " ").trim(), MAX_BOOKMARK_LABEL_LENGTH);
 }
 
 export class BookmarkService {

@@ -8,12 +8,13 @@ import {
   refusalMarkup,
   sanitizeSectionData,
 } from "./bookContent";
-import { readEntryBlob, readEntryText } from "./bookEntries";
+import { InflationBudget, inflationBudgetFor, readEntryBlob, readEntryText } from "./bookEntries";
 import { MAX_COVER_BYTES } from "./bookMetadata";
 import { mapStyleSheetData } from "./prefixedCss";
 import { lendRootAsBody } from "./sectionDocuments";
 import { labelImageEntries } from "./tocImageLabels";
-import { packagePathOf, resolveSpineFallbacks } from "./bookSpine";
+import { packagePathOf } from "./bookSpine";
+import { preparePackage } from "./bookPackage";
 import { BookContentRefusal, MAX_MARKUP_BYTES, MAX_RESOURCE_BYTES, checkBookText, type ParseMode } from "./bookTextScan";
 import type { ZipEntry } from "foliate-js/vendor/zip.js";
 import type { PickedFile } from "../shared/types";
@@ -159,25 +160,34 @@ interface ZipReaderBase {
  */
 function bytesReader(blobReader: abstract new (...args: never[]) => unknown, bytes: Uint8Array): ZipReaderBase {
   const Base = Object.getPrototypeOf(blobReader) as new () => ZipReaderBase;
+  let ranSince = performance.now();
   class BytesReader extends Base {
     constructor() {
       super();
       this.size = bytes.length;
     }
     async readUint8Array(offset: number, length: number): Promise<Uint8Array> {
+      // Every range is at hand, so an entry would inflate from start to end in one task: the
+      // page's other tasks (an answer to the host's watch among them) come in every 50 ms.
+      if (performance.now() - ranSince > YIELD_AFTER_MS) {
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        ranSince = performance.now();
+      }
       return bytes.slice(offset, offset + length);
     }
   }
   return new BytesReader();
 }
 
+const YIELD_AFTER_MS = 50;
+
 /** The compressed bytes zip.js reads at a time (its default is 512 KiB). */
-const ZIP_CHUNK_BYTES = 64 * 1024;
+const ZIP_CHUNK_BYTES = 32 * 1024;
 
 /** The entries of the zip held in `bytes` (zip.js, workers off). */
 export async function readZipEntries(bytes: Uint8Array): Promise<ZipEntry[]> {
   const { configure, ZipReader, BlobReader } = await import("foliate-js/vendor/zip.js");
-  // The inflater writes all it makes of one chunk at once: 64 KiB of a bomb is about 64 MiB.
+  // The inflater writes all it makes of one chunk at once: 32 KiB of a bomb is about 32 MiB.
   configure({ useWebWorkers: false, chunkSize: ZIP_CHUNK_BYTES });
   return new ZipReader(bytesReader(BlobReader, bytes)).getEntries();
 }
@@ -219,7 +229,7 @@ async function sectionDocument(text: () => Promise<string | null>, type: string 
  * view would give. Building the book here keeps the view from probing other formats, whose
  * modules would otherwise be fetched for a file that is not a zip. Every entry is read under a
  * bound on its inflated size, and every text is checked (`checkBookText`) before the EPUB reader
- * parses it; the package is read with its spine pointed at what the reader can show.
+ * parses it; the package is read with its metadata bounded and its spine pointed at what the reader can show.
  */
 export async function makeEpubBook(file: PickedFile): Promise<FoliateBook> {
   const { NotFoundError, UnsupportedTypeError } = await import("foliate-js/view.js");
@@ -227,16 +237,18 @@ export async function makeEpubBook(file: PickedFile): Promise<FoliateBook> {
   if (!bytes.length) throw new NotFoundError("File not found");
   if (!isZip(bytes)) throw new UnsupportedTypeError("File type not supported");
   const byName = new Map((await readZipEntries(bytes)).map((entry) => [entry.filename, entry]));
+  // one budget for every byte this book inflates while it is open
+  const budget = new InflationBudget(inflationBudgetFor(bytes.length));
   // the manifest's types, known once the package is read; what is read before is XML
   const typeOf = new Map<string, string>();
   let packagePath: string | null = null;
   const loadText = async (name: string): Promise<string | null> => {
     const entry = byName.get(name);
     if (!entry) return null;
-    const text = await readEntryText(entry, MAX_MARKUP_BYTES);
+    const text = await readEntryText(entry, MAX_MARKUP_BYTES, budget);
     checkBookText(text, parseModeOf(typeOf.get(name)));
     if (name === "META-INF/container.xml") packagePath = packagePathOf(text);
-    return name === packagePath ? resolveSpineFallbacks(text) : text;
+    return name === packagePath ? preparePackage(text) : text;
   };
   const { EPUB } = await import("foliate-js/epub.js");
   const book = await new EPUB({
@@ -245,7 +257,7 @@ export async function makeEpubBook(file: PickedFile): Promise<FoliateBook> {
       const entry = byName.get(name);
       if (!entry) return null;
       // an image or a font past its bound is left out; a document is replaced by the reader's page
-      return readEntryBlob(entry, type, MAX_RESOURCE_BYTES).catch((error: unknown) => {
+      return readEntryBlob(entry, type, MAX_RESOURCE_BYTES, budget).catch((error: unknown) => {
         if (error instanceof BookContentRefusal && markupKind(mediaTypeEssence(type ?? "")) === null) return new Blob([]);
         throw error;
       });

@@ -53,6 +53,8 @@ describe("inside the desktop host", () => {
     { ask: (s: DialogService) => s.confirmBookRemoval("x"), pressed: "", confirmed: false },
     { ask: (s: DialogService) => s.confirmBookRemoval("x"), pressed: "Restaurar", confirmed: false },
     { ask: (s: DialogService) => s.askConfirmation(OTHER_QUESTION), pressed: "Restaurar", confirmed: true },
+    { ask: (s: DialogService) => s.confirmUnshownBookOpening("x"), pressed: "Abrir mesmo assim", confirmed: true },
+    { ask: (s: DialogService) => s.confirmUnshownBookOpening("x"), pressed: "Cancelar", confirmed: false },
     { ask: (s: DialogService) => s.askConfirmation(OTHER_QUESTION), pressed: "Cancelar", confirmed: false },
   ])("answers $confirmed when $pressed is pressed", async ({ ask, pressed, confirmed }) => {
     answer = pressed;
@@ -67,6 +69,19 @@ describe("inside the desktop host", () => {
       title: "Restaurar backup",
       kind: "warning",
       buttons: { OkCancelCustom: ["Restaurar", "Cancelar"] },
+    });
+  });
+
+  it("asks before opening a book that could not be shown, naming it", async () => {
+    answer = "Abrir mesmo assim";
+    await new DialogService().confirmUnshownBookOpening("Iracema");
+    expect(bridge.calls[0].args).toEqual({
+      message:
+        "Não foi possível exibir “Iracema” nas últimas vezes em que ele foi aberto.\n\n" +
+        "Abri-lo de novo pode travar a janela por alguns segundos, até a biblioteca ser reaberta.",
+      title: "Abrir livro",
+      kind: "warning",
+      buttons: { OkCancelCustom: ["Abrir mesmo assim", "Cancelar"] },
     });
   });
 

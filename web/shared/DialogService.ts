@@ -14,10 +14,28 @@ export function bookRemovalConfirmation(title: string): Confirmation {
   };
 }
 
-/** Asks the user to confirm the operations that destroy data (the backup asks its own question). */
+/** Asked before a book is opened again whose showing ended the page twice. */
+export function unshownBookConfirmation(title: string): Confirmation {
+  return {
+    title: "Abrir livro",
+    message:
+      `Não foi possível exibir “${title}” nas últimas vezes em que ele foi aberto.\n\n` +
+      "Abri-lo de novo pode travar a janela por alguns segundos, até a biblioteca ser reaberta.",
+    confirmLabel: "Abrir mesmo assim",
+  };
+}
+
+/**
+ * Asks the user to confirm the operations that destroy data (the backup asks its own question)
+ * and the opening of a book that could not be shown.
+ */
 export class DialogService implements ConfirmationDialog {
   confirmBookRemoval(title: string): Promise<boolean> {
     return this.askConfirmation(bookRemovalConfirmation(title));
+  }
+
+  confirmUnshownBookOpening(title: string): Promise<boolean> {
+    return this.askConfirmation(unshownBookConfirmation(title));
   }
 
   async askConfirmation({ title, message, confirmLabel }: Confirmation): Promise<boolean> {

@@ -329,6 +329,48 @@ describe("removal", () => {
   });
 });
 
+describe("a book whose showing ended the page", () => {
+  it("is marked after the second ending, asks before it opens again, and is forgotten once read and closed", async () => {
+    const status = () => document.querySelector(".library-cover-card__status")?.textContent;
+    const { title } = await importAndOpen(renderApp().shell, "childrens-literature.epub");
+    // the page ends with the book open; the host brings it back at ?recovered=1
+    cleanup();
+    history.replaceState(null, "", "/?recovered=1");
+    try {
+      let shell = renderApp().shell;
+      const open = () => screen.getByRole("button", { name: `Abrir ${title}` }) as HTMLButtonElement;
+      await waitFor(() => expect(open().disabled).toBe(false));
+      expect(status()).not.toBe("Não pôde ser exibido");
+      fireEvent.click(open());
+      await waitFor(() => expect(shell.dataset.screen).toBe("reader"));
+      cleanup();
+      shell = renderApp().shell;
+      await waitFor(() => expect(status()).toBe("Não pôde ser exibido"));
+
+      const opens = reader.opens.length;
+      host.answerDialogs("Cancelar");
+      await waitFor(() => expect(open().disabled).toBe(false));
+      fireEvent.click(open());
+      await waitFor(() => expect(bridge.calls.some((call) => call.name === "plugin:dialog|message")).toBe(true));
+      const asked = bridge.calls.find((call) => call.name === "plugin:dialog|message")?.args;
+      expect(asked).toMatchObject({ title: "Abrir livro", buttons: { OkCancelCustom: ["Abrir mesmo assim", "Cancelar"] } });
+      expect(String(asked?.message)).toContain(`“${title}”`);
+      await settle();
+      expect([shell.dataset.screen, reader.opens.length]).toEqual(["library", opens]);
+
+      host.answerDialogs("Abrir mesmo assim");
+      fireEvent.click(open());
+      await waitFor(() => expect(shell.dataset.screen).toBe("reader"));
+      expect(reader.opens.length).toBe(opens + 1);
+      await closeBook(shell);
+      expect(status()).not.toBe("Não pôde ser exibido");
+      expect(localStorage.getItem("lumenpage.book-recovery.v1")).toBe(JSON.stringify({ showing: null, endings: [] }));
+    } finally {
+      history.replaceState(null, "", "/");
+    }
+  });
+});
+
 describe("opening a new import", () => {
   it("removes the book again when it cannot be opened and shows only the opening's error", async () => {
     const { shell } = renderApp();

@@ -10,6 +10,7 @@ import { composeBanner } from "../shared/errorMessage";
 import { AppHeader } from "./AppHeader";
 import { HighlightLayer } from "./HighlightLayer";
 import { OpenBook } from "./OpenBook";
+import { BookRecoveryLog } from "./BookRecoveryLog";
 import { ReaderToolMenus, TitleMenus } from "./ReaderHeaderMenus";
 import { readerMenuActions } from "./readerMenuActions";
 import { recoveryNotice } from "./recoveryNotice";
@@ -35,6 +36,11 @@ export function App({ services = appServices }: AppProps) {
   const [closeSignal, setCloseSignal] = useState(0);
   const surfaceElement = useRef<HTMLDivElement>(null);
   const [openBook] = useState(() => new OpenBook());
+  const [recovery] = useState(() => {
+    const log = new BookRecoveryLog();
+    log.start(recoveryNotice(location.search) !== null);
+    return log;
+  });
 
   const shelf = useLibraryShelf(services, setErrorBanner);
   const highlights = useHighlights(services.annotationService, {
@@ -51,6 +57,7 @@ export function App({ services = appServices }: AppProps) {
     screenState,
     dispatch,
     openBook,
+    recovery,
     records: [highlights, bookmarks],
     preferences,
     annotations: highlights.readerAnnotations,
@@ -244,6 +251,7 @@ export function App({ services = appServices }: AppProps) {
               favoriteBusyId={shelf.favoriteBusyId}
               loading={screenState === "initializing"}
               removingBookId={shelf.removingBookId}
+              unshownBookIds={recovery.unshownBooks()}
               onImport={() => void startOpening(reader.importBook())}
               onOpen={cardActions.open}
               onRemove={cardActions.remove}

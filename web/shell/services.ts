@@ -11,7 +11,7 @@ import type { BackupService } from "../backup";
 
 export interface AppServices {
   readerController: Pick<ReaderController, "open" | "close" | "preload">;
-  dialogService: Pick<DialogService, "confirmBookRemoval">;
+  dialogService: Pick<DialogService, "confirmBookRemoval" | "confirmUnshownBookOpening">;
   epubPicker: Pick<EpubPicker, "pick">;
   libraryService: Pick<
     LibraryService,

@@ -6,11 +6,13 @@ import { useEffect, useRef, useState, type Dispatch, type RefObject } from "reac
 import { flushSync } from "react-dom";
 import type { Book, BookId, PickedFile, ReaderPreferences, ReadingLocator } from "../shared/types";
 import type { EpubPicker } from "../library/EpubPicker";
+import type { DialogService } from "../shared/DialogService";
 import type { ImportResult, LibraryService } from "../library/LibraryService";
 import type { ReaderController } from "../reader/readerController";
 import type { ReaderAnnotation, ReaderOpenOptions, ReaderSession } from "../reader/readerTypes";
 import { getErrorMessage } from "../shared/errorMessage";
 import { EMPTY_BOOK_STATE, type BookState } from "./bookState";
+import type { BookRecoveryLog } from "./BookRecoveryLog";
 import type { OpenBook } from "./OpenBook";
 import { PositionSaver } from "./PositionSaver";
 import { canStartOpening, type ScreenEvent, type ScreenState } from "./screenState";
@@ -18,6 +20,7 @@ import { canStartOpening, type ScreenEvent, type ScreenState } from "./screenSta
 export interface SessionServices {
   readerController: Pick<ReaderController, "open" | "close">;
   epubPicker: Pick<EpubPicker, "pick">;
+  dialogService: Pick<DialogService, "confirmUnshownBookOpening">;
   libraryService: Pick<
     LibraryService,
     "importBook" | "discardImport" | "readBook" | "finishOpening" | "getReadingPosition" | "saveReadingPosition"
@@ -39,6 +42,8 @@ export interface SessionContext {
   screenState: ScreenState;
   dispatch: Dispatch<ScreenEvent>;
   openBook: OpenBook;
+  /** Notes the library book being shown, so that a page brought back knows which one it was. */
+  recovery: Pick<BookRecoveryLog, "showing" | "left" | "forget" | "isUnshown">;
   records: BookRecords[];
   preferences: ReaderPreferences;
   /** The highlights the reader draws when the book opens, read once its records are loaded. */
@@ -70,8 +75,8 @@ export interface ReaderSessionState {
 export const OPENED_WITHOUT_RECORD_MESSAGE = "O livro abriu, mas os metadados não foram atualizados.";
 
 export function useReaderSession(services: SessionServices, context: SessionContext): ReaderSessionState {
-  const { readerController, epubPicker, libraryService } = services;
-  const { surface, screenState, dispatch, openBook } = context;
+  const { readerController, epubPicker, dialogService, libraryService } = services;
+  const { surface, screenState, dispatch, openBook, recovery } = context;
 
   const [book, setBook] = useState<BookState>(EMPTY_BOOK_STATE);
   const saver = useRef<PositionSaver>(null);
@@ -103,6 +108,7 @@ export function useReaderSession(services: SessionServices, context: SessionCont
     openBook.attach(null);
     readerController.close();
     openBook.leave();
+    recovery.left();
     for (const records of context.records) records.reset();
     setBook(EMPTY_BOOK_STATE);
   }
@@ -128,6 +134,7 @@ export function useReaderSession(services: SessionServices, context: SessionCont
     await flushLogged("Falha ao salvar o progresso antes de trocar de livro.");
     leaveBook();
     openBook.enter(libraryBook ? libraryBook.id : null, file.name);
+    if (libraryBook) recovery.showing(libraryBook.id);
     dispatch({ type: "load" });
 
     let session: ReaderSession;
@@ -196,9 +203,18 @@ export function useReaderSession(services: SessionServices, context: SessionCont
 
   function openLibraryBook(target: Book): Promise<SessionOutcome> | null {
     if (!canStartOpening(screenState)) return null;
-    dispatch({ type: "open" });
     return (async () => {
       try {
+        if (recovery.isUnshown(target.id) && !(await dialogService.confirmUnshownBookOpening(target.title))) {
+          return { kind: "cancelled" } as const;
+        }
+      } catch (error) {
+        return { kind: "failed", message: getErrorMessage(error) } as const;
+      }
+      dispatch({ type: "open" });
+      try {
+        // noted before the book is read: a large one may hold the page before the reader has it
+        recovery.showing(target.id);
         const file = await libraryService.readBook(target);
         return await openInReader(file, { book: target, created: false });
       } catch (error) {
@@ -209,7 +225,10 @@ export function useReaderSession(services: SessionServices, context: SessionCont
 
   async function closeBook() {
     await flushLogged("Falha ao salvar o progresso antes de fechar o livro.");
+    const shown = openBook.libraryBookId();
     leaveBook();
+    // read and left by the user: whatever ended the page before did not this time
+    if (shown !== null) recovery.forget(shown);
     dispatch({ type: "closed" });
   }
 
