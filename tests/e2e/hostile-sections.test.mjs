@@ -19,7 +19,6 @@ import { click, waitForMove, waitForReader, where } from "./reader-window.mjs";
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 /** The peak resident memory the web process may reach while a bomb is open. */
 const MEMORY_BOUND = 1024 * 1024 * 1024;
-const ANSWER_WITHIN = 5000;
 const REFUSED = "Esta seção do livro não pode ser exibida";
 const UNSHOWN = "o leitor não mostra documentos deste tipo";
 
@@ -69,15 +68,14 @@ const FRAMES = `
   for (const frame of window.__frames) if (frame.isConnected) walk(frame, 0);
   return report;`;
 
-/** Asserts the frames' state and that the page answers; gives the text of the frames shown. */
+/**
+ * Asserts the frames' state and that the page answers, still the page it was: one that a book held
+ * for 10 s the host's watch would have ended and brought back at another address (checked below).
+ * Gives the text of the frames shown.
+ */
 async function check(app, what, { allowNone = false } = {}) {
   const started = Date.now();
-  const frames = await Promise.race([
-    app.driver.executeScript(FRAMES),
-    sleep(ANSWER_WITHIN).then(() => {
-      throw new Error(`the page did not answer within ${ANSWER_WITHIN} ms ${what}`);
-    }),
-  ]);
+  const frames = await app.driver.executeScript(FRAMES);
   const answeredIn = Date.now() - started;
   assert.ok(allowNone || frames.length > 0, `no frame ${what}`);
   for (const frame of frames) {
@@ -283,8 +281,7 @@ describe("hostile sections in the real window", () => {
     const first = await until_(app, new RegExp(ORDINARY_TEXT), "at the ordinary section before the chain", 20000);
     console.log(`# fallbacks: the page answered in ${first.answeredIn} ms`);
     for (let n = 0; n < 3; n += 1) {
-      await click(app, "Próxima página");
-      await sleep(700);
+      await turnPage(app);
       await until_(app, new RegExp(UNSHOWN), `at spine entry ${n + 1} of the chain`);
     }
     await app.quit();
@@ -322,8 +319,7 @@ describe("hostile sections in the real window", () => {
     // spend the book's budget: every section after them is then refused for that. Either way no
     // byte past the stated size is shown, and the page answers at every step.
     for (let n = 0; n < 12; n += 1) {
-      await click(app, "Próxima página");
-      await sleep(500);
+      await turnPage(app);
       const state = await check(app, `${n + 1} pages after the first name`);
       assert.doesNotMatch(state.text, /começo|marmar/, "a section of the 16 names was shown");
       assert.ok(
