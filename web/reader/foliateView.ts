@@ -20,6 +20,7 @@ import type { PickedFile } from "../shared/types";
 
 export interface BookSection {
   id?: unknown;
+  pageSpread?: unknown;
   size?: unknown;
   linear?: unknown;
   createDocument?: () => Promise<Document>;
@@ -31,6 +32,7 @@ export interface FoliateBook {
   toc?: unknown;
   metadata?: { title?: unknown; author?: unknown; language?: unknown } | null;
   rendition?: { layout?: unknown } | null;
+  dir?: unknown;
   getCover?: () => Promise<Blob | null>;
   destroy?: () => void;
   transformTarget?: EventTarget;
@@ -46,7 +48,7 @@ export interface FoliateBook {
   isExternal?: (href: string) => boolean;
 }
 
-/** The renderer element: `foliate-paginator` (reflowable) or `foliate-fxl` (fixed layout). */
+/** The renderer element: `foliate-paginator` (reflowable), `foliate-fxl` (fixed layout) or the mixed one. */
 export interface BookRenderer extends HTMLElement {
   setStyles?: (styles: string) => void;
   next(distance?: number): Promise<void>;
@@ -73,6 +75,8 @@ export type SearchItem = unknown;
 
 export interface BookView extends HTMLElement {
   book: FoliateBook;
+  /** The renderer element's tag, when not the one the book's own layout calls for. */
+  rendererTag?: string;
   renderer: BookRenderer;
   history: ViewHistory;
   open(book: FoliateBook): Promise<void>;
@@ -105,7 +109,7 @@ let viewModule: Promise<unknown> | null = null;
 
 /** The view module, imported once for the life of the page (again after a failed import). */
 function loadViewModule(): Promise<unknown> {
-  viewModule ??= import("foliate-js/view.js").catch((error: unknown) => {
+  viewModule ??= Promise.all([import("foliate-js/view.js"), import("./mixedLayoutRenderer")]).catch((error: unknown) => {
     viewModule = null;
     throw error;
   });
