@@ -99,11 +99,11 @@ async function waitForShown(test, what) {
   let last = null;
   await app.driver.wait(
     async () => {
-      last = await shown();
-      return test(last);
+      last = await shown().catch((error) => ({ error: String(error) }));
+      return !last.error && test(last);
     },
     20000,
-    `${what}: ${JSON.stringify(last && { titles: last.titles, counter: last.counter, percent: last.percent })}`,
+    () => `${what}: ${JSON.stringify(last && { titles: last.titles, counter: last.counter, percent: last.percent, error: last.error, pages: last.pages })}`,
   );
   return last;
 }
@@ -135,15 +135,15 @@ describe("fixed-layout books in the real window", () => {
       const [fixedPage] = first.pages;
       assert.ok(fixedPage.laidOutWidth === 600 && fixedPage.height > first.area.height * 0.95, JSON.stringify(first));
 
-      const chapter = await turn("Próxima página", both(showing(2), (now) => /^2\/\d+$/.test(now.counter ?? "")), "the chapter");
+      // the reader's font, text size and page colour (once their transitions end), not scaled
+      const readerLook = (now) =>
+        now.pages[0]?.font === 'Georgia, "Times New Roman", serif' &&
+        now.pages[0].fontSize === "16px" &&
+        now.pages[0].background === "rgb(251, 250, 247)" &&
+        Math.abs(now.pages[0].textOnScreen - 32) < 0.5;
+      const chapter = await turn("Próxima página", both(showing(2), (now) => /^2\/\d+$/.test(now.counter ?? ""), readerLook), "the chapter");
       const total = Number(chapter.counter.split("/")[1]);
       assert.ok(total > 3, `the chapter is laid out as pages of running text: ${chapter.counter}`);
-      const [text] = chapter.pages;
-      // the reader's font, text size and page colour, at the size it is laid out
-      assert.equal(text.font, 'Georgia, "Times New Roman", serif');
-      assert.equal(text.fontSize, "16px");
-      assert.equal(text.background, "rgb(251, 250, 247)");
-      assert.ok(Math.abs(text.textOnScreen - 32) < 0.5, `the heading stands at ${text.textOnScreen}px on screen`);
       assert.ok(chapter.percent > 0, JSON.stringify(chapter.counter));
 
       let now = chapter;
@@ -195,7 +195,8 @@ describe("fixed-layout books in the real window", () => {
       await setWindow(PORTRAIT);
       t.after(() => setWindow(LANDSCAPE));
       await importNext(PORTRAIT_TITLES[kind]);
-      const percentOf = (page) => Math.round(((page - 1) / PORTRAIT_PAGES) * 100);
+      // the percentage read, as the counter's page: to the end of the page on screen
+      const percentOf = (page) => Math.round((page / PORTRAIT_PAGES) * 100);
       const at = (page) => both(showing(page), counting(page, PORTRAIT_PAGES), (now) => now.percent === percentOf(page));
       await waitForShown(at(1), "the first page");
       for (let page = 2; page <= PORTRAIT_PAGES; page += 1) await turn("Próxima página", at(page), `page ${page}`);

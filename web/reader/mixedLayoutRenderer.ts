@@ -4,7 +4,7 @@
 // go across from one to the other as if one renderer showed the whole book.
 import "foliate-js/paginator.js";
 import "foliate-js/fixed-layout.js";
-import { MIXED_LAYOUT_TAG, fixedSections, pairFromFirstPage, type LayoutBook } from "./sectionLayouts";
+import { MIXED_LAYOUT_TAG, fixedSections, layoutRuns, pairFromFirstPage, type LayoutBook, type Run } from "./sectionLayouts";
 
 interface Section {
   linear?: unknown;
@@ -16,13 +16,6 @@ interface MixedBook extends LayoutBook {
   dir?: unknown;
   rendition?: { layout?: unknown } | null;
   transformTarget?: EventTarget;
-}
-
-/** Sections `start` to `end` (excluded), all of one layout. */
-interface Run {
-  fixed: boolean;
-  start: number;
-  end: number;
 }
 
 interface Target {
@@ -52,17 +45,6 @@ interface ChildRenderer extends HTMLElement {
 
 const FORWARDED_ATTRIBUTES = ["flow", "animated", "gap", "margin", "max-inline-size", "max-block-size", "max-column-count", "zoom"];
 const CHILD_EVENTS = ["load", "relocate", "create-overlayer"];
-
-/** Runs of consecutive sections of one layout, in spine order. */
-export function layoutRuns(fixed: readonly boolean[]): Run[] {
-  const runs: Run[] = [];
-  fixed.forEach((sectionFixed, index) => {
-    const last = runs[runs.length - 1];
-    if (last && last.fixed === sectionFixed) last.end = index + 1;
-    else runs.push({ fixed: sectionFixed, start: index, end: index + 1 });
-  });
-  return runs;
-}
 
 /** A section that the paginator takes for non-linear, so that it never turns into it. */
 const outOfRun = (section: Section): Section => Object.create(section, { linear: { value: "no" } }) as Section;

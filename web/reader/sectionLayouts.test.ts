@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { MIXED_LAYOUT_TAG, chooseRenderer, fixedSections, mixesLayouts, pairFromFirstPage, type LayoutBook } from "./sectionLayouts";
+import { MIXED_LAYOUT_TAG, chooseRenderer, fixedSections, layoutRuns, mixesLayouts, pairFromFirstPage, type LayoutBook } from "./sectionLayouts";
 
 const bookOf = (layout: string | undefined, properties: string[][]): LayoutBook & { sections: { pageSpread?: unknown; size?: unknown }[] } => ({
   sections: properties.map(() => ({ size: 5_000 })),
@@ -26,6 +26,17 @@ describe("fixedSections", () => {
     const book = bookOf("pre-paginated", [["rendition:layout-reflowable"]]);
     book.sections.push({});
     expect(fixedSections(book)).toEqual([true, true]);
+  });
+});
+
+describe("layoutRuns", () => {
+  it("groups consecutive sections of one layout", () => {
+    expect(layoutRuns([true, true, false, false, false, true])).toEqual([
+      { fixed: true, start: 0, end: 2 },
+      { fixed: false, start: 2, end: 5 },
+      { fixed: true, start: 5, end: 6 },
+    ]);
+    expect(layoutRuns([])).toEqual([]);
   });
 });
 

@@ -44,6 +44,24 @@ export function fixedSections(book: LayoutBook): boolean[] {
   });
 }
 
+/** Sections `start` to `end` (excluded), all of one layout. */
+export interface Run {
+  fixed: boolean;
+  start: number;
+  end: number;
+}
+
+/** Runs of consecutive sections of one layout, in spine order. */
+export function layoutRuns(fixed: readonly boolean[]): Run[] {
+  const runs: Run[] = [];
+  fixed.forEach((sectionFixed, index) => {
+    const last = runs[runs.length - 1];
+    if (last && last.fixed === sectionFixed) last.end = index + 1;
+    else runs.push({ fixed: sectionFixed, start: index, end: index + 1 });
+  });
+  return runs;
+}
+
 /** Whether some section is laid out otherwise than the book as a whole. */
 export const mixesLayouts = (book: LayoutBook, fixed: readonly boolean[] = fixedSections(book)): boolean =>
   fixed.some((sectionFixed) => sectionFixed !== isFixedLayoutBook(book));
