@@ -21,6 +21,7 @@ import {
   spreadBook,
   viewportBook,
 } from "../fixtures/make-fixed-layout-books.mjs";
+import { Key, Origin } from "selenium-webdriver";
 import { startApp } from "./harness.mjs";
 import { backToLibrary, click, typeInto, waitForMove, waitForScreen, waitForText } from "./reader-window.mjs";
 
@@ -117,6 +118,37 @@ async function turn(button, test, what) {
   return waitForShown(test, what);
 }
 
+/** Where two words of the chapter's first paragraph stand, in window pixels. */
+const chapterWords = () =>
+  js(`const { doc } = document.querySelector("foliate-view").renderer.getContents()[0];
+      const node = doc.querySelector("p").firstChild;
+      const at = node.textContent.indexOf(arguments[0]);
+      const range = doc.createRange();
+      range.setStart(node, at);
+      range.setEnd(node, at + arguments[0].length);
+      const word = range.getBoundingClientRect();
+      const frame = doc.defaultView.frameElement.getBoundingClientRect();
+      return { y: Math.round(frame.top + (word.top + word.bottom) / 2),
+               start: Math.ceil(frame.left + word.left) + 1, end: Math.floor(frame.left + word.right) - 1 };`, `${CHAPTER_WORD} subia`);
+
+/** Selects them with the real pointer: the reader keeps the passage as a highlight. */
+async function highlightChapterWords() {
+  const spot = await chapterWords();
+  await app.driver
+    .actions({ async: true })
+    .move({ origin: Origin.VIEWPORT, x: spot.start, y: spot.y })
+    .press()
+    .move({ origin: Origin.VIEWPORT, x: spot.end, y: spot.y, duration: 150 })
+    .release()
+    .perform();
+  await app.driver.wait(async () => (await drawnHighlights()) > 0, 20000, "the highlight was not drawn");
+  await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+}
+
+const drawnHighlights = () =>
+  js(`return document.querySelector("foliate-view").renderer.getContents()
+        .reduce((count, c) => count + (c.overlayer ? c.overlayer.element.querySelectorAll("g[fill]").length : 0), 0)`);
+
 async function search(word, status) {
   await click(app, "Buscar no livro");
   await typeInto(app, "#reader-book-search", word);
@@ -145,6 +177,12 @@ describe("fixed-layout books in the real window", () => {
       const total = Number(chapter.counter.split("/")[1]);
       assert.ok(total > 3, `the chapter is laid out as pages of running text: ${chapter.counter}`);
       assert.ok(chapter.percent > 0, JSON.stringify(chapter.counter));
+
+      // a highlight in the chapter is drawn again when the chapter comes back after a fixed page
+      await highlightChapterWords();
+      await turn("Página anterior", both(showing(1), counting(1, total)), "back to the first fixed page");
+      await turn("Próxima página", both(showing(2), counting(2, total)), "the chapter again");
+      await app.driver.wait(async () => (await drawnHighlights()) > 0, 20000, "the highlight is gone from the chapter");
 
       let now = chapter;
       for (let page = 3; page < total; page += 1) {
