@@ -20,12 +20,16 @@ const CHANGES = [
   },
   {
     file: "fixed-layout.js",
-    why: "the section named is the page on screen: in portrait the one shown, else the first of the spread",
-    from: `        const section = spread?.center ?? (this.side === 'left'
-            ? spread.left ?? spread.right : spread.right ?? spread.left)`,
-    to: `        const side = this.#portrait ? this.#side : this.rtl ? 'right' : 'left'
-        const section = spread?.center ?? (side === 'left'
-            ? spread.left ?? spread.right : spread.right ?? spread.left)`,
+    why: "the section named is the page on screen: the spread's side the renderer keeps, not a property never set",
+    from: `        const section = spread?.center ?? (this.side === 'left'`,
+    to: `        const section = spread?.center ?? (this.#side === 'left'`,
+  },
+  {
+    file: "fixed-layout.js",
+    why: "a turn back shows the previous spread's last page in portrait and, with both pages shown, names its first",
+    from: `        else return this.goToSpread(this.#index - 1, this.rtl ? 'left' : 'right', 'page')`,
+    to: `        else return this.goToSpread(this.#index - 1,
+            this.#portrait !== this.rtl ? 'right' : 'left', 'page')`,
   },
   {
     file: "fixed-layout.js",
