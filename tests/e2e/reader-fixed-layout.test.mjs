@@ -217,15 +217,17 @@ describe("fixed-layout books in the real window", () => {
 
   it("pairs landscape spreads from the first page, and keeps a first page the book puts on the right there", async () => {
     await importNext(SPREAD_TITLES.paired);
-    await waitForShown(showing(1, 2), "the first spread");
-    await turn("Próxima página", showing(3, 4), "the second spread");
-    await turn("Próxima página", showing(5), "the last page");
-    await turn("Página anterior", showing(3, 4), "back to the second spread");
+    // the counter names a spread by its first page, whichever way it was turned to
+    await waitForShown(both(showing(1, 2), counting(1, 5)), "the first spread");
+    await turn("Próxima página", both(showing(3, 4), counting(3, 5)), "the second spread");
+    await turn("Próxima página", both(showing(5), counting(5, 5)), "the last page");
+    await turn("Página anterior", both(showing(3, 4), counting(3, 5)), "back to the second spread");
 
     await importNext(SPREAD_TITLES.right);
-    const first = await waitForShown(showing(1), "the first page alone");
+    const first = await waitForShown(both(showing(1), counting(1, 5)), "the first page alone");
     assert.ok(first.pages[0].left >= first.area.width / 2 - 1, `the first page stands on the right: ${JSON.stringify(first.pages[0])}`);
-    await turn("Próxima página", showing(2, 3), "the spread after it");
+    await turn("Próxima página", both(showing(2, 3), counting(2, 5)), "the spread after it");
+    await turn("Página anterior", both(showing(1), counting(1, 5)), "back to the first page");
   });
 
   for (const kind of ["even", "cover"]) {
