@@ -72,9 +72,9 @@ interface SpreadSection {
 }
 
 /**
- * Spreads pair from the first page (1+2, 3+4, ...) unless the book puts that page on one side:
- * it is placed on the side where reading begins, which is where the renderer then pairs from. A
- * first page the book puts on the right (or left, right to left) keeps its side, alone.
+ * Spreads pair from the first page (1+2, 3+4, ...): a first page the book places nowhere is put
+ * on the side where reading begins, from which the renderer pairs. One the book puts on a side
+ * keeps it: on the right of a left-to-right book it stands alone, as a book's first page does.
  */
 export function pairFromFirstPage(sections: readonly SpreadSection[], dir: unknown): void {
   const first = sections[0];
