@@ -171,7 +171,7 @@ describe("books the reader once showed wrongly", () => {
   });
 
   it("leaves a section's language and direction as it states them, and the title's own direction", async () => {
-    await importNext();
+    let here = await importNext();
     const header = await js("const p = document.querySelector('.app-header .reader-header-reveal p'); return { text: p.textContent, dir: p.getAttribute('dir') }");
     await shot("books-language-light");
     await setTheme("dark");
@@ -185,7 +185,8 @@ describe("books the reader once showed wrongly", () => {
     assert.deepEqual(await root(), { lang: null, dir: null, direction: "ltr", heading: "english" });
     for (let press = 0; press < 12 && (await root()).heading !== "french"; press += 1) {
       await click(app, "Próxima página");
-      await sleep(500);
+      // the next section's document is read once the turn has ended, not while it loads
+      here = await waitForMove(app, here);
     }
     assert.deepEqual(await root(), { lang: "fr", dir: "ltr", direction: "ltr", heading: "french" });
   });
