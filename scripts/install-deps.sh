@@ -44,3 +44,5 @@ if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$want" ]; then
   npm ci --no-audit --no-fund
   echo "$want" > "$stamp"
 fi
+# The reader's changes to foliate-js, every time: npm ci above may have put back the original files.
+node scripts/patch-foliate-js.mjs

@@ -21,6 +21,7 @@ import type { PickedFile } from "../shared/types";
 
 export interface BookSection {
   id?: unknown;
+  pageSpread?: unknown;
   size?: unknown;
   linear?: unknown;
   createDocument?: () => Promise<Document>;
@@ -49,7 +50,7 @@ export interface FoliateBook {
   isExternal?: (href: string) => boolean;
 }
 
-/** The renderer element: `foliate-paginator` (reflowable) or `foliate-fxl` (fixed layout). */
+/** The renderer element: `foliate-paginator` (reflowable), `foliate-fxl` (fixed layout) or the mixed one. */
 export interface BookRenderer extends HTMLElement {
   setStyles?: (styles: string) => void;
   next(distance?: number): Promise<void>;
@@ -76,6 +77,8 @@ export type SearchItem = unknown;
 
 export interface BookView extends HTMLElement {
   book: FoliateBook;
+  /** The renderer element's tag, when not the one the book's own layout calls for. */
+  rendererTag?: string;
   renderer: BookRenderer;
   history: ViewHistory;
   open(book: FoliateBook): Promise<void>;
@@ -108,7 +111,7 @@ let viewModule: Promise<unknown> | null = null;
 
 /** The view module, imported once for the life of the page (again after a failed import). */
 function loadViewModule(): Promise<unknown> {
-  viewModule ??= import("foliate-js/view.js").catch((error: unknown) => {
+  viewModule ??= Promise.all([import("foliate-js/view.js"), import("./mixedLayoutRenderer")]).catch((error: unknown) => {
     viewModule = null;
     throw error;
   });

@@ -31,8 +31,15 @@ import {
   requireProgress,
 } from "./readerPositions";
 import { mapPrefixedStyles } from "./prefixedCss";
-import { lendRootAsBody, readStatedLanguage, restoreStatedLanguage, type StatedLanguage } from "./sectionDocuments";
+import {
+  lendRootAsBody,
+  readStatedLanguage,
+  restoreStatedLanguage,
+  settleViewport,
+  type StatedLanguage,
+} from "./sectionDocuments";
 import { weighSections } from "./sectionWeights";
+import { chooseRenderer, fixedSections } from "./sectionLayouts";
 import { readTitleDirection } from "./textDirection";
 import { buildToc, getTocItemHref, requireTocTarget } from "./toc";
 
@@ -148,7 +155,9 @@ export class ReaderController {
     this.removeWindowKeydown = () => window.removeEventListener("keydown", onKeydown);
 
     try {
-      await view.open(await makeEpubBook(file));
+      const book = await makeEpubBook(file);
+      chooseRenderer(view, book);
+      await view.open(book);
       const { renderer } = view;
       this.watchSectionLoads(state);
       let painted = () => {};
@@ -242,16 +251,18 @@ export class ReaderController {
    */
   private watchSectionLoads(state: RenderedBook): void {
     const { renderer } = state.view;
+    const fixed = fixedSections(state.view.book);
     renderer.getRootNode().addEventListener(
       "load",
       (event) => {
-        const doc = (event as CustomEvent<{ doc?: unknown } | null>).detail?.doc;
+        const { doc, index } = (event as CustomEvent<{ doc?: unknown; index?: unknown } | null>).detail ?? {};
         // the document comes from the section's frame, another realm: no instanceof test holds
         if (event.target !== renderer || typeof doc !== "object" || doc === null || !("documentElement" in doc)) return;
         const sectionDoc = doc as Document;
         state.statedLanguage.set(sectionDoc, readStatedLanguage(sectionDoc));
         lendRootAsBody(sectionDoc);
         mapPrefixedStyles(sectionDoc);
+        if (typeof index === "number" && fixed[index]) settleViewport(sectionDoc, renderer.getBoundingClientRect());
       },
       { capture: true },
     );

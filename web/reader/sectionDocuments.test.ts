@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { lendRootAsBody, readStatedLanguage, restoreStatedLanguage } from "./sectionDocuments";
+import { lendRootAsBody, readStatedLanguage, restoreStatedLanguage, settleViewport } from "./sectionDocuments";
 
 const parse = (markup: string, type: DOMParserSupportedType) => new DOMParser().parseFromString(markup, type);
 
@@ -33,5 +33,25 @@ describe("restoreStatedLanguage", () => {
     root.dir ||= "rtl";
     restoreStatedLanguage(doc, stated);
     expect({ lang: root.getAttribute("lang"), dir: root.getAttribute("dir") }).toEqual(expected);
+  });
+});
+
+describe("settleViewport", () => {
+  const area = { width: 1203.6, height: 781.2 };
+  it.each([
+    ["a size stated twice keeps the first", "width=900, height=600, width=1000, height=1000", "width=900, height=600"],
+    ["the device's size is the reading area's", "width=device-width, height=device-height", "width=1204, height=781"],
+    ["spaces, semicolons and letter case", "WIDTH = 900; height=device-HEIGHT", "width=900, height=781"],
+    ["other properties stay", "width=900, height=600, initial-scale=1", "width=900, height=600, initial-scale=1"],
+  ])("%s", (_name, content, settled) => {
+    const doc = parse(`<html><head><meta name="viewport" content="${content}"/></head><body/></html>`, "text/html");
+    settleViewport(doc, area);
+    expect(doc.querySelector("meta")?.getAttribute("content")).toBe(settled);
+  });
+
+  it("leaves a page without a viewport as it is", () => {
+    const doc = parse("<html><head><title>Página</title></head><body/></html>", "text/html");
+    settleViewport(doc, area);
+    expect(doc.head.innerHTML).toBe("<title>Página</title>");
   });
 });

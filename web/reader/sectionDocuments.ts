@@ -36,3 +36,32 @@ export function restoreStatedLanguage(doc: Document, stated: StatedLanguage): vo
     else if (root.getAttribute(name) !== value) root.setAttribute(name, value);
   }
 }
+
+/** The width and height of the reading area, in CSS pixels. */
+export interface ReadingArea {
+  width: number;
+  height: number;
+}
+
+const DEVICE_SIZES: Record<string, keyof ReadingArea> = { "device-width": "width", "device-height": "height" };
+
+/**
+ * Settles a fixed page's viewport `meta` before the renderer reads its size from it: a property
+ * stated twice keeps its first value, and `device-width` or `device-height` is the reading area's
+ * size, so that such a page fills it. The renderer reads only the first such `meta`.
+ */
+export function settleViewport(doc: Document, area: ReadingArea): void {
+  const meta = doc.querySelector('meta[name="viewport"]');
+  const content = meta?.getAttribute("content");
+  if (!meta || !content) return;
+  const settled = new Map<string, string>();
+  for (const pair of content.replace(/\s*=\s*/g, "=").split(/[,;\s]+/)) {
+    const [key = "", value = ""] = pair.split("=");
+    const name = key.toLowerCase();
+    if (!name || settled.has(name)) continue;
+    const device = DEVICE_SIZES[value.toLowerCase()];
+    settled.set(name, device ? String(Math.round(area[device])) : value);
+  }
+  const text = Array.from(settled, ([name, value]) => `${name}=${value}`).join(", ");
+  if (text !== content) meta.setAttribute("content", text);
+}

@@ -2,15 +2,13 @@
 // its text, since markup, inline pictures and data URLs fill no pages; one page for a fixed-layout
 // section and for a section without text (a picture, a drawing); nothing for a non-linear one.
 
+import { fixedSections, type LayoutBook } from "./sectionLayouts";
+
 /** A text length in characters, "page" for a section that counts as one page, 0 for none. */
 export type SectionWeight = number | "page";
 
-export interface WeighedBook {
-  sections?: unknown;
-  rendition?: { layout?: unknown } | null;
-  resources?: {
-    spine?: unknown;
-    getItemByID?: (id: string) => { mediaType?: unknown } | null | undefined;
+export interface WeighedBook extends LayoutBook {
+  resources?: LayoutBook["resources"] & {
     getItemByHref?: (href: string) => { mediaType?: unknown } | null | undefined;
   };
   loadText?: (name: string) => Promise<string | null> | string | null;
@@ -67,23 +65,6 @@ export function textLength(markup: string): number {
   return afterSpace && count > 0 ? count - 1 : count;
 }
 
-/** The spine's itemref properties by section, when sections and spine line up. */
-function spineProperties(book: WeighedBook, count: number): unknown[][] | null {
-  const spine = book.resources?.spine;
-  const getItemByID = book.resources?.getItemByID;
-  if (!Array.isArray(spine) || typeof getItemByID !== "function") return null;
-  // the library leaves out spine entries whose manifest item is missing
-  const kept = spine.filter((entry) => {
-    const idref = (entry as { idref?: unknown } | null)?.idref;
-    return typeof idref === "string" && getItemByID.call(book.resources, idref);
-  });
-  if (kept.length !== count) return null;
-  return kept.map((entry) => {
-    const properties = (entry as { properties?: unknown }).properties;
-    return Array.isArray(properties) ? properties : [];
-  });
-}
-
 async function weighSection(book: WeighedBook, section: unknown, fixed: boolean): Promise<SectionWeight> {
   if (section === null || typeof section !== "object") return 0;
   const { linear, id } = section as { linear?: unknown; id?: unknown };
@@ -104,14 +85,11 @@ async function weighSection(book: WeighedBook, section: unknown, fixed: boolean)
 /** The weight of every section, in spine order. */
 export async function weighSections(book: WeighedBook): Promise<SectionWeight[]> {
   const sections = Array.isArray(book.sections) ? book.sections : [];
-  const bookFixed = book.rendition?.layout === "pre-paginated";
-  const properties = spineProperties(book, sections.length);
+  const fixed = fixedSections(book);
   const weights: SectionWeight[] = [];
   for (const [index, section] of sections.entries()) {
-    const own = properties?.[index] ?? [];
-    const fixed = own.includes("rendition:layout-pre-paginated") || (bookFixed && !own.includes("rendition:layout-reflowable"));
     // one section at a time: a book's whole text is never held at once
-    weights.push(await weighSection(book, section, fixed));
+    weights.push(await weighSection(book, section, fixed[index] ?? false));
   }
   return weights;
 }

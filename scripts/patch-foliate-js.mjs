@@ -1,0 +1,82 @@
+// Applies the reader's small changes to the installed foliate-js 1.0.1; run after every install.
+// Each change is an exact text replaced once: a file that already holds the new text is left as it
+// is, and one that holds neither text (another version) stops the install with a clear message.
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..", "node_modules", "foliate-js");
+
+const CHANGES = [
+  {
+    file: "view.js",
+    why: "a book whose spine items differ in layout is laid out by the renderer the page names",
+    from: `        this.isFixedLayout = this.book.rendition?.layout === 'pre-paginated'
+        if (this.isFixedLayout) {`,
+    to: `        this.isFixedLayout = this.book.rendition?.layout === 'pre-paginated'
+        if (this.rendererTag) {
+            this.renderer = document.createElement(this.rendererTag)
+        } else if (this.isFixedLayout) {`,
+  },
+  {
+    file: "fixed-layout.js",
+    why: "the section named is the page on screen: the spread's side the renderer keeps, not a property never set",
+    from: `        const section = spread?.center ?? (this.side === 'left'`,
+    to: `        const section = spread?.center ?? (this.#side === 'left'`,
+  },
+  {
+    file: "fixed-layout.js",
+    why: "a turn back shows the previous spread's last page in portrait and, with both pages shown, names its first",
+    from: `        else return this.goToSpread(this.#index - 1, this.rtl ? 'left' : 'right', 'page')`,
+    to: `        else return this.goToSpread(this.#index - 1,
+            this.#portrait !== this.rtl ? 'right' : 'left', 'page')`,
+  },
+  {
+    file: "fixed-layout.js",
+    why: "going to the other page of the spread on screen shows it and reports it",
+    from: `        if (index === this.#index) {
+            this.#render(side)
+            return
+        }`,
+    to: `        if (index === this.#index) {
+            if (side) this.#side = side
+            this.#render()
+            this.#reportLocation(reason)
+            return
+        }`,
+  },
+];
+
+/** Temporary name, forced to disk, renamed into place, folder forced too. */
+function writeDurably(target, text) {
+  const temporary = `${target}.patching`;
+  const fd = fs.openSync(temporary, "w");
+  try {
+    fs.writeSync(fd, text);
+    fs.fsyncSync(fd);
+  } finally {
+    fs.closeSync(fd);
+  }
+  fs.renameSync(temporary, target);
+  const folder = fs.openSync(path.dirname(target), "r");
+  try {
+    fs.fsyncSync(folder);
+  } finally {
+    fs.closeSync(folder);
+  }
+}
+
+let failed = false;
+for (const { file, why, from, to } of CHANGES) {
+  const target = path.join(root, file);
+  const text = fs.readFileSync(target, "utf8");
+  if (text.includes(to)) continue;
+  const at = text.indexOf(from);
+  if (at < 0 || text.indexOf(from, at + 1) >= 0) {
+    console.error(`foliate-js/${file}: the text to change (${why}) is not there once; is this foliate-js 1.0.1?`);
+    failed = true;
+    continue;
+  }
+  writeDurably(target, text.slice(0, at) + to + text.slice(at + from.length));
+}
+process.exit(failed ? 1 : 0);

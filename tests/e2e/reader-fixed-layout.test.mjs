@@ -1,0 +1,246 @@
+// Fixed-layout books in the real window, each from a small generated book that shows one thing
+// the reader once did wrong: a spine item of the other layout between fixed pages, sizes in the
+// viewport `meta` stated twice or as the device's, how landscape spreads pair, and the page
+// counter in a portrait window, where one page of a spread shows at a time.
+import { describe, it, before, after } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import {
+  CHAPTER_PARAGRAPHS,
+  CHAPTER_WORD,
+  FIXED_WORD,
+  MIXED_TITLES,
+  PORTRAIT_PAGES,
+  PORTRAIT_TITLES,
+  SPREAD_TITLES,
+  VIEWPORT_TITLE,
+  mixedLayoutBook,
+  portraitBook,
+  spreadBook,
+  viewportBook,
+} from "../fixtures/make-fixed-layout-books.mjs";
+import { Key, Origin } from "selenium-webdriver";
+import { startApp } from "./harness.mjs";
+import { backToLibrary, click, typeInto, waitForMove, waitForScreen, waitForText } from "./reader-window.mjs";
+
+const BOOKS = {
+  "mixed-fixed.epub": [MIXED_TITLES.fixed, mixedLayoutBook({ fixed: true })],
+  "mixed-reflowable.epub": [MIXED_TITLES.reflowable, mixedLayoutBook({ fixed: false })],
+  "viewport.epub": [VIEWPORT_TITLE, viewportBook()],
+  "spread-paired.epub": [SPREAD_TITLES.paired, spreadBook({ firstOnRight: false })],
+  "spread-right.epub": [SPREAD_TITLES.right, spreadBook({ firstOnRight: true })],
+  "portrait-even.epub": [PORTRAIT_TITLES.even, portraitBook({ cover: false })],
+  "portrait-cover.epub": [PORTRAIT_TITLES.cover, portraitBook({ cover: true })],
+};
+const LANDSCAPE = { width: 1600, height: 900 };
+const PORTRAIT = { width: 740, height: 990 };
+
+let pickedDir;
+let app;
+before(async () => {
+  pickedDir = fs.mkdtempSync(path.join(os.tmpdir(), "lumenpage-fixed-"));
+  for (const [name, [, bytes]] of Object.entries(BOOKS)) fs.writeFileSync(path.join(pickedDir, name), bytes);
+  app = await startApp({ dialogAnswers: Object.keys(BOOKS).map((name) => path.join(pickedDir, name)) });
+  await app.waitForPage();
+});
+after(async () => {
+  await app?.quit();
+  fs.rmSync(pickedDir, { recursive: true, force: true });
+});
+
+const js = (script, ...args) => app.driver.executeScript(script, ...args);
+
+async function setWindow(size) {
+  await app.driver.manage().window().setRect(size);
+  await app.driver.wait(async () => (await js("return [innerWidth, innerHeight]"))[0] === size.width, 10000, `window ${JSON.stringify(size)}`);
+}
+
+/** Imports the next book of the dialog answers and waits for its first page. */
+async function importNext(title) {
+  await backToLibrary(app);
+  await click(app, "Importar EPUB");
+  await waitForScreen(app, "reader");
+  await waitForMove(app);
+  assert.equal(await js("return document.querySelector('.app-header .reader-header-reveal p').textContent"), title);
+}
+
+/**
+ * What the reader shows: the pages on screen left to right (each section is titled "Página N"),
+ * with its frame's size as laid out and on screen, and what the header's counter says.
+ */
+const shown = () =>
+  js(`const view = document.querySelector("foliate-view");
+      const renderer = view.renderer;
+      const area = renderer.getBoundingClientRect();
+      const pages = renderer.getContents().map((content) => content.doc)
+        .filter((doc) => doc && doc.title && doc.defaultView?.frameElement)
+        .map((doc) => {
+          const frame = doc.defaultView.frameElement;
+          const box = frame.getBoundingClientRect();
+          const text = doc.querySelector("h1, p");
+          return { title: doc.title, left: Math.round(box.left - area.left), width: box.width, height: box.height,
+                   laidOutWidth: frame.offsetWidth, laidOutHeight: frame.offsetHeight,
+                   styleWidth: frame.style.width, styleHeight: frame.style.height,
+                   font: getComputedStyle(doc.body).fontFamily, fontSize: getComputedStyle(doc.body).fontSize,
+                   background: getComputedStyle(doc.body).backgroundColor,
+                   textOnScreen: text ? parseFloat(getComputedStyle(text).fontSize) * box.width / frame.offsetWidth : null };
+        })
+        .filter((page) => page.width > 0 && page.height > 0)
+        .sort((a, b) => a.left - b.left);
+      const trigger = document.querySelector(".reading-progress-trigger");
+      return { titles: pages.map((page) => page.title), pages,
+               area: { width: area.width, height: area.height },
+               counter: document.querySelector(".reading-progress-pages")?.textContent ?? null,
+               percent: Number(/(\\d+)%/.exec(trigger?.textContent ?? "")?.[1] ?? NaN) };`);
+
+/** Waits until what is shown passes `test`; gives it. */
+async function waitForShown(test, what) {
+  let last = null;
+  await app.driver.wait(
+    async () => {
+      last = await shown().catch((error) => ({ error: String(error) }));
+      return !last.error && test(last);
+    },
+    20000,
+    () => `${what}: ${JSON.stringify(last && { titles: last.titles, counter: last.counter, percent: last.percent, error: last.error, pages: last.pages })}`,
+  );
+  return last;
+}
+
+const showing = (...titles) => (now) => JSON.stringify(now.titles) === JSON.stringify(titles.map((n) => `Página ${n}`));
+const counting = (current, total) => (now) => now.counter === `${current}/${total}`;
+const both = (...tests) => (now) => tests.every((test) => test(now));
+
+async function turn(button, test, what) {
+  await click(app, button);
+  return waitForShown(test, what);
+}
+
+/** Where two words of the chapter's first paragraph stand, in window pixels. */
+const chapterWords = () =>
+  js(`const { doc } = document.querySelector("foliate-view").renderer.getContents()[0];
+      const node = doc.querySelector("p").firstChild;
+      const at = node.textContent.indexOf(arguments[0]);
+      const range = doc.createRange();
+      range.setStart(node, at);
+      range.setEnd(node, at + arguments[0].length);
+      const word = range.getBoundingClientRect();
+      const frame = doc.defaultView.frameElement.getBoundingClientRect();
+      return { y: Math.round(frame.top + (word.top + word.bottom) / 2),
+               start: Math.ceil(frame.left + word.left) + 1, end: Math.floor(frame.left + word.right) - 1 };`, `${CHAPTER_WORD} subia`);
+
+/** Selects them with the real pointer: the reader keeps the passage as a highlight. */
+async function highlightChapterWords() {
+  const spot = await chapterWords();
+  await app.driver
+    .actions({ async: true })
+    .move({ origin: Origin.VIEWPORT, x: spot.start, y: spot.y })
+    .press()
+    .move({ origin: Origin.VIEWPORT, x: spot.end, y: spot.y, duration: 150 })
+    .release()
+    .perform();
+  await app.driver.wait(async () => (await drawnHighlights()) > 0, 20000, "the highlight was not drawn");
+  await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+}
+
+const drawnHighlights = () =>
+  js(`return document.querySelector("foliate-view").renderer.getContents()
+        .reduce((count, c) => count + (c.overlayer ? c.overlayer.element.querySelectorAll("g[fill]").length : 0), 0)`);
+
+async function search(word, status) {
+  await click(app, "Buscar no livro");
+  await typeInto(app, "#reader-book-search", word);
+  await click(app, "Buscar");
+  await waitForText(app, ".reader-search-status", status, `a search for ${word}`);
+}
+
+describe("fixed-layout books in the real window", () => {
+  before(() => setWindow(LANDSCAPE));
+
+  for (const layout of ["fixed", "reflowable"]) {
+    it(`shows a spine item in its own layout in a ${layout} book, turning, counting and searching across`, async () => {
+      await importNext(MIXED_TITLES[layout]);
+      const first = await waitForShown(both(showing(1), (now) => /^1\/\d+$/.test(now.counter ?? "")), "the first fixed page");
+      // the fixed page is scaled to the reading area, not laid out at its own 600 by 800
+      const [fixedPage] = first.pages;
+      assert.ok(fixedPage.laidOutWidth === 600 && fixedPage.height > first.area.height * 0.95, JSON.stringify(first));
+
+      // the reader's font, text size and page colour (once their transitions end), not scaled
+      const readerLook = (now) =>
+        now.pages[0]?.font === 'Georgia, "Times New Roman", serif' &&
+        now.pages[0].fontSize === "16px" &&
+        now.pages[0].background === "rgb(251, 250, 247)" &&
+        Math.abs(now.pages[0].textOnScreen - 32) < 0.5;
+      const chapter = await turn("Próxima página", both(showing(2), (now) => /^2\/\d+$/.test(now.counter ?? ""), readerLook), "the chapter");
+      const total = Number(chapter.counter.split("/")[1]);
+      assert.ok(total > 3, `the chapter is laid out as pages of running text: ${chapter.counter}`);
+      assert.ok(chapter.percent > 0, JSON.stringify(chapter.counter));
+
+      // a highlight in the chapter is drawn again when the chapter comes back after a fixed page
+      await highlightChapterWords();
+      await turn("Página anterior", both(showing(1), counting(1, total)), "back to the first fixed page");
+      await turn("Próxima página", both(showing(2), counting(2, total)), "the chapter again");
+      await app.driver.wait(async () => (await drawnHighlights()) > 0, 20000, "the highlight is gone from the chapter");
+
+      let now = chapter;
+      for (let page = 3; page < total; page += 1) {
+        now = await turn("Próxima página", both(showing(2), counting(page, total)), `page ${page} of the chapter`);
+      }
+      const last = await turn("Próxima página", both(showing(3), counting(total, total)), "the fixed page after the chapter");
+      assert.ok(last.percent >= now.percent, `${last.percent}% after ${now.percent}%`);
+      await turn("Página anterior", both(showing(2), counting(total - 1, total)), "back to the chapter's last page");
+      await turn("Próxima página", both(showing(3), counting(total, total)), "on to the fixed page again");
+
+      // a search of the whole book finds the chapter's text and the fixed pages' and goes to both
+      await search(CHAPTER_WORD, new RegExp(`^${CHAPTER_PARAGRAPHS} ocorrências encontradas$`));
+      await app.driver.findElement({ css: ".reader-search-results button" }).click();
+      await waitForShown(both(showing(2), counting(2, total)), "the first match in the chapter");
+      await click(app, "Fechar busca");
+      await search(FIXED_WORD, /^2 ocorrências encontradas$/);
+      await app.driver.findElement({ css: ".reader-search-results button" }).click();
+      await waitForShown(both(showing(1), counting(1, total)), "the match on the first fixed page");
+      await click(app, "Fechar busca");
+    });
+  }
+
+  it("keeps the first size a viewport states and fills the reading area with the device's size", async () => {
+    await importNext(VIEWPORT_TITLE);
+    const first = await waitForShown(showing(1), "the page sized twice");
+    assert.deepEqual([first.pages[0].styleWidth, first.pages[0].styleHeight], ["900px", "600px"]);
+    const second = await turn("Próxima página", showing(2), "the page of the device's size");
+    const [page] = second.pages;
+    assert.deepEqual([page.styleWidth, page.styleHeight], [`${Math.round(second.area.width)}px`, `${Math.round(second.area.height)}px`]);
+    assert.ok(Math.abs(page.width - second.area.width) <= 1 && Math.abs(page.height - second.area.height) <= 1, JSON.stringify({ page, area: second.area }));
+  });
+
+  it("pairs landscape spreads from the first page, and keeps a first page the book puts on the right there", async () => {
+    await importNext(SPREAD_TITLES.paired);
+    // the counter names a spread by its first page, whichever way it was turned to
+    await waitForShown(both(showing(1, 2), counting(1, 5)), "the first spread");
+    await turn("Próxima página", both(showing(3, 4), counting(3, 5)), "the second spread");
+    await turn("Próxima página", both(showing(5), counting(5, 5)), "the last page");
+    await turn("Página anterior", both(showing(3, 4), counting(3, 5)), "back to the second spread");
+
+    await importNext(SPREAD_TITLES.right);
+    const first = await waitForShown(both(showing(1), counting(1, 5)), "the first page alone");
+    assert.ok(first.pages[0].left >= first.area.width / 2 - 1, `the first page stands on the right: ${JSON.stringify(first.pages[0])}`);
+    await turn("Próxima página", both(showing(2, 3), counting(2, 5)), "the spread after it");
+    await turn("Página anterior", both(showing(1), counting(1, 5)), "back to the first page");
+  });
+
+  for (const kind of ["even", "cover"]) {
+    it(`names the page on screen in a portrait window, every page in turn (${kind})`, async (t) => {
+      await setWindow(PORTRAIT);
+      t.after(() => setWindow(LANDSCAPE));
+      await importNext(PORTRAIT_TITLES[kind]);
+      // the percentage read, as the counter's page: to the end of the page on screen
+      const percentOf = (page) => Math.round((page / PORTRAIT_PAGES) * 100);
+      const at = (page) => both(showing(page), counting(page, PORTRAIT_PAGES), (now) => now.percent === percentOf(page));
+      await waitForShown(at(1), "the first page");
+      for (let page = 2; page <= PORTRAIT_PAGES; page += 1) await turn("Próxima página", at(page), `page ${page}`);
+      for (let page = PORTRAIT_PAGES - 1; page >= 1; page -= 1) await turn("Página anterior", at(page), `back to page ${page}`);
+    });
+  }
+});

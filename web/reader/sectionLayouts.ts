@@ -1,0 +1,102 @@
+// Which spine sections are fixed pages: the package's layout, overridden per spine item by its
+// `rendition:layout-*` property.
+
+/** The element that lays out a book whose spine items differ in layout (`mixedLayoutRenderer.ts`). */
+export const MIXED_LAYOUT_TAG = "lumen-mixed-layout";
+
+export interface LayoutBook {
+  sections?: unknown;
+  rendition?: { layout?: unknown } | null;
+  resources?: {
+    spine?: unknown;
+    getItemByID?: (id: string) => unknown;
+  };
+}
+
+/** The spine's itemref properties by section, when sections and spine line up. */
+function spineProperties(book: LayoutBook, count: number): unknown[][] | null {
+  const spine = book.resources?.spine;
+  const getItemByID = book.resources?.getItemByID;
+  if (!Array.isArray(spine) || typeof getItemByID !== "function") return null;
+  // the library leaves out spine entries whose manifest item is missing
+  const kept = spine.filter((entry) => {
+    const idref = (entry as { idref?: unknown } | null)?.idref;
+    return typeof idref === "string" && getItemByID.call(book.resources, idref);
+  });
+  if (kept.length !== count) return null;
+  return kept.map((entry) => {
+    const properties = (entry as { properties?: unknown }).properties;
+    return Array.isArray(properties) ? properties : [];
+  });
+}
+
+export const isFixedLayoutBook = (book: LayoutBook): boolean => book.rendition?.layout === "pre-paginated";
+
+/** Whether each section, in spine order, is laid out as a fixed page. */
+export function fixedSections(book: LayoutBook): boolean[] {
+  const count = Array.isArray(book.sections) ? book.sections.length : 0;
+  const bookFixed = isFixedLayoutBook(book);
+  const properties = spineProperties(book, count);
+  return Array.from({ length: count }, (_, index) => {
+    const own = properties?.[index] ?? [];
+    if (own.includes("rendition:layout-pre-paginated")) return true;
+    return bookFixed && !own.includes("rendition:layout-reflowable");
+  });
+}
+
+/** Sections `start` to `end` (excluded), all of one layout. */
+export interface Run {
+  fixed: boolean;
+  start: number;
+  end: number;
+}
+
+/** Runs of consecutive sections of one layout, in spine order. */
+export function layoutRuns(fixed: readonly boolean[]): Run[] {
+  const runs: Run[] = [];
+  fixed.forEach((sectionFixed, index) => {
+    const last = runs[runs.length - 1];
+    if (last && last.fixed === sectionFixed) last.end = index + 1;
+    else runs.push({ fixed: sectionFixed, start: index, end: index + 1 });
+  });
+  return runs;
+}
+
+/** Whether some section is laid out otherwise than the book as a whole. */
+export const mixesLayouts = (book: LayoutBook, fixed: readonly boolean[] = fixedSections(book)): boolean =>
+  fixed.some((sectionFixed) => sectionFixed !== isFixedLayoutBook(book));
+
+interface SpreadSection {
+  pageSpread?: unknown;
+  size?: unknown;
+}
+
+/**
+ * Spreads pair from the first page (1+2, 3+4, ...): a first page the book places nowhere is put
+ * on the side where reading begins, from which the renderer pairs. One the book puts on a side
+ * keeps it: on the right of a left-to-right book it stands alone, as a book's first page does.
+ */
+export function pairFromFirstPage(sections: readonly SpreadSection[], dir: unknown): void {
+  const first = sections[0];
+  if (!first || first.pageSpread) return;
+  const second = sections[1]?.pageSpread;
+  // a second page the book puts on one side has the first page facing it, or alone before it
+  if (second === "left") first.pageSpread = "right";
+  else if (second === "right") first.pageSpread = "left";
+  else first.pageSpread = dir === "rtl" ? "right" : "left";
+}
+
+/**
+ * Readies the book for the view before the view opens it: a book that mixes layouts is laid out
+ * by the mixed renderer; a fixed-layout book's spreads pair from its first page, and each of its
+ * pages weighs the same in the book's position, as in its page count, whatever its file's size.
+ */
+export function chooseRenderer(view: { rendererTag?: string }, book: LayoutBook & { sections: SpreadSection[]; dir?: unknown }): void {
+  if (mixesLayouts(book)) {
+    view.rendererTag = MIXED_LAYOUT_TAG;
+    return;
+  }
+  if (!isFixedLayoutBook(book)) return;
+  pairFromFirstPage(book.sections, book.dir);
+  for (const section of book.sections) section.size = 1;
+}
