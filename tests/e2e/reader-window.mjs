@@ -42,14 +42,17 @@ export const where = (app) =>
 
 /**
  * Whether the reader takes its next input: a book is open, no move of the reader (the opening, a
- * turn, a jump) is under way, and nothing in the window or the book's frames is still animating.
+ * turn, a jump) is under way, and nothing in the window or the book's frames is still animating
+ * or loading a picture or a font.
  */
 export const readerReady = (app) =>
   app.driver.executeScript(`
     const view = document.querySelector("foliate-view");
     if (!view || view.hasAttribute("aria-busy")) return false;
     ${STILL_SCRIPT}
-    return still(document) && (view.renderer?.getContents?.() ?? []).every(({ doc }) => !doc || still(doc));`);
+    // a picture or a font that arrives later lays the page out again, and moves its range
+    const loaded = (doc) => doc.fonts?.status !== "loading" && Array.from(doc.images).every((image) => image.complete);
+    return still(document) && (view.renderer?.getContents?.() ?? []).every(({ doc }) => !doc || (still(doc) && loaded(doc)));`);
 
 /** Waits until the reader takes its next input (`readerReady`). */
 export const waitForReader = (app, what = "") =>

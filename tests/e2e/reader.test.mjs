@@ -118,14 +118,18 @@ describe("every fixture book in the real window", () => {
       let here = await waitForMove(app, first);
       await click(app, "Próxima página");
       here = await waitForMove(app, here);
+      // the position saved at the close is the last one the view reported, whatever came after the turn
+      await app.driver.executeScript("window.__closedView = document.querySelector('foliate-view')");
       await backToLibrary(app);
+      const closedAt = await app.driver.executeScript("return window.__closedView.lastLocation.cfi");
+      assert.equal(closedAt.split("!")[0], here.cfi.split("!")[0], "the view moved on after the turn");
       const text = storedLocator(app, title);
-      assert.equal(text, JSON.stringify({ version: 1, type: "epub-cfi", value: here.cfi, progress: JSON.parse(text).progress }));
+      assert.equal(text, JSON.stringify({ version: 1, type: "epub-cfi", value: closedAt, progress: JSON.parse(text).progress }));
 
       await click(app, `Abrir ${title}`);
       await waitForScreen(app, "reader");
       const reopened = await waitForMove(app);
-      assert.equal(reopened.cfi, here.cfi);
+      assert.equal(reopened.cfi, closedAt);
       await backToLibrary(app);
     });
   }
