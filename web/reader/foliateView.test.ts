@@ -1,6 +1,5 @@
 import { readFileSync } from "node:fs";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { BlobWriter, TextWriter } from "foliate-js/vendor/zip.js";
 import { makeEpubBook, readZipEntries } from "./foliateView";
