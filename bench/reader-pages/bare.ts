@@ -30,7 +30,22 @@ async function openFirstPage(bytes: Uint8Array, url: string, started: number, on
   return firstPage;
 }
 
+/** From a `goTo` of `target` in the open book to the frame that shows where it leads. */
+async function timeGoTo(target: string): Promise<number> {
+  const view = surface.querySelector("foliate-view") as (HTMLElement & { goTo(target: string): Promise<unknown> }) | null;
+  if (!view) throw new Error("no book is open");
+  const started = performance.now();
+  const shown = new Promise<number>((resolve) =>
+    view.addEventListener("relocate", () => void nextFrame().then(nextFrame).then(() => resolve(performance.now() - started)), {
+      once: true,
+    }),
+  );
+  await view.goTo(target);
+  return shown;
+}
+
 Object.assign(window, {
+  benchGoTo: timeGoTo,
   /** From the bytes already in the page to the first page. */
   async benchOpen(url: string): Promise<number> {
     const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());

@@ -34,6 +34,7 @@ import { lendRootAsBody, readStatedLanguage, restoreStatedLanguage, type StatedL
 import { weighSections } from "./sectionWeights";
 import { readTitleDirection } from "./textDirection";
 import { buildToc, getTocItemHref, requireTocTarget } from "./toc";
+import { LARGE_SECTION_MESSAGE, NO_LAYOUT_NOTICES, watchLargeSections, type LayoutNotices } from "./largeSections";
 
 const REDUCED_MOTION_QUERY = "(prefers-reduced-motion: reduce)";
 
@@ -81,8 +82,14 @@ export class ReaderController {
   private removeHistoryListener: (() => void) | null = null;
   private removePaginationListener: (() => void) | null = null;
   private cancelSearch: (() => void) | null = null;
+  private stopLargeSections: (() => void) | null = null;
+  /** Shown over the book while a large section is laid out. */
+  private busyStatus: HTMLElement | null = null;
   /** Settles what waits for the open book's first page when the book is closed before it. */
   private settleClosed: (() => void) | null = null;
+
+  /** `layoutNotices`: how the host's web-process watch hears of a long layout. */
+  constructor(private readonly layoutNotices: LayoutNotices = NO_LAYOUT_NOTICES) {}
 
   /** Loads the reader's code ahead of the first opening; never fails. */
   preload(): Promise<void> {
@@ -123,7 +130,13 @@ export class ReaderController {
     view.addEventListener("external-link", (event) => event.preventDefault());
     this.attachViewEvents(state);
 
-    surface.replaceChildren(view);
+    const busyStatus = document.createElement("p");
+    busyStatus.className = "reader-surface__busy";
+    busyStatus.setAttribute("role", "status");
+    busyStatus.textContent = LARGE_SECTION_MESSAGE;
+    busyStatus.hidden = true;
+    this.busyStatus = busyStatus;
+    surface.replaceChildren(view, busyStatus);
     this.view = view;
     const onKeydown = (event: KeyboardEvent) => this.handleKeydown(event, state);
     window.addEventListener("keydown", onKeydown);
@@ -132,6 +145,7 @@ export class ReaderController {
     try {
       await view.open(await makeEpubBook(file));
       const { renderer } = view;
+      this.stopLargeSections = watchLargeSections(view.book.sections, renderer, busyStatus, this.layoutNotices);
       this.watchSectionLoads(state);
       let painted = () => {};
       const afterFirstPaint = new Promise<void>((resolve) => (painted = resolve));
@@ -184,6 +198,10 @@ export class ReaderController {
     this.removeHistoryListener = null;
     this.removePaginationListener?.();
     this.removePaginationListener = null;
+    this.stopLargeSections?.();
+    this.stopLargeSections = null;
+    this.busyStatus?.remove();
+    this.busyStatus = null;
     const view = this.view;
     if (!view) return;
     this.view = null;
