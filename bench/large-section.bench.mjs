@@ -44,8 +44,11 @@ try {
       for (const page of ["bare", "controller"]) {
         for (const note of NOTES) {
           await engine.driver.get(`${server.origin}/${page}.html`);
+          await engine.driver.wait(() => engine.driver.executeScript("return typeof window.benchOpen === 'function'"), 60000);
           const opened = await run("window.benchOpen(arguments[0])", "/books/endnotes.epub");
           if (typeof opened !== "number") throw new Error(`${page} could not open the book: ${opened}`);
+          // the renderer takes no jump for 100 ms after a turn, the first page's among them
+          await new Promise((resolve) => setTimeout(resolve, 1000));
           const ms = await run("window.benchGoTo(arguments[0])", `OEBPS/endnotes.xhtml#note-${note}`);
           if (typeof ms !== "number") throw new Error(`${page} could not go to note ${note}: ${ms}`);
           times[note][page].push(ms);

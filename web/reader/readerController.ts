@@ -34,6 +34,7 @@ import { lendRootAsBody, readStatedLanguage, restoreStatedLanguage, type StatedL
 import { weighSections } from "./sectionWeights";
 import { readTitleDirection } from "./textDirection";
 import { buildToc, getTocItemHref, requireTocTarget } from "./toc";
+import { turnPastEmptyPages } from "./emptyPages";
 import { LARGE_SECTION_MESSAGE, NO_LAYOUT_NOTICES, watchLargeSections, type LayoutNotices } from "./largeSections";
 
 const REDUCED_MOTION_QUERY = "(prefers-reduced-motion: reduce)";
@@ -215,17 +216,23 @@ export class ReaderController {
     view.remove();
   }
 
-  /** Starts the first display; the promise settles when it has, shown or not, and never fails. */
+  /**
+   * Starts the first display, past pages that show nothing; the promise settles when it has,
+   * shown or not, and never fails.
+   */
   private showFirstPage(state: RenderedBook, initialLocation: ReadingLocator | undefined): Promise<void> {
     const { view } = state;
     const first = initialLocation ? this.restorePosition(view, initialLocation.value) : view.renderer.next();
-    return first.catch((error: unknown) => {
-      console.error("Não foi possível restaurar a posição do EPUB.", error);
-      if (this.view !== view) return;
-      return view.renderer.next().catch((nextError: unknown) => {
-        console.error("Falha ao renderizar a primeira seção do EPUB.", nextError);
+    return first
+      .catch((error: unknown) => {
+        console.error("Não foi possível restaurar a posição do EPUB.", error);
+        if (this.view !== view) return;
+        return view.renderer.next();
+      })
+      .then(() => turnPastEmptyPages(view, () => this.view === view))
+      .catch((error: unknown) => {
+        console.error("Falha ao renderizar a primeira seção do EPUB.", error);
       });
-    });
   }
 
   private async restorePosition(view: BookView, cfi: string): Promise<void> {
