@@ -111,7 +111,7 @@ describe("a 2 MB endnotes section", () => {
     await click(app, "Notas");
     await waitForMove(app, start, "to the endnotes");
     const shown = await reachedNotes("after choosing Notas");
-    assert.match(shown.text, /^Nota 1:/);
+    assert.match(shown.text, /^Notas\s+Nota 1:/);
     // painted as busy before the layout, then back to the book
     assert.deepEqual(await js(app, "return window.__busySeen"), ["Abrindo uma parte longa do livro…", null]);
     assert.deepEqual(app.webProcessPids(), [webProcess]);
@@ -126,6 +126,8 @@ describe("a 2 MB endnotes section", () => {
     const shown = await reachedNotes(`at note ${note}`);
     assert.match(shown.text, new RegExp(`Nota ${note}:`));
     const there = await where(app);
+    // its place in the whole book: the section holds nearly all of it
+    assert.ok(there.fraction > 0.95, `note ${note} reads as ${there.fraction} of the book`);
     await backToLibrary(app);
     await recordBusy();
     await click(app, `Abrir ${"Diário com notas longas"}`);
@@ -134,6 +136,29 @@ describe("a 2 MB endnotes section", () => {
     assert.match(again.text, new RegExp(`Nota ${note}:`));
     assert.equal((await where(app)).cfi, there.cfi);
     assert.doesNotMatch(app.logs(), /ending its web process/);
+  });
+
+  it("turns page by page through the notes, none left out", async () => {
+    const visibleNotes = () =>
+      js(
+        app,
+        `const range = document.querySelector("foliate-view").lastLocation.range;
+         return [...range.toString().matchAll(/Nota (\\d+):/g)].map((m) => Number(m[1]));`,
+      );
+    const before = await where(app);
+    await js(app, `void document.querySelector("foliate-view").goTo("OEBPS/endnotes.xhtml#note-20")`);
+    let here = await waitForMove(app, before, "to note 20");
+    const seen = new Set(await visibleNotes());
+    // far enough to pass from one part of the section into the next
+    for (let turn = 0; turn < 60 && !seen.has(400); turn += 1) {
+      await click(app, "Próxima página");
+      here = await waitForMove(app, here, `turn ${turn + 1}`);
+      for (const note of await visibleNotes()) seen.add(note);
+    }
+    const notes = [...seen].sort((a, b) => a - b);
+    assert.ok(notes.at(-1) >= 400, `the turns stopped at note ${notes.at(-1)}`);
+    const missing = notes.filter((note, n) => n > 0 && note !== notes[n - 1] + 1);
+    assert.deepEqual(missing, [], "notes were skipped");
   });
 });
 

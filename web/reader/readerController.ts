@@ -35,6 +35,7 @@ import { weighSections } from "./sectionWeights";
 import { readTitleDirection } from "./textDirection";
 import { buildToc, getTocItemHref, requireTocTarget } from "./toc";
 import { turnPastEmptyPages } from "./emptyPages";
+import { SectionParts, type PartedRenderer } from "./sectionParts";
 import { LARGE_SECTION_MESSAGE, NO_LAYOUT_NOTICES, watchLargeSections, type LayoutNotices } from "./largeSections";
 
 const REDUCED_MOTION_QUERY = "(prefers-reduced-motion: reduce)";
@@ -72,6 +73,8 @@ interface RenderedBook {
   search: BookSearch;
   wheel: WheelStepper;
   pageCounter: PageCounter | null;
+  /** Lays very large sections out in parts (the reflowable renderer only). */
+  parts: SectionParts | null;
   /** The `lang` and `dir` each section document stated before the view filled them in. */
   statedLanguage: WeakMap<Document, StatedLanguage>;
 }
@@ -118,6 +121,7 @@ export class ReaderController {
         prev: (distance) => view.prev(distance),
       }),
       pageCounter: null,
+      parts: null,
       statedLanguage: new WeakMap(),
     };
     this.cancelSearch = () => void state.search.endSearch(true);
@@ -147,6 +151,10 @@ export class ReaderController {
       await view.open(await makeEpubBook(file));
       const { renderer } = view;
       this.stopLargeSections = watchLargeSections(view.book.sections, renderer, busyStatus, this.layoutNotices);
+      if (renderer.localName === "foliate-paginator") {
+        const sizeOf = (index: number) => Number(view.book.sections[index]?.size) || 0;
+        state.parts = new SectionParts(renderer as unknown as PartedRenderer, sizeOf);
+      }
       this.watchSectionLoads(state);
       let painted = () => {};
       const afterFirstPaint = new Promise<void>((resolve) => (painted = resolve));
@@ -252,13 +260,15 @@ export class ReaderController {
     renderer.getRootNode().addEventListener(
       "load",
       (event) => {
-        const doc = (event as CustomEvent<{ doc?: unknown } | null>).detail?.doc;
+        const detail = (event as CustomEvent<{ doc?: unknown; index?: unknown } | null>).detail;
+        const doc = detail?.doc;
         // the document comes from the section's frame, another realm: no instanceof test holds
         if (event.target !== renderer || typeof doc !== "object" || doc === null || !("documentElement" in doc)) return;
         const sectionDoc = doc as Document;
         state.statedLanguage.set(sectionDoc, readStatedLanguage(sectionDoc));
         lendRootAsBody(sectionDoc);
         mapPrefixedStyles(sectionDoc);
+        if (typeof detail?.index === "number") state.parts?.prepare(sectionDoc, detail.index);
       },
       { capture: true },
     );
