@@ -83,8 +83,7 @@ describe("a 2 MB endnotes section", () => {
       app,
       `window.__busySeen = [];
        const seen = () => {
-         const status = document.querySelector(".reader-surface__busy");
-         const state = status && !status.hidden ? status.textContent : null;
+         const state = document.querySelector(".reader-surface__busy")?.textContent ?? null;
          if (window.__busySeen.at(-1) !== state) window.__busySeen.push(state);
        };
        new MutationObserver(seen).observe(document.querySelector(".reader-surface"), { subtree: true, childList: true, attributes: true });`,

@@ -13,7 +13,7 @@ describe("showsContent", () => {
     ["text", "<p>Capítulo 1</p>", true],
     ["white space only", "<div>\n   </div>", false],
     ["an empty section", "<section></section>", false],
-    ["an image that is not drawn", '<img src="x.png">', false],
+    ["an image that is still loading", '<img src="x.png">', true],
   ])("%s", (_name, markup, expected) => {
     expect(showsContent(rangeOver(markup))).toBe(expected);
   });
@@ -52,6 +52,13 @@ describe("turnPastEmptyPages", () => {
     const view = book(pages);
     await turnPastEmptyPages(view, () => true);
     expect(view.page()).toBe(expected);
+  });
+
+  it("leaves the scrolled layout alone", async () => {
+    const view = book(["", "<p>Início</p>"]);
+    const scrolled = Object.assign(view, { renderer: Object.assign(view.renderer, { getAttribute: () => "scrolled" }) });
+    await turnPastEmptyPages(scrolled, () => true);
+    expect(view.page()).toBe(0);
   });
 
   it("does nothing for a book that was closed meanwhile", async () => {

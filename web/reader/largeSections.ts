@@ -31,14 +31,14 @@ type LoadingSection = BookSection & { load?: (...args: unknown[]) => Promise<unk
 
 /**
  * Wraps the `load` of each large section, which the renderer awaits before it lays the section
- * out: once the section is read, `status` is shown and painted and the host is told, then the
- * renderer goes on. The next `relocate` (the layout is done and the page placed) hides it and
- * tells the host. Gives the function that stops it.
+ * out: once the section is read, the busy state is shown (`showBusy(true)`) and painted and the
+ * host is told, then the renderer goes on. The next `relocate` (the layout is done and the page
+ * placed) ends it and tells the host. Gives the function that stops it.
  */
 export function watchLargeSections(
   sections: readonly LoadingSection[],
   renderer: EventTarget,
-  status: HTMLElement,
+  showBusy: (busy: boolean) => void,
   notices: LayoutNotices,
 ): () => void {
   let laying = false;
@@ -46,12 +46,12 @@ export function watchLargeSections(
   const end = () => {
     if (!laying) return;
     laying = false;
-    status.hidden = true;
+    showBusy(false);
     notices.layoutEnds().catch(warn);
   };
   const begin = async (bytes: number) => {
     laying = true;
-    status.hidden = false;
+    showBusy(true);
     await Promise.all([painted(), notices.layoutStarts(bytes).catch(warn)]);
   };
   for (const section of sections) {

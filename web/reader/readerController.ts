@@ -135,13 +135,14 @@ export class ReaderController {
     view.addEventListener("external-link", (event) => event.preventDefault());
     this.attachViewEvents(state);
 
+    // beside the book only while a large section is laid out
     const busyStatus = document.createElement("p");
     busyStatus.className = "reader-surface__busy";
     busyStatus.setAttribute("role", "status");
     busyStatus.textContent = LARGE_SECTION_MESSAGE;
-    busyStatus.hidden = true;
     this.busyStatus = busyStatus;
-    surface.replaceChildren(view, busyStatus);
+    const showBusy = (busy: boolean) => (busy ? surface.append(busyStatus) : busyStatus.remove());
+    surface.replaceChildren(view);
     this.view = view;
     const onKeydown = (event: KeyboardEvent) => this.handleKeydown(event, state);
     window.addEventListener("keydown", onKeydown);
@@ -150,7 +151,7 @@ export class ReaderController {
     try {
       await view.open(await makeEpubBook(file));
       const { renderer } = view;
-      this.stopLargeSections = watchLargeSections(view.book.sections, renderer, busyStatus, this.layoutNotices);
+      this.stopLargeSections = watchLargeSections(view.book.sections, renderer, showBusy, this.layoutNotices);
       if (renderer.localName === "foliate-paginator") {
         const sizeOf = (index: number) => Number(view.book.sections[index]?.size) || 0;
         state.parts = new SectionParts(renderer as unknown as PartedRenderer, sizeOf);

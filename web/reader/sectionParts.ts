@@ -116,9 +116,9 @@ export class SectionParts {
       return goTo(target);
     };
     const next = renderer.next.bind(renderer);
-    renderer.next = (distance?: number) => (this.turnIntoPart(1) ? Promise.resolve() : next(distance));
+    renderer.next = (distance?: number) => this.turnIntoPart(1) ?? next(distance);
     const prev = renderer.prev.bind(renderer);
-    renderer.prev = (distance?: number) => (this.turnIntoPart(-1) ? Promise.resolve() : prev(distance));
+    renderer.prev = (distance?: number) => this.turnIntoPart(-1) ?? prev(distance);
     // before the view reads it: the position within the whole section, not within the part shown
     renderer.getRootNode().addEventListener("relocate", (event) => this.correctFraction(event), { capture: true });
   }
@@ -187,11 +187,14 @@ export class SectionParts {
     parted.shown = part;
   }
 
-  /** At the end of the part shown (or its start going back), shows the next one; whether it did. */
-  private turnIntoPart(direction: 1 | -1): boolean {
+  /**
+   * At the end of the part shown (or its start going back), shows the next one: the turn, which
+   * ends once it is placed; null where the renderer turns on its own.
+   */
+  private turnIntoPart(direction: 1 | -1): Promise<void> | null {
     const parted = this.parted;
     const { renderer } = this;
-    if (!parted || renderer.getContents()[0]?.doc !== parted.doc) return false;
+    if (!parted || renderer.getContents()[0]?.doc !== parted.doc) return null;
     const atEdge = renderer.scrolled
       ? direction === 1
         ? (renderer.viewSize ?? 0) - (renderer.end ?? 0) <= 2
@@ -200,7 +203,7 @@ export class SectionParts {
         ? (renderer.page ?? 0) >= (renderer.pages ?? 0) - 2
         : (renderer.page ?? 0) <= 1;
     const part = parted.shown + direction;
-    if (!atEdge || part < 0 || part >= parted.parts.length) return false;
+    if (!atEdge || part < 0 || part >= parted.parts.length) return null;
     this.show(part);
     const edge = parted.blocks[direction === 1 ? parted.parts[part].first : parted.parts[part].last];
     const anchor =
@@ -212,8 +215,7 @@ export class SectionParts {
             range.collapse(false);
             return range;
           })();
-    void this.goToShown(anchor);
-    return true;
+    return this.goToShown(anchor);
   }
 
   private async goToShown(anchor: Node | Range): Promise<void> {
