@@ -31,8 +31,8 @@ type LoadingSection = BookSection & { load?: (...args: unknown[]) => Promise<unk
 
 /**
  * Wraps the `load` of each large section, which the renderer awaits before it lays the section
- * out: once the section is read, the busy state is shown (`showBusy(true)`) and painted and the
- * host is told, then the renderer goes on. The next `relocate` (the layout is done and the page
+ * out: first the busy state is shown (`showBusy(true)`) and painted and the host is told, then
+ * the section is read and the renderer goes on. The next `relocate` (the layout is done and the page
  * placed) ends it and tells the host. Gives the function that stops it.
  */
 export function watchLargeSections(
@@ -57,10 +57,15 @@ export function watchLargeSections(
   for (const section of sections) {
     const { load, size } = section;
     if (typeof load !== "function" || typeof size !== "number" || size < LARGE_SECTION_BYTES) continue;
+    // before the section is read too: reading and cleaning 2 MB of markup holds the thread as well
     section.load = async function (this: unknown, ...args: unknown[]) {
-      const source = await load.apply(this, args);
       if (!stopped) await begin(size);
-      return source;
+      try {
+        return await load.apply(this, args);
+      } catch (error) {
+        end();
+        throw error;
+      }
     };
   }
   renderer.addEventListener("relocate", end);
