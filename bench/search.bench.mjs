@@ -1,8 +1,9 @@
 // Search of a common word in the real window: time from "Buscar" to the first listed result and
 // to the final count line, the web process's memory before and at its peak during the search,
 // and whether the interface answers meanwhile (page turns during the search, the longest gap
-// between two animation frames). Books: the largest fixture (accessible_epub_3.epub) and the
-// one with the most text (moby-dick.epub).
+// between two animation frames). Books: the largest fixture (accessible_epub_3.epub), the one
+// with the most text (moby-dick.epub), and a generated book of 3 MB in 60 chapters searched for a
+// name found in three of them (at 12 %, 50 % and 90 %): its first result against the whole search.
 // Run after `make web host`: xvfb-run -a -s "-screen 0 1920x1080x24" node bench/search.bench.mjs
 //   (ROUNDS=n for more rounds, default 3)
 import fs from "node:fs";
@@ -11,11 +12,13 @@ import path from "node:path";
 import { By, startApp, until } from "../tests/e2e/harness.mjs";
 import { click, waitForMove, waitForScreen } from "../tests/e2e/reader-window.mjs";
 import { SAMPLE_BOOKS as FIXTURES } from "../tests/fixtures/sample-books.mjs";
+import { manySectionsBook, RARE_NAME } from "../tests/fixtures/make-long-books.mjs";
 
 const ROUNDS = Number(process.env.ROUNDS ?? 3);
 const BOOKS = [
   ["accessible_epub_3.epub", "Abrir Accessible EPUB 3", "the"],
   ["moby-dick.epub", "Abrir Moby-Dick", "the"],
+  ["many-sections.epub", "Abrir Livro de sessenta capítulos", RARE_NAME, manySectionsBook],
 ];
 
 /** Resident memory in KiB of the web processes started for this HOME. */
@@ -72,8 +75,9 @@ const MEASURE = `
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), "search-bench-"));
-const answers = BOOKS.map(([name]) => {
-  fs.copyFileSync(path.join(FIXTURES, name), path.join(dir, name));
+const answers = BOOKS.map(([name, , , make]) => {
+  if (make) fs.writeFileSync(path.join(dir, name), make());
+  else fs.copyFileSync(path.join(FIXTURES, name), path.join(dir, name));
   return path.join(dir, name);
 });
 const app = await startApp({ dialogAnswers: answers });
@@ -108,7 +112,9 @@ try {
     const mib = (kib) => `${(kib / 1024).toFixed(0)} MiB`;
     const turns = rows.flatMap((row) => row.turns);
     console.log(`${name}, "${query}" (${ROUNDS} rounds, medians): ${rows[0].line}`);
-    console.log(`  first result ${ms(median(rows.map((r) => r.first)))}, end ${ms(median(rows.map((r) => r.end)))}`);
+    const first = median(rows.map((r) => r.first));
+    const end = median(rows.map((r) => r.end));
+    console.log(`  first result ${ms(first)}, end ${ms(end)} (the first result at ${Math.round((first / end) * 100)} % of the whole search)`);
     console.log(`  web process ${mib(median(rows.map((r) => r.before)))} before, ${mib(median(rows.map((r) => r.peak)))} at the peak`);
     console.log(
       `  page turns during the search: ${turns.length}, median ${turns.length ? ms(median(turns)) : "-"}, slowest ${turns.length ? ms(Math.max(...turns)) : "-"}; longest frame gap ${ms(Math.max(...rows.map((r) => r.maxGap)))}`,

@@ -285,7 +285,8 @@ describe("small books", () => {
       `const s = document.querySelector(".library-cover-card__details > strong");
        return { text: s.textContent.trim(), dir: s.getAttribute("dir") };`,
     );
-    assert.deepEqual(card, { text: RTL_TITLE, dir: "auto" });
+    // most of its letters are Hebrew: right to left, although it opens with a Latin word
+    assert.deepEqual(card, { text: RTL_TITLE, dir: "rtl" });
   });
 
   it("refuses a one-letter query, a percentage outside 0 to 100 or empty, and an entry without destination; a search that meets an unreadable section reports it and the reader goes on", async (t) => {

@@ -111,3 +111,56 @@ test("a killed or hung web process brings the library back with its notice; a re
     { key: "after-recovery" },
   ]);
 });
+
+test("a page that says it lays out a section is waited for; once it says it is done, a hang is ended at the usual time", async (t) => {
+  const app = await startApp({ reattachable: true });
+  t.after(() => app.quit());
+  await app.waitForPage();
+  const notice = (bytes) => app.invoke("watch|section_layout", { bytes });
+  assert.equal((await app.invoke("watch|section_layout", {})).ok, false, "a notice without a byte count is refused");
+  // 2 MB of markup: waited for up to 80 s
+  assert.deepEqual(await notice(2_000_000), { ok: true, value: null });
+
+  const [laying] = app.webProcessPids();
+  process.kill(laying, "SIGSTOP");
+  const resume = () => {
+    try {
+      process.kill(laying, "SIGCONT");
+    } catch {
+      // ended
+    }
+  };
+  t.after(resume);
+  // the point where a silent page would have been ended
+  await app.driver.wait(
+    async () => /has not answered for 10 s while it lays out a section: waiting \d+ s more/.test(app.logs()),
+    60000,
+    "the watch never came to the layout's silence",
+  );
+  assert.deepEqual(app.webProcessPids(), [laying]);
+  assert.doesNotMatch(app.logs(), /ending its web process/);
+  resume();
+  let state = null;
+  for (const start = Date.now(); state === null; ) {
+    state = await shown(app);
+    if (state === null) await app.reattach().catch(() => {});
+    if (Date.now() - start > 30000) throw new Error(`the page did not answer again\n${app.logs()}`);
+  }
+  assert.equal(state.screen, "library");
+  assert.doesNotMatch(state.url, /recovered/);
+
+  // the layout is over: silence is a hang again
+  assert.deepEqual(await notice(0), { ok: true, value: null });
+  const [stopped] = app.webProcessPids();
+  process.kill(stopped, "SIGSTOP");
+  t.after(() => {
+    try {
+      process.kill(stopped, "SIGCONT");
+    } catch {
+      // ended, as it should be
+    }
+  });
+  const recovered = await untilRecovered(app, stopped);
+  console.log(`# hung after a layout: the library was back after ${recovered.seconds.toFixed(1)} s`);
+  assert.match(app.logs(), /the page has not answered for 10 s: ending its web process/);
+});

@@ -1,6 +1,7 @@
 import { memo, type RefCallback } from "react";
 import type { Book } from "../shared/types";
 import { BookBinIcon, StarIcon } from "../shared/icons";
+import { detectTextDirection } from "../shared/textDirection";
 import { getBookProgress, getReadingStatus, pickCoverTone, toPercent } from "./libraryOrdering";
 
 export interface BookCardProps {
@@ -54,8 +55,8 @@ export const BookCard = memo(function BookCard({
           ) : (
             <span className={`library-cover-fallback library-cover-fallback--${pickCoverTone(book)}`}>
               <span aria-hidden="true">L</span>
-              <strong dir="auto">{book.title}</strong>
-              <small dir="auto">{book.author || "LUMENPAGE"}</small>
+              <strong dir={detectTextDirection(book.title)}>{book.title}</strong>
+              <small dir={detectTextDirection(book.author || "LUMENPAGE")}>{book.author || "LUMENPAGE"}</small>
             </span>
           )}
           <span className="library-cover-card__shine" aria-hidden="true" />
@@ -88,10 +89,10 @@ export const BookCard = memo(function BookCard({
         disabled={disabled}
         onClick={() => onOpen(book)}
       >
-        <strong dir="auto" title={book.title}>
+        <strong dir={detectTextDirection(book.title)} title={book.title}>
           {book.title}
         </strong>
-        <span dir="auto" title={byline}>
+        <span dir={detectTextDirection(byline)} title={byline}>
           {byline}
         </span>
         <span className="library-cover-card__status" data-status={status.value}>

@@ -1,6 +1,7 @@
 // The page's only door to the host.
 export { invokeCommand, invokeBytesCommand, type CommandArgs, type InvokeOptions } from "./invoke";
 export { isDesktopHost } from "./host";
+export { tellLayoutStarts, tellLayoutEnds } from "./watch";
 export { SqlConnection, type QueryResult, type SqlValue } from "./sql";
 export {
   openFileDialog,

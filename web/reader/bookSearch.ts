@@ -60,6 +60,42 @@ export function parseSearchSection(item: unknown): { label: string; matches: Sea
   return { label: clipText(label, MAX_SEARCH_SECTION_LABEL_LENGTH).trim(), matches };
 }
 
+/** The longest stretch the search keeps the page's thread before it lets a frame be drawn. */
+export const SEARCH_FRAME_INTERVAL_MS = 50;
+
+const nextTask = () =>
+  new Promise<void>((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+const nextFrame = () =>
+  new Promise<void>((resolve) => {
+    if (typeof requestAnimationFrame === "function") requestAnimationFrame(() => resolve());
+    else setTimeout(resolve, 16);
+  });
+
+/**
+ * Lets the page answer and paint between the library's items. Its search reads section after
+ * section in one chain of promises, which would keep the page's thread from the first section to
+ * the last: no frame, no result on screen, no answer to the host's watch until it ends. Between
+ * two items the page gets a task of its own, and a frame once SEARCH_FRAME_INTERVAL_MS have
+ * passed since the last one, so the results and the progress show as they come.
+ */
+class SearchPacer {
+  private lastFrame = performance.now();
+
+  async pause(): Promise<void> {
+    await nextTask();
+    if (performance.now() - this.lastFrame < SEARCH_FRAME_INTERVAL_MS) return;
+    await nextFrame();
+    this.lastFrame = performance.now();
+  }
+}
+
 /** What the search uses of the view element. */
 export interface SearchableView {
   search(options: {
@@ -140,10 +176,13 @@ export class BookSearch {
     };
     signal?.addEventListener("abort", onAbort, { once: true });
     const superseded = () => signal?.aborted === true || this.generation !== generation;
+    const pacer = new SearchPacer();
 
     try {
       onProgress?.(0);
       for (;;) {
+        if (superseded()) throw createSearchAbortError();
+        await pacer.pause();
         if (superseded()) throw createSearchAbortError();
         const next = await iterator.next();
         if (superseded()) throw createSearchAbortError();

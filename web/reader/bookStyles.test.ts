@@ -16,6 +16,7 @@ describe("buildBookStyles", () => {
     );
     expect(css).toContain(`body { background: ${background} !important; color: ${text} !important;`);
     expect(css).toContain(`a:link, a:visited { color: ${link}; }`);
+    expect(css).toContain(`:root { --theme-bg-color: ${background}; }`);
   });
 
   it.each([80, 100, 160])("text size %i reaches the body as per cent", (fontScale) => {
@@ -43,7 +44,11 @@ describe("buildBookStyles", () => {
       "  body { transition: background-color 320ms cubic-bezier(.22, 1, .36, 1), color 260ms ease, font-size 280ms cubic-bezier(.22, 1, .36, 1); }",
       "}",
     ]);
-    expect(lines.slice(-2)).toEqual(["p, li, blockquote, dd { line-height: 1.65; }", "img, svg, video { max-width: 100%; }"]);
+    expect(lines.slice(-3)).toEqual([
+      "p, li, blockquote, dd { line-height: 1.65; }",
+      "img, svg, video { max-width: 100%; }",
+      ":root { --theme-bg-color: #fbfaf7; }",
+    ]);
     expect(block).toBe(1);
   });
 });

@@ -46,5 +46,8 @@ export function buildBookStyles(preferences: ReaderPreferences): string {
     `a:link, a:visited { color: ${colors.link}; }`,
     "p, li, blockquote, dd { line-height: 1.65; }",
     "img, svg, video { max-width: 100%; }",
+    // The paginator paints the margins around the text box from this property when the styles
+    // change; without it they keep the colour the section was loaded with.
+    `:root { --theme-bg-color: ${colors.background}; }`,
   ].join("\n");
 }

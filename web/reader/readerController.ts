@@ -42,6 +42,9 @@ import { weighSections } from "./sectionWeights";
 import { chooseRenderer, fixedSections } from "./sectionLayouts";
 import { readTitleDirection } from "./textDirection";
 import { buildToc, getTocItemHref, requireTocTarget } from "./toc";
+import { turnPastEmptyPages } from "./emptyPages";
+import { SectionParts, type PartedRenderer } from "./sectionParts";
+import { LARGE_SECTION_MESSAGE, NO_LAYOUT_NOTICES, watchLargeSections, type LayoutNotices } from "./largeSections";
 
 const REDUCED_MOTION_QUERY = "(prefers-reduced-motion: reduce)";
 
@@ -83,6 +86,8 @@ interface RenderedBook {
   /** How many of the reader's moves (the opening, turns, jumps) are under way. */
   moves: number;
   pageCounter: PageCounter | null;
+  /** Lays very large sections out in parts (the reflowable renderer only). */
+  parts: SectionParts | null;
   /** The `lang` and `dir` each section document stated before the view filled them in. */
   statedLanguage: WeakMap<Document, StatedLanguage>;
 }
@@ -94,8 +99,14 @@ export class ReaderController {
   private removeHistoryListener: (() => void) | null = null;
   private removePaginationListener: (() => void) | null = null;
   private cancelSearch: (() => void) | null = null;
+  private stopLargeSections: (() => void) | null = null;
+  /** Shown over the book while a large section is laid out. */
+  private busyStatus: HTMLElement | null = null;
   /** Settles what waits for the open book's first page when the book is closed before it. */
   private settleClosed: (() => void) | null = null;
+
+  /** `layoutNotices`: how the host's web-process watch hears of a long layout. */
+  constructor(private readonly layoutNotices: LayoutNotices = NO_LAYOUT_NOTICES) {}
 
   /** Loads the reader's code ahead of the first opening; never fails. */
   preload(): Promise<void> {
@@ -135,6 +146,7 @@ export class ReaderController {
       },
       moves: 0,
       pageCounter: null,
+      parts: null,
       statedLanguage: new WeakMap(),
     };
     this.cancelSearch = () => void state.search.endSearch(true);
@@ -148,6 +160,13 @@ export class ReaderController {
     view.addEventListener("external-link", (event) => event.preventDefault());
     this.attachViewEvents(state);
 
+    // beside the book only while a large section is laid out
+    const busyStatus = document.createElement("p");
+    busyStatus.className = "reader-surface__busy";
+    busyStatus.setAttribute("role", "status");
+    busyStatus.textContent = LARGE_SECTION_MESSAGE;
+    this.busyStatus = busyStatus;
+    const showBusy = (busy: boolean) => (busy ? surface.append(busyStatus) : busyStatus.remove());
     surface.replaceChildren(view);
     this.view = view;
     const onKeydown = (event: KeyboardEvent) => this.handleKeydown(event, state);
@@ -159,6 +178,11 @@ export class ReaderController {
       chooseRenderer(view, book);
       await view.open(book);
       const { renderer } = view;
+      this.stopLargeSections = watchLargeSections(view.book.sections, renderer, showBusy, this.layoutNotices);
+      if (renderer.localName === "foliate-paginator") {
+        const sizeOf = (index: number) => Number(view.book.sections[index]?.size) || 0;
+        state.parts = new SectionParts(renderer as unknown as PartedRenderer, sizeOf);
+      }
       this.watchSectionLoads(state);
       let painted = () => {};
       const afterFirstPaint = new Promise<void>((resolve) => (painted = resolve));
@@ -211,6 +235,10 @@ export class ReaderController {
     this.removeHistoryListener = null;
     this.removePaginationListener?.();
     this.removePaginationListener = null;
+    this.stopLargeSections?.();
+    this.stopLargeSections = null;
+    this.busyStatus?.remove();
+    this.busyStatus = null;
     const view = this.view;
     if (!view) return;
     this.view = null;
@@ -224,17 +252,23 @@ export class ReaderController {
     view.remove();
   }
 
-  /** Starts the first display; the promise settles when it has, shown or not, and never fails. */
+  /**
+   * Starts the first display, past pages that show nothing; the promise settles when it has,
+   * shown or not, and never fails.
+   */
   private showFirstPage(state: RenderedBook, initialLocation: ReadingLocator | undefined): Promise<void> {
     const { view } = state;
     const first = initialLocation ? this.restorePosition(view, initialLocation.value) : view.renderer.next();
-    return first.catch((error: unknown) => {
-      console.error("Não foi possível restaurar a posição do EPUB.", error);
-      if (this.view !== view) return;
-      return view.renderer.next().catch((nextError: unknown) => {
-        console.error("Falha ao renderizar a primeira seção do EPUB.", nextError);
+    return first
+      .catch((error: unknown) => {
+        console.error("Não foi possível restaurar a posição do EPUB.", error);
+        if (this.view !== view) return;
+        return view.renderer.next();
+      })
+      .then(() => turnPastEmptyPages(view, () => this.view === view))
+      .catch((error: unknown) => {
+        console.error("Falha ao renderizar a primeira seção do EPUB.", error);
       });
-    });
   }
 
   private async restorePosition(view: BookView, cfi: string): Promise<void> {
@@ -263,6 +297,7 @@ export class ReaderController {
         lendRootAsBody(sectionDoc);
         mapPrefixedStyles(sectionDoc);
         if (typeof index === "number" && fixed[index]) settleViewport(sectionDoc, renderer.getBoundingClientRect());
+        if (typeof index === "number") state.parts?.prepare(sectionDoc, index);
       },
       { capture: true },
     );

@@ -1,6 +1,8 @@
 // The writing direction a package gives its title: EPUB lets `dir` stand on the title element
 // itself or on any element around it up to the package, the nearest one winning.
-export type TextDirection = "ltr" | "rtl" | "auto";
+import type { TextDirection } from "../shared/textDirection";
+
+export type { TextDirection };
 
 const DC_NAMESPACE = "http://purl.org/dc/elements/1.1/";
 const DIRECTIONS: readonly string[] = ["ltr", "rtl", "auto"];
@@ -21,3 +23,4 @@ export function readTitleDirection(opf: unknown): TextDirection | undefined {
   }
   return undefined;
 }
+

@@ -8,8 +8,9 @@ import { AnnotationService } from "../reader/annotationService";
 import { BookmarkService } from "../reader/bookmarkService";
 import { PreferencesService } from "../shared/preferences";
 import { BackupRepository, BackupService } from "../backup";
+import { tellLayoutEnds, tellLayoutStarts } from "../platform";
 
-const readerController = new ReaderController();
+const readerController = new ReaderController({ layoutStarts: tellLayoutStarts, layoutEnds: tellLayoutEnds });
 const dialogService = new DialogService();
 const epubPicker = new EpubPicker();
 const libraryService = new LibraryService(new LibraryRepository());

@@ -1,10 +1,12 @@
 #include "platform/gtk/bridge_scheme.h"
 
 #include <libsoup/soup.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/core/asset_request.h"
 #include "platform/core/page_guard.h"
@@ -47,6 +49,20 @@ void finish(WebKitURISchemeRequest* request, CommandResponse answer) {
   g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(body);
+}
+
+// The page's word to the web-process watch that it starts laying out a section of {"bytes": n}
+// bytes of markup, or that it is done ({"bytes": 0}). Answered at once, before any command.
+constexpr std::string_view kLayoutNotice = "watch|section_layout";
+
+CommandResponse take_layout_notice(const std::string& body) {
+  const auto notice = nlohmann::json::parse(body, nullptr, false);
+  const auto bytes = notice.is_object() ? notice.find("bytes") : notice.end();
+  if (!notice.is_object() || bytes == notice.end() || !bytes->is_number_unsigned()) {
+    return error_response("the notice names no byte count");
+  }
+  page_lays_out(bytes->get<std::size_t>());
+  return json_response("null");
 }
 
 // "ipc://localhost/plugin%3Asql%7Cselect" -> "plugin:sql|select"
@@ -112,6 +128,10 @@ void BridgeScheme::handle(WebKitURISchemeRequest* request) {
 
 void BridgeScheme::dispatch(WebKitURISchemeRequest* request, const std::string& name, bool raw,
                             std::string body) {
+  if (name == kLayoutNotice) {
+    finish(request, take_layout_notice(body));
+    return;
+  }
   CommandRequest command;
   command.name = name;
   command.body = std::move(body);

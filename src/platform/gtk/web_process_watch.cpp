@@ -7,6 +7,8 @@ namespace {
 
 // Until when the page may be busy scanning the answers it was sent (main loop time, in µs).
 gint64 busy_until = 0;
+// Until when the page may be busy laying out a section it said it lays out (µs), or 0.
+gint64 layout_until = 0;
 
 // A world of the host's own, so that the asks touch nothing of the page's scripts.
 constexpr char kWatchWorld[] = "lumenpage-watch";
@@ -18,6 +20,7 @@ struct Watch {
   GCancellable* asks = nullptr;  // those sent to the current web process
   unsigned unanswered = 0;       // ticks since the last ask was sent, while it is unanswered
   bool asking = false;
+  bool told_layout = false;  // that it waits for a layout, since the last answer
   bool closing = false;
   guint timer = 0;
 };
@@ -36,6 +39,7 @@ void on_answered(GObject* view, GAsyncResult* result, gpointer data) {
   auto* watch = static_cast<Watch*>(data);
   watch->asking = false;
   watch->unanswered = 0;
+  watch->told_layout = false;
 }
 
 void renew_asks(Watch* watch) {
@@ -54,9 +58,19 @@ gboolean on_tick(gpointer data) {
     watch->asking = true;
     webkit_web_view_evaluate_javascript(watch->view, "0", -1, kWatchWorld, nullptr, watch->asks,
                                         on_answered, watch);
-  } else if (g_get_monotonic_time() < busy_until) {
+  } else if (const gint64 now = g_get_monotonic_time(); now < busy_until) {
     watch->unanswered = 0;
-  } else if (++watch->unanswered >= kUnansweredPings) {
+  } else if (++watch->unanswered < kUnansweredPings) {
+    // not yet
+  } else if (now < layout_until) {
+    // a layout the page said it starts: waited for up to the time that section may take
+    if (!watch->told_layout) {
+      g_message("the page has not answered for %u s while it lays out a section: waiting %.0f s more",
+                kPingSeconds * kUnansweredPings,
+                static_cast<double>(layout_until - now) / G_USEC_PER_SEC);
+    }
+    watch->told_layout = true;
+  } else {
     g_message("the page has not answered for %u s: ending its web process",
               kPingSeconds * kUnansweredPings);
     renew_asks(watch);
@@ -82,6 +96,7 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
   if (watch->closing) return;
   g_message("the page's web process ended (%s): showing the library again", reason_text(reason));
   renew_asks(watch);
+  layout_until = 0;
   if (watch->page_lost) watch->page_lost();
   webkit_web_view_load_uri(view, watch->recovered_uri.c_str());
 }
@@ -108,6 +123,16 @@ void page_is_sent(std::size_t answer_bytes) {
   const auto scan = static_cast<gint64>(static_cast<double>(answer_bytes) /
                                         kSlowestScanBytesPerSecond * G_USEC_PER_SEC);
   busy_until = std::max(busy_until, g_get_monotonic_time() + scan);
+}
+
+void page_lays_out(std::size_t section_bytes) {
+  if (section_bytes == 0) {
+    layout_until = 0;
+    return;
+  }
+  const double seconds = std::min(static_cast<double>(section_bytes) / kSlowestLayoutBytesPerSecond,
+                                  static_cast<double>(kLongestLayoutSeconds));
+  layout_until = g_get_monotonic_time() + static_cast<gint64>(seconds * G_USEC_PER_SEC);
 }
 
 std::string recovered_page_uri(const std::string& page_uri) {

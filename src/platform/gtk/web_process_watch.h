@@ -24,6 +24,16 @@ inline constexpr unsigned kUnansweredPings = 5;
 inline constexpr double kSlowestScanBytesPerSecond = 10e6;
 void page_is_sent(std::size_t answer_bytes);
 
+// The engine lays a book's section out on the page's one thread, answering nothing meanwhile: a
+// 2 MB section of endnotes holds it for seconds. The page says so before it starts (the bytes of
+// the section's markup) and again when it is done (0). Until then unanswered asks are not
+// counted, for the time a section that large takes at kSlowestLayoutBytesPerSecond, at most
+// kLongestLayoutSeconds; a page that hangs inside a layout is ended once that time has passed,
+// and one that hangs without saying so at the usual time.
+inline constexpr double kSlowestLayoutBytesPerSecond = 25e3;
+inline constexpr unsigned kLongestLayoutSeconds = 300;
+void page_lays_out(std::size_t section_bytes);
+
 // The page's address with the query that tells it it was brought back.
 std::string recovered_page_uri(const std::string& page_uri);
 
