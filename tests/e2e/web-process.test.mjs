@@ -118,7 +118,7 @@ test("a page that says it lays out a section is waited for; once it says it is d
   await app.waitForPage();
   const notice = (bytes) => app.invoke("watch|section_layout", { bytes });
   assert.equal((await app.invoke("watch|section_layout", {})).ok, false, "a notice without a byte count is refused");
-  // 2 MB of markup: waited for up to 80 s
+  // 2 MB of markup: waited for up to 20 s more
   assert.deepEqual(await notice(2_000_000), { ok: true, value: null });
 
   const [laying] = app.webProcessPids();

@@ -30,8 +30,11 @@ void page_is_sent(std::size_t answer_bytes);
 // counted, for the time a section that large takes at kSlowestLayoutBytesPerSecond, at most
 // kLongestLayoutSeconds; a page that hangs inside a layout is ended once that time has passed,
 // and one that hangs without saying so at the usual time.
-inline constexpr double kSlowestLayoutBytesPerSecond = 25e3;
-inline constexpr unsigned kLongestLayoutSeconds = 300;
+// 100 kB/s: a 2 MB section, read, cleaned and laid out in parts in about 5 s here, is given 20 s
+// more (room for a machine three times as loaded); a book that hangs the engine inside one (a
+// style bomb) is not kept frozen much past the usual time.
+inline constexpr double kSlowestLayoutBytesPerSecond = 100e3;
+inline constexpr unsigned kLongestLayoutSeconds = 120;
 void page_lays_out(std::size_t section_bytes);
 
 // The page's address with the query that tells it it was brought back.
