@@ -7,15 +7,15 @@ import {
   mediaTypeEssence,
   refusalMarkup,
   sanitizeSectionData,
-} from "./bookContent";
-import { InflationBudget, inflationBudgetFor, readEntryBlob, readEntryText } from "./bookEntries";
-import { MAX_COVER_BYTES } from "./bookMetadata";
-import { mapStyleSheetData } from "./prefixedCss";
-import { lendRootAsBody } from "./sectionDocuments";
-import { labelImageEntries } from "./tocImageLabels";
-import { packagePathOf } from "./bookSpine";
-import { preparePackage } from "./bookPackage";
-import { BookContentRefusal, MAX_MARKUP_BYTES, MAX_RESOURCE_BYTES, checkBookText, type ParseMode } from "./bookTextScan";
+} from "./content/bookContent";
+import { InflationBudget, inflationBudgetFor, readEntryBlob, readEntryText } from "./content/bookEntries";
+import { MAX_COVER_BYTES } from "./book/bookMetadata";
+import { mapStyleSheetData } from "./content/prefixedCss";
+import { lendRootAsBody } from "./content/sectionDocuments";
+import { labelImageEntries } from "./book/tocImageLabels";
+import { packagePathOf } from "./content/bookSpine";
+import { preparePackage } from "./content/bookPackage";
+import { BookContentRefusal, MAX_MARKUP_BYTES, MAX_RESOURCE_BYTES, checkBookText, type ParseMode } from "./content/bookTextScan";
 import type { ZipEntry } from "foliate-js/vendor/zip.js";
 import type { PickedFile } from "../shared/types";
 
@@ -111,7 +111,7 @@ let viewModule: Promise<unknown> | null = null;
 
 /** The view module, imported once for the life of the page (again after a failed import). */
 function loadViewModule(): Promise<unknown> {
-  viewModule ??= Promise.all([import("foliate-js/view.js"), import("./mixedLayoutRenderer")]).catch((error: unknown) => {
+  viewModule ??= Promise.all([import("foliate-js/view.js"), import("./layout/mixedLayoutRenderer")]).catch((error: unknown) => {
     viewModule = null;
     throw error;
   });

@@ -2,11 +2,11 @@
 // into the shell's callbacks and gives the shell a session of operations on the open book.
 import { DEFAULT_PREFERENCES } from "../shared/preferences";
 import type { PickedFile, ReaderPreferences, ReadingLocator } from "../shared/types";
-import { buildBookMetadata, extractCover } from "./bookMetadata";
+import { buildBookMetadata, extractCover } from "./book/bookMetadata";
 import { firstPagePainted } from "./firstPaint";
-import { BookSearch } from "./bookSearch";
-import { guardBookLinks } from "./bookLinks";
-import { buildBookStyles, highlightColorFor } from "./bookStyles";
+import { BookSearch } from "./search/bookSearch";
+import { guardBookLinks } from "./content/bookLinks";
+import { buildBookStyles, highlightColorFor } from "./book/bookStyles";
 import {
   loadBookView,
   loadHighlightDrawer,
@@ -16,7 +16,7 @@ import {
   type HighlightDrawer,
   type ViewAnnotation,
 } from "./foliateView";
-import { PageCounter } from "./pageCounter";
+import { PageCounter } from "./pages/pageCounter";
 import { mapRectToPage } from "./pageRect";
 import { handleReaderKeydown, WheelStepper, type KeyboardTarget } from "./readerInput";
 import { PageTurns, type TurnStep } from "./pageTurns";
@@ -30,21 +30,21 @@ import {
   requireNavigableLocator,
   requireProgress,
 } from "./readerPositions";
-import { mapPrefixedStyles } from "./prefixedCss";
+import { mapPrefixedStyles } from "./content/prefixedCss";
 import {
   lendRootAsBody,
   readStatedLanguage,
   restoreStatedLanguage,
   settleViewport,
   type StatedLanguage,
-} from "./sectionDocuments";
-import { weighSections } from "./sectionWeights";
-import { chooseRenderer, fixedSections } from "./sectionLayouts";
-import { readTitleDirection } from "./textDirection";
-import { buildToc, getTocItemHref, requireTocTarget } from "./toc";
-import { turnPastEmptyPages } from "./emptyPages";
-import { SectionParts, type PartedRenderer } from "./sectionParts";
-import { LARGE_SECTION_MESSAGE, NO_LAYOUT_NOTICES, watchLargeSections, type LayoutNotices } from "./largeSections";
+} from "./content/sectionDocuments";
+import { weighSections } from "./pages/sectionWeights";
+import { chooseRenderer, fixedSections } from "./layout/sectionLayouts";
+import { readTitleDirection } from "./book/textDirection";
+import { buildToc, getTocItemHref, requireTocTarget } from "./book/toc";
+import { turnPastEmptyPages } from "./layout/emptyPages";
+import { SectionParts, type PartedRenderer } from "./layout/sectionParts";
+import { LARGE_SECTION_MESSAGE, NO_LAYOUT_NOTICES, watchLargeSections, type LayoutNotices } from "./layout/largeSections";
 
 const REDUCED_MOTION_QUERY = "(prefers-reduced-motion: reduce)";
 

@@ -4,7 +4,7 @@ import { useEffect, useLayoutEffect, useReducer, useRef, useState } from "react"
 import type { Book, ReaderPreferences } from "../shared/types";
 import { BackupMenu } from "../backup";
 import { LibraryView } from "../library/LibraryView";
-import { PAGE_THEME_COLORS } from "../reader/bookStyles";
+import { PAGE_THEME_COLORS } from "../reader/book/bookStyles";
 import type { ReaderSession } from "../reader/readerTypes";
 import { composeBanner } from "../shared/errorMessage";
 import { AppHeader } from "./AppHeader";

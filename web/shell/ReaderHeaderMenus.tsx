@@ -2,11 +2,11 @@
 // between the "Biblioteca" button and the history button, in their order.
 import type { ReactNode } from "react";
 import type { ReaderPreferences } from "../shared/types";
-import { BookSearch } from "../reader/BookSearchMenu";
+import { BookSearch } from "../reader/search/BookSearchMenu";
 import type { PaginationInfo, TocItem } from "../reader/readerTypes";
-import { ReadingProgressMenu } from "../reader/ReadingProgressMenu";
-import { ReadingSettings } from "../reader/ReadingSettingsMenu";
-import { TableOfContents } from "../reader/TableOfContentsMenu";
+import { ReadingProgressMenu } from "../reader/controls/ReadingProgressMenu";
+import { ReadingSettings } from "../reader/controls/ReadingSettingsMenu";
+import { TableOfContents } from "../reader/controls/TableOfContentsMenu";
 import type { ReaderMenuActions } from "./readerMenuActions";
 
 export interface TitleMenusProps {

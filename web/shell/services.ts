@@ -4,8 +4,8 @@ import type { ReaderController } from "../reader/readerController";
 import type { EpubPicker } from "../library/EpubPicker";
 import type { LibraryService } from "../library/LibraryService";
 import type { DialogService } from "../shared/DialogService";
-import type { AnnotationService } from "../reader/annotationService";
-import type { BookmarkService } from "../reader/bookmarkService";
+import type { AnnotationService } from "../reader/annotations/annotationService";
+import type { BookmarkService } from "../reader/annotations/bookmarkService";
 import type { PreferencesService } from "../shared/preferences";
 import type { BackupService } from "../backup";
 

@@ -2,8 +2,8 @@
 // selection, changing and removing at once on screen with a step back when storing fails, the
 // popover's target and the failure toast. One highlight change runs at a time across the shell.
 import { useRef, useState } from "react";
-import type { AnnotationChanges, AnnotationService } from "../reader/annotationService";
-import { applyAnnotationChanges } from "../reader/annotationService";
+import type { AnnotationChanges, AnnotationService } from "../reader/annotations/annotationService";
+import { applyAnnotationChanges } from "../reader/annotations/annotationService";
 import type { PageRect, ReaderAnnotation, ReaderSession, TextSelectionInfo } from "../reader/readerTypes";
 import { requireAnnotationCfi } from "../reader/readerPositions";
 import { composeBanner } from "../shared/errorMessage";

@@ -1,0 +1,127 @@
+// The "Marcadores" menu: save the current position, list the saved ones, jump to or remove one.
+// One action at a time; a failure stays in the panel.
+import { useEffect, useRef, useState } from "react";
+import type { Bookmark } from "../../shared/types";
+import { RecordBinIcon, RibbonIcon } from "../../shared/icons";
+import { getErrorMessage } from "../../shared/errorMessage";
+import { formatBookmarkDate } from "./recordDates";
+import { ReaderMenuPanel, useReaderMenu } from "../controls/ReaderMenu";
+
+export interface BookmarksMenuProps {
+  /** In display order: by progress, then creation time. */
+  bookmarks: Bookmark[];
+  /** A library book is open and its position is known. */
+  canAdd: boolean;
+  closeSignal: number;
+  currentCfi: string | null;
+  onAdd: () => Promise<void>;
+  onDelete: (bookmark: Bookmark) => Promise<void>;
+  onNavigate: (bookmark: Bookmark) => Promise<void>;
+}
+
+const DEFAULT_ACTION_ERROR = "Não foi possível concluir esta ação.";
+
+/** Whole per cent, halves upwards. */
+export const bookmarkPercent = (progress: number): number => Math.round(progress * 100);
+
+export function BookmarksMenu({ bookmarks, canAdd, closeSignal, currentCfi, onAdd, onDelete, onNavigate }: BookmarksMenuProps) {
+  const menu = useReaderMenu(closeSignal);
+  const [running, setRunning] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const runningRef = useRef(false);
+
+  useEffect(() => {
+    if (!menu.open) setError(null);
+  }, [menu.open]);
+
+  const alreadySaved = currentCfi !== null && bookmarks.some((bookmark) => bookmark.cfi === currentCfi);
+
+  async function run(action: () => Promise<void>, closeAfter = false) {
+    if (runningRef.current) return;
+    runningRef.current = true;
+    setRunning(true);
+    setError(null);
+    try {
+      await action();
+      if (closeAfter) menu.close();
+    } catch (failure) {
+      setError(getErrorMessage(failure, DEFAULT_ACTION_ERROR));
+    } finally {
+      runningRef.current = false;
+      setRunning(false);
+    }
+  }
+
+  return (
+    <div className="bookmarks-menu" ref={menu.rootRef}>
+      <button
+        type="button"
+        className="reader-settings-button reader-bookmarks-button"
+        aria-label="Abrir marcadores"
+        aria-expanded={menu.open}
+        onClick={menu.toggle}
+      >
+        <RibbonIcon />
+        {bookmarks.length > 0 && <span>{bookmarks.length}</span>}
+      </button>
+      {menu.open && (
+        <ReaderMenuPanel
+          className="bookmarks-popover"
+          label="Marcadores do livro"
+          title="Marcadores"
+          subtitle="Posições salvas neste livro"
+          closeLabel="Fechar marcadores"
+          onClose={menu.close}
+        >
+          <div className="bookmarks-add">
+            <button type="button" disabled={!canAdd || alreadySaved || running} onClick={() => void run(onAdd)}>
+              <RibbonIcon />
+              {alreadySaved ? "Posição já salva" : "Salvar posição atual"}
+            </button>
+          </div>
+          {error !== null && (
+            <p className="bookmarks-error" role="alert">
+              {error}
+            </p>
+          )}
+          {bookmarks.length === 0 ? (
+            <div className="bookmarks-empty">
+              <RibbonIcon />
+              <p>Nenhuma posição salva</p>
+              <span>Use o botão acima para voltar rapidamente a este ponto.</span>
+            </div>
+          ) : (
+            <ol className="bookmarks-list">
+              {bookmarks.map((bookmark) => (
+                <li key={bookmark.id}>
+                  <button
+                    type="button"
+                    className="bookmarks-list__destination"
+                    aria-current={bookmark.cfi === currentCfi ? "location" : undefined}
+                    disabled={running}
+                    onClick={() => void run(() => onNavigate(bookmark), true)}
+                  >
+                    <span className="bookmarks-list__progress">{bookmarkPercent(bookmark.progress)}%</span>
+                    <span className="bookmarks-list__copy">
+                      <strong>{bookmark.label}</strong>
+                      <small>{formatBookmarkDate(bookmark.createdAt)}</small>
+                    </span>
+                  </button>
+                  <button
+                    type="button"
+                    className="bookmarks-list__delete"
+                    aria-label={`Remover marcador ${bookmark.label}`}
+                    disabled={running}
+                    onClick={() => void run(() => onDelete(bookmark))}
+                  >
+                    <RecordBinIcon />
+                  </button>
+                </li>
+              ))}
+            </ol>
+          )}
+        </ReaderMenuPanel>
+      )}
+    </div>
+  );
+}

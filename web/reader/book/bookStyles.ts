@@ -1,0 +1,53 @@
+// The look of the book: page theme colours, font stacks, highlight colours and the style text
+// that the renderer puts into every section.
+import type { FontFamily, PageTheme, ReaderPreferences } from "../../shared/types";
+
+export const PAGE_THEME_COLORS: Readonly<Record<PageTheme, { background: string; text: string; link: string }>> = {
+  ivory: { background: "#fbfaf7", text: "#292722", link: "#625d51" },
+  white: { background: "#ffffff", text: "#242321", link: "#565d67" },
+  sepia: { background: "#f3e7ce", text: "#44382a", link: "#755b3d" },
+  dark: { background: "#242321", text: "#e8e3da", link: "#9bc2e8" },
+};
+
+export const BOOK_FONT_STACKS: Readonly<Record<FontFamily, string>> = {
+  literary: 'Georgia, "Times New Roman", serif',
+  classic: '"Palatino Linotype", Palatino, "Book Antiqua", serif',
+  modern: '"Segoe UI", system-ui, sans-serif',
+  clean: "Arial, Helvetica, sans-serif",
+  accessible: "Verdana, Geneva, sans-serif",
+};
+
+export const HIGHLIGHT_COLORS = {
+  yellow: "#f2c94c",
+  green: "#55b87a",
+  blue: "#4c9ee8",
+  pink: "#df6f9d",
+} as const;
+
+/** The fill colour of a highlight colour name; unknown names are drawn yellow. */
+export function highlightColorFor(name: unknown): string {
+  return typeof name === "string" && Object.hasOwn(HIGHLIGHT_COLORS, name)
+    ? HIGHLIGHT_COLORS[name as keyof typeof HIGHLIGHT_COLORS]
+    : HIGHLIGHT_COLORS.yellow;
+}
+
+export function buildBookStyles(preferences: ReaderPreferences): string {
+  const colors = PAGE_THEME_COLORS[preferences.pageTheme];
+  const fontStack = BOOK_FONT_STACKS[preferences.fontFamily];
+  const colorScheme = preferences.pageTheme === "dark" ? "dark" : "light";
+  return [
+    `:root { color-scheme: ${colorScheme}; background: ${colors.background} !important; color: ${colors.text} !important; }`,
+    "@media (prefers-reduced-motion: no-preference) {",
+    "  :root { scroll-behavior: smooth; }",
+    "  body { transition: background-color 320ms cubic-bezier(.22, 1, .36, 1), color 260ms ease, font-size 280ms cubic-bezier(.22, 1, .36, 1); }",
+    "}",
+    `body { background: ${colors.background} !important; color: ${colors.text} !important; font-family: ${fontStack} !important; font-size: ${preferences.fontScale}% !important; line-height: 1.65; }`,
+    `body *:not(svg):not(svg *):not(math):not(math *) { font-family: ${fontStack} !important; }`,
+    `a:link, a:visited { color: ${colors.link}; }`,
+    "p, li, blockquote, dd { line-height: 1.65; }",
+    "img, svg, video { max-width: 100%; }",
+    // The paginator paints the margins around the text box from this property when the styles
+    // change; without it they keep the colour the section was loaded with.
+    `:root { --theme-bg-color: ${colors.background}; }`,
+  ].join("\n");
+}

@@ -1,0 +1,89 @@
+import { deflateRawSync, crc32 } from "node:zlib";
+import { describe, expect, it } from "vitest";
+import { InflationBudget, MIN_BOOK_INFLATED_BYTES, inflationBudgetFor, readEntryBlob, readEntryText } from "./bookEntries";
+import { BookContentRefusal } from "./bookTextScan";
+import { readZipEntries } from "../foliateView";
+
+/** A zip of one deflated entry whose headers state `stated` as its inflated size. */
+function zipOf(data: Buffer, stated: number): Buffer {
+  const name = Buffer.from("a.xhtml");
+  const compressed = deflateRawSync(data);
+  const local = Buffer.alloc(30);
+  local.writeUInt32LE(0x04034b50, 0);
+  local.writeUInt16LE(20, 4);
+  local.writeUInt16LE(8, 8);
+  local.writeUInt32LE(crc32(data), 14);
+  local.writeUInt32LE(compressed.length, 18);
+  local.writeUInt32LE(stated, 22);
+  local.writeUInt16LE(name.length, 26);
+  const central = Buffer.alloc(46);
+  central.writeUInt32LE(0x02014b50, 0);
+  central.writeUInt16LE(20, 4);
+  central.writeUInt16LE(20, 6);
+  central.writeUInt16LE(8, 10);
+  central.writeUInt32LE(crc32(data), 16);
+  central.writeUInt32LE(compressed.length, 20);
+  central.writeUInt32LE(stated, 24);
+  central.writeUInt16LE(name.length, 28);
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0);
+  end.writeUInt16LE(1, 8);
+  end.writeUInt16LE(1, 10);
+  end.writeUInt32LE(central.length + name.length, 12);
+  end.writeUInt32LE(local.length + name.length + compressed.length, 16);
+  return Buffer.concat([local, name, compressed, central, name, end]);
+}
+
+async function entryOf(data: Buffer, stated: number) {
+  const [entry] = await readZipEntries(new Uint8Array(zipOf(data, stated)));
+  return entry;
+}
+
+describe("reading zip entries under a bound", () => {
+  const text = "<p>olá, mar</p>".repeat(50_000);
+  const bytes = Buffer.from(text, "utf8");
+
+  it("reads an entry within its bound whole", async () => {
+    expect(await readEntryText(await entryOf(bytes, bytes.length), bytes.length)).toBe(text);
+    const blob = await readEntryBlob(await entryOf(bytes, bytes.length), "image/png", bytes.length);
+    expect([blob.size, blob.type]).toEqual([bytes.length, "image/png"]);
+  });
+
+  it.each([
+    ["says it is larger than the bound", bytes.length, bytes.length - 1, "size"],
+    ["says it is small but inflates past the bound", 1024, bytes.length - 1, "mismatch"],
+    ["inflates past the size it states, within the bound", bytes.length - 1, bytes.length, "mismatch"],
+  ])("refuses an entry that %s", async (_name, stated, bound, reason) => {
+    await expect(readEntryText(await entryOf(bytes, stated), bound)).rejects.toMatchObject({ reason });
+    await expect(readEntryBlob(await entryOf(bytes, stated), undefined, 64 * 1024)).rejects.toThrow(BookContentRefusal);
+  });
+
+  it("spends one budget for the whole book: a name read again costs nothing more, another name its size", async () => {
+    const budget = new InflationBudget(bytes.length + 1000);
+    const entry = await entryOf(bytes, bytes.length);
+    expect(await readEntryText(entry, bytes.length, budget)).toBe(text);
+    expect(await readEntryText(entry, bytes.length, budget)).toBe(text);
+    // the same data under another name, as a zip that lists one entry sixteen times
+    const alias = Object.assign(Object.create(Object.getPrototypeOf(entry)), entry, { filename: "b.xhtml" });
+    await expect(readEntryBlob(alias, "image/png", bytes.length, budget)).rejects.toMatchObject({ reason: "budget" });
+    // past the budget, the rest of the book is refused, and a name refused once is not inflated again
+    expect(budget.charge("c.xhtml", 1)).toBe(false);
+    expect(budget.mayStart("a.xhtml", bytes.length)).toBe(true);
+    expect(budget.mayStart("b.xhtml", 1)).toBe(false);
+  });
+
+  it("refuses at once a read whose stated size the budget cannot hold, and a name whose zip lied", async () => {
+    const budget = new InflationBudget(bytes.length - 1);
+    await expect(readEntryText(await entryOf(bytes, bytes.length), bytes.length, budget)).rejects.toMatchObject({ reason: "budget" });
+    const lying = new InflationBudget(10 * bytes.length);
+    const entry = await entryOf(bytes, 1024);
+    await expect(readEntryText(entry, bytes.length, lying)).rejects.toMatchObject({ reason: "mismatch" });
+    expect(lying.mayStart(entry.filename, 1024)).toBe(false);
+    await expect(readEntryBlob(entry, undefined, bytes.length, lying)).rejects.toMatchObject({ reason: "mismatch" });
+  });
+
+  it("gives a book four times its own size to inflate, and a small one 256 MiB", () => {
+    expect(inflationBudgetFor(600_000)).toBe(MIN_BOOK_INFLATED_BYTES);
+    expect(inflationBudgetFor(150_000_000)).toBe(600_000_000);
+  });
+});

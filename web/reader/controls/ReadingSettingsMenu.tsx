@@ -1,0 +1,136 @@
+// The "Aa" menu: layout, text size, font and page colour of the book. Every choice hands the shell
+// the whole preferences with one key replaced; the menu stays open for the next one.
+import type { FontFamily, PageTheme, ReaderPreferences } from "../../shared/types";
+import { ReaderMenuPanel, useReaderMenu } from "./ReaderMenu";
+import { PAGE_THEME_COLORS } from "../book/bookStyles";
+
+export const MIN_FONT_SCALE = 80;
+export const MAX_FONT_SCALE = 160;
+const FONT_SCALE_STEP = 10;
+
+export const PAGE_THEME_OPTIONS: ReadonlyArray<{ value: PageTheme; label: string; color: string }> = [
+  { value: "ivory", label: "Marfim", color: PAGE_THEME_COLORS.ivory.background },
+  { value: "white", label: "Branco", color: PAGE_THEME_COLORS.white.background },
+  { value: "sepia", label: "Sépia", color: PAGE_THEME_COLORS.sepia.background },
+  { value: "dark", label: "Escuro", color: PAGE_THEME_COLORS.dark.background },
+];
+
+// These families only draw the samples; the book gets the reader's own font stacks.
+export const FONT_OPTIONS: ReadonlyArray<{ value: FontFamily; label: string; preview: string }> = [
+  { value: "literary", label: "Literária", preview: "Georgia, serif" },
+  { value: "classic", label: "Clássica", preview: '"Palatino Linotype", Palatino, serif' },
+  { value: "modern", label: "Moderna", preview: '"Segoe UI", sans-serif' },
+  { value: "clean", label: "Limpa", preview: "Arial, sans-serif" },
+  { value: "accessible", label: "Legível", preview: "Verdana, sans-serif" },
+];
+
+export interface ReadingSettingsProps {
+  closeSignal: number;
+  preferences: ReaderPreferences;
+  onChange: (preferences: ReaderPreferences) => void;
+}
+
+export function ReadingSettings({ closeSignal, preferences, onChange }: ReadingSettingsProps) {
+  const menu = useReaderMenu(closeSignal);
+  const choose = <K extends keyof ReaderPreferences>(key: K, value: ReaderPreferences[K]) =>
+    onChange({ ...preferences, [key]: value });
+  const { layout, fontScale, fontFamily, pageTheme } = preferences;
+
+  return (
+    <div className="reading-settings" ref={menu.rootRef}>
+      <button
+        type="button"
+        className="reader-settings-button"
+        aria-label="Personalizar leitura"
+        aria-expanded={menu.open}
+        onClick={menu.toggle}
+      >
+        <span aria-hidden="true">Aa</span>
+      </button>
+      {menu.open && (
+        <ReaderMenuPanel
+          className="reading-settings-popover"
+          label="Personalizar leitura"
+          title="Leitura"
+          subtitle="Ajuste o livro ao seu jeito"
+          closeLabel="Fechar personalização"
+          onClose={menu.close}
+        >
+          <div className="reading-setting-group">
+            <span className="reading-setting-label">Disposição</span>
+            <div className="reading-layout-options">
+              <button type="button" aria-pressed={layout === "paginated"} onClick={() => choose("layout", "paginated")}>
+                <span aria-hidden="true">▯</span>
+                Páginas
+              </button>
+              <button type="button" aria-pressed={layout === "scrolled"} onClick={() => choose("layout", "scrolled")}>
+                <span aria-hidden="true">↕</span>
+                Rolagem
+              </button>
+            </div>
+          </div>
+          <div className="reading-setting-group reading-setting-group--row">
+            <div>
+              <span className="reading-setting-label">Tamanho do texto</span>
+              <span className="reading-setting-hint">{fontScale}%</span>
+            </div>
+            <div className="reading-font-controls">
+              <button
+                type="button"
+                aria-label="Diminuir texto"
+                disabled={fontScale <= MIN_FONT_SCALE}
+                onClick={() => choose("fontScale", fontScale - FONT_SCALE_STEP)}
+              >
+                A−
+              </button>
+              <button
+                type="button"
+                aria-label="Aumentar texto"
+                disabled={fontScale >= MAX_FONT_SCALE}
+                onClick={() => choose("fontScale", fontScale + FONT_SCALE_STEP)}
+              >
+                A+
+              </button>
+            </div>
+          </div>
+          <div className="reading-setting-group">
+            <span className="reading-setting-label">Fonte</span>
+            <div className="reading-font-options">
+              {FONT_OPTIONS.map((option) => (
+                <button
+                  key={option.value}
+                  type="button"
+                  aria-pressed={fontFamily === option.value}
+                  onClick={() => choose("fontFamily", option.value)}
+                >
+                  <span aria-hidden="true" style={{ fontFamily: option.preview }}>
+                    Aa
+                  </span>
+                  {option.label}
+                </button>
+              ))}
+            </div>
+          </div>
+          <div className="reading-setting-group">
+            <span className="reading-setting-label">Cor da folha</span>
+            <div className="reading-theme-options">
+              {PAGE_THEME_OPTIONS.map((option) => (
+                <button
+                  key={option.value}
+                  type="button"
+                  aria-label={option.label}
+                  aria-pressed={pageTheme === option.value}
+                  onClick={() => choose("pageTheme", option.value)}
+                >
+                  <span aria-hidden="true" style={{ backgroundColor: option.color }} />
+                  {option.label}
+                </button>
+              ))}
+            </div>
+          </div>
+          <p className="reading-settings-shortcuts">Use ← → ou ↑ ↓ para navegar.</p>
+        </ReaderMenuPanel>
+      )}
+    </div>
+  );
+}

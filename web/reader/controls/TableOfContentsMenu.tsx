@@ -1,0 +1,102 @@
+// The "Sumário" menu: the book's contents as nested lists, the entry of the current position
+// marked and kept in view, and a jump to a chosen entry.
+import { useEffect, useRef, type RefObject } from "react";
+import { flushSync } from "react-dom";
+import type { TocItem } from "../readerTypes";
+import { ListIcon } from "../../shared/icons";
+import { ReaderMenuPanel, useReaderMenu } from "./ReaderMenu";
+
+export interface TableOfContentsProps {
+  activeItemId: string | null;
+  closeSignal: number;
+  items: TocItem[];
+  onNavigate: (itemId: string) => void;
+}
+
+export function countTocItems(items: readonly TocItem[]): number {
+  return items.reduce((sum, item) => sum + 1 + countTocItems(item.children), 0);
+}
+
+interface TocListProps {
+  activeItemId: string | null;
+  activeItemRef: RefObject<HTMLButtonElement | null>;
+  items: TocItem[];
+  onNavigate: (itemId: string) => void;
+}
+
+export function TocList({ activeItemId, activeItemRef, items, onNavigate }: TocListProps) {
+  return (
+    <ol>
+      {items.map((item) => {
+        const active = item.id === activeItemId;
+        return (
+          <li key={item.id}>
+            {item.navigable ? (
+              <button
+                type="button"
+                aria-current={active ? "location" : undefined}
+                ref={active ? activeItemRef : undefined}
+                onClick={() => onNavigate(item.id)}
+              >
+                {item.label}
+              </button>
+            ) : (
+              <span>{item.label}</span>
+            )}
+            {item.children.length > 0 && (
+              <TocList
+                activeItemId={activeItemId}
+                activeItemRef={activeItemRef}
+                items={item.children}
+                onNavigate={onNavigate}
+              />
+            )}
+          </li>
+        );
+      })}
+    </ol>
+  );
+}
+
+export function TableOfContents({ activeItemId, closeSignal, items, onNavigate }: TableOfContentsProps) {
+  const menu = useReaderMenu(closeSignal);
+  const activeItemRef = useRef<HTMLButtonElement>(null);
+  const count = countTocItems(items);
+
+  useEffect(() => {
+    if (menu.open) activeItemRef.current?.scrollIntoView?.({ block: "nearest" });
+  }, [menu.open, activeItemId]);
+
+  function choose(itemId: string) {
+    flushSync(() => menu.close());
+    onNavigate(itemId);
+  }
+
+  return (
+    <div className="table-of-contents" ref={menu.rootRef}>
+      <button
+        type="button"
+        className="reader-settings-button reader-toc-button"
+        aria-label="Abrir sumário"
+        aria-expanded={menu.open}
+        onClick={menu.toggle}
+      >
+        <ListIcon />
+      </button>
+      {menu.open && (
+        <ReaderMenuPanel
+          className="table-of-contents-popover"
+          label="Sumário do livro"
+          title="Sumário"
+          subtitle={`${count} ${count === 1 ? "seção" : "seções"}`}
+          closeLabel="Fechar sumário"
+          onClose={menu.close}
+        >
+          <nav className="table-of-contents-list" aria-label="Capítulos">
+            <TocList activeItemId={activeItemId} activeItemRef={activeItemRef} items={items} onNavigate={choose} />
+          </nav>
+        </ReaderMenuPanel>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,254 @@
+// The header's search menu: searches the open book on this machine, lists matches as they arrive
+// and moves the reader to one. Only the newest search may touch the menu's state.
+import { useEffect, useRef, useState, type FormEvent } from "react";
+import type { SearchOptions, SearchResult, SearchSummary } from "../readerTypes";
+import { MagnifierIcon } from "../../shared/icons";
+import { getErrorMessage } from "../../shared/errorMessage";
+import { ReaderMenuPanel, useFocusWhenOpen, useReaderMenu } from "../controls/ReaderMenu";
+
+export type SearchStatus = "idle" | "searching" | "done" | "error";
+
+export const MIN_QUERY_LENGTH = 2;
+export const SHORT_QUERY_MESSAGE = "Digite pelo menos 2 caracteres.";
+const DEFAULT_SEARCH_ERROR = "Não foi possível buscar neste EPUB.";
+
+export interface BookSearchProps {
+  closeSignal: number;
+  onSearch: (query: string, options: SearchOptions) => Promise<SearchSummary>;
+  onNavigate: (resultId: string) => Promise<void>;
+  onClear: () => Promise<void>;
+}
+
+export function isAbortError(error: unknown): boolean {
+  return error instanceof DOMException && error.name === "AbortError";
+}
+
+export const normalizeQuery = (text: string): string => text.replace(/\s+/g, " ").trim();
+
+export const wholePercent = (fraction: number): number => Math.round(fraction * 100);
+
+/** The line under the form once a search has ended. */
+export function describeResults(count: number, truncated: boolean): string {
+  if (count === 0) return "Nenhuma ocorrência encontrada.";
+  const noun = count === 1 ? "ocorrência" : "ocorrências";
+  const tail = truncated ? " exibidas (limite atingido)" : count === 1 ? " encontrada" : " encontradas";
+  return `${count} ${noun}${tail}`;
+}
+
+/** The places before and after the active result; `next` is the first one when none is active. */
+export function neighbours(results: readonly SearchResult[], activeId: string | null) {
+  const index = activeId === null ? -1 : results.findIndex((result) => result.id === activeId);
+  if (index < 0) return { position: null, previous: null, next: results[0] ?? null };
+  return { position: index + 1, previous: results[index - 1] ?? null, next: results[index + 1] ?? null };
+}
+
+export function BookSearch({ closeSignal, onSearch, onNavigate, onClear }: BookSearchProps) {
+  const menu = useReaderMenu(closeSignal);
+  const [query, setQuery] = useState("");
+  const [results, setResults] = useState<SearchResult[]>([]);
+  const [activeId, setActiveId] = useState<string | null>(null);
+  const [progress, setProgress] = useState(0);
+  const [status, setStatus] = useState<SearchStatus>("idle");
+  const [error, setError] = useState<string | null>(null);
+  const [truncated, setTruncated] = useState(false);
+  const controller = useRef<AbortController | null>(null);
+  const generation = useRef(0);
+  const input = useRef<HTMLInputElement>(null);
+
+  useFocusWhenOpen(menu.open, input);
+
+  // A newly opened book starts with an empty menu; the old book's search must not run on.
+  useEffect(
+    () => () => {
+      generation.current += 1;
+      controller.current?.abort();
+      controller.current = null;
+    },
+    [],
+  );
+
+  async function startSearch(event: FormEvent) {
+    event.preventDefault();
+    const text = normalizeQuery(query);
+    if (text.length < MIN_QUERY_LENGTH) {
+      setError(SHORT_QUERY_MESSAGE);
+      setStatus("error");
+      return;
+    }
+    controller.current?.abort();
+    const own = new AbortController();
+    controller.current = own;
+    generation.current += 1;
+    const mine = generation.current;
+    const current = () => generation.current === mine;
+
+    setResults([]);
+    setActiveId(null);
+    setError(null);
+    setTruncated(false);
+    setProgress(0);
+    setStatus("searching");
+    try {
+      const summary = await onSearch(text, {
+        signal: own.signal,
+        onProgress: (fraction) => {
+          if (current()) setProgress(fraction);
+        },
+        onResult: (result) => {
+          if (current()) setResults((list) => [...list, result]);
+        },
+      });
+      if (current() && !own.signal.aborted) {
+        setTruncated(summary.truncated);
+        setProgress(1);
+        setStatus("done");
+      }
+    } catch (failure) {
+      if (current() && !isAbortError(failure)) {
+        setError(getErrorMessage(failure, DEFAULT_SEARCH_ERROR));
+        setStatus("error");
+        void onClear();
+      }
+    } finally {
+      if (controller.current === own) controller.current = null;
+    }
+  }
+
+  async function navigate(result: SearchResult) {
+    setError(null);
+    try {
+      await onNavigate(result.id);
+      setActiveId(result.id);
+    } catch (failure) {
+      setError(getErrorMessage(failure, DEFAULT_SEARCH_ERROR));
+    }
+  }
+
+  function clear() {
+    generation.current += 1;
+    controller.current?.abort();
+    controller.current = null;
+    setQuery("");
+    setResults([]);
+    setActiveId(null);
+    setProgress(0);
+    setTruncated(false);
+    setError(null);
+    setStatus("idle");
+    void onClear();
+    requestAnimationFrame(() => input.current?.focus());
+  }
+
+  const { position, previous, next } = neighbours(results, activeId);
+  const percent = wholePercent(progress);
+
+  return (
+    <div className="reader-search" ref={menu.rootRef}>
+      <button
+        type="button"
+        className="reader-settings-button reader-search-button"
+        aria-label={menu.open ? "Fechar busca" : "Buscar no livro"}
+        aria-expanded={menu.open}
+        onClick={menu.toggle}
+      >
+        <MagnifierIcon />
+      </button>
+      {menu.open && (
+        <ReaderMenuPanel
+          className="reader-search-popover"
+          label="Buscar no livro"
+          title="Buscar no livro"
+          subtitle="Busca local, sem enviar o conteúdo"
+          closeLabel="Fechar busca"
+          onClose={menu.close}
+        >
+          <form className="reader-search-form" onSubmit={(event) => void startSearch(event)}>
+            <label className="sr-only" htmlFor="reader-book-search">
+              Texto para buscar
+            </label>
+            <div className="reader-search-field">
+              <MagnifierIcon />
+              <input
+                ref={input}
+                id="reader-book-search"
+                type="search"
+                minLength={MIN_QUERY_LENGTH}
+                maxLength={200}
+                placeholder="Palavra ou expressão"
+                autoComplete="off"
+                spellCheck={false}
+                value={query}
+                onChange={(event) => setQuery(event.target.value)}
+              />
+              {query !== "" && (
+                <button type="button" className="reader-search-clear" aria-label="Limpar busca" onClick={clear}>
+                  ×
+                </button>
+              )}
+            </div>
+            <button type="submit" className="reader-search-submit" disabled={status === "searching"}>
+              {status === "searching" ? "Buscando…" : "Buscar"}
+            </button>
+          </form>
+          <div className="reader-search-status" aria-live="polite">
+            {status === "searching" && (
+              <>
+                <div className="reader-search-progress" aria-hidden="true">
+                  <span style={{ width: `${percent}%` }} />
+                </div>
+                <p>Buscando no livro… {percent}%</p>
+              </>
+            )}
+            {status === "done" && <p>{describeResults(results.length, truncated)}</p>}
+            {error !== null && <p className="reader-search-error">{error}</p>}
+          </div>
+          {results.length > 0 && (
+            <>
+              <ol className="reader-search-results" aria-label="Resultados da busca">
+                {results.map((result) => (
+                  <li key={result.id}>
+                    <button
+                      type="button"
+                      aria-current={result.id === activeId ? "location" : undefined}
+                      onClick={() => void navigate(result)}
+                    >
+                      <span className="reader-search-result__section">{result.sectionLabel}</span>
+                      <span className="reader-search-result__excerpt">
+                        {result.excerpt.before}
+                        <mark>{result.excerpt.match}</mark>
+                        {result.excerpt.after}
+                      </span>
+                    </button>
+                  </li>
+                ))}
+              </ol>
+              <div className="reader-search-navigation">
+                <span>
+                  {position ?? "—"} de {results.length}
+                </span>
+                <div>
+                  <button
+                    type="button"
+                    aria-label="Resultado anterior"
+                    disabled={previous === null}
+                    onClick={() => previous && void navigate(previous)}
+                  >
+                    ↑
+                  </button>
+                  <button
+                    type="button"
+                    aria-label="Próximo resultado"
+                    disabled={next === null}
+                    onClick={() => next && void navigate(next)}
+                  >
+                    ↓
+                  </button>
+                </div>
+              </div>
+            </>
+          )}
+        </ReaderMenuPanel>
+      )}
+    </div>
+  );
+}
