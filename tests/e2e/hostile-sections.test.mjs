@@ -14,7 +14,7 @@ import path from "node:path";
 import { HOSTILE_SECTION_BOOKS, ORDINARY_TEXT, PICTURE_BYTES, REPEATED_PICTURES, REPEATED_TEXT } from "../fixtures/make-hostile-sections.mjs";
 import { mainScriptOf } from "../fixtures/make-hostile-book.mjs";
 import { startApp, repoRoot } from "./harness.mjs";
-import { click, waitForMove, waitForReader, where } from "./reader-window.mjs";
+import { click, waitForReader } from "./reader-window.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 /** The peak resident memory the web process may reach while a bomb is open. */
@@ -134,11 +134,13 @@ async function openBook(name) {
   return app;
 }
 
-/** Turns one page and waits until the reader has moved and takes its next input. */
+/**
+ * Turns one page and waits until the turn has ended and the reader takes its next input. A page
+ * the reader shows in place of a refused section may report no position, so none is waited for.
+ */
 async function turnPage(app) {
-  const from = await where(app);
   await click(app, "Próxima página");
-  await waitForMove(app, from, "after a page turn");
+  await waitForReader(app, "after a page turn");
 }
 
 /** Turns pages until a section matching the pattern shows, checking every step. */
