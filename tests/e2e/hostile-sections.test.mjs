@@ -6,7 +6,7 @@
 // still holds one of the page's blob: documents or about:blank, nothing of the program's own page
 // is inside a book frame, and the page answers within a few seconds; for the bombs the web
 // process's peak memory stays under MEMORY_BOUND, and the rest of the book stays readable.
-import { describe, it, before, after } from "node:test";
+import { describe, it, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
@@ -190,6 +190,11 @@ async function clickInBook(app, id) {
 
 describe("hostile sections in the real window", () => {
   let app;
+  // a test that failed left its program running: end it before the next one starts its own
+  beforeEach(async () => {
+    await app?.quit();
+    app = null;
+  });
   after(() => app?.quit());
 
   it("runs no XSLT: stylesheet instructions of XSL types are gone from XHTML and SVG", async () => {
