@@ -3,7 +3,7 @@
 // whose title is 6 million characters of both directions (the opening must not freeze), and a
 // style bomb that holds the engine itself until the host's watch ends the web process: after the
 // second time the card says so, and opening it again asks first.
-import { describe, it, before, after } from "node:test";
+import { describe, it, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
@@ -64,6 +64,11 @@ async function press(app, locator, what) {
 
 describe("hostile books and the library, in the real window", () => {
   let app;
+  // a test that failed left its program running: end it before the next one starts its own
+  beforeEach(async () => {
+    await app?.quit();
+    app = null;
+  });
   after(() => app?.quit());
 
   it("stores a book whose texts are longer than a backup takes cut to its limits, and still backs up", async () => {
