@@ -47,6 +47,21 @@ async function untilRecovered(app, ended, timeout = 60000) {
   }
 }
 
+/** Stops the page's web process, as a hang would; gives its id and a way to let it run on, also taken at the test's end. */
+function stopWebProcess(app, t) {
+  const [stopped] = app.webProcessPids();
+  process.kill(stopped, "SIGSTOP");
+  const resume = () => {
+    try {
+      process.kill(stopped, "SIGCONT");
+    } catch {
+      // ended, as a hung page should be
+    }
+  };
+  t.after(resume);
+  return { stopped, resume };
+}
+
 const sql = async (app, query) => {
   const answer = await app.invoke("plugin:sql|execute", { db: "sqlite:reader.db", query, values: [] });
   assert.equal(answer.ok, true, JSON.stringify(answer));
@@ -87,15 +102,7 @@ test("a killed or hung web process brings the library back with its notice; a re
   await app.driver.wait(until.elementIsEnabled(details), 20000, "the book cannot be opened");
   await details.click();
   await waitForScreen(app, "reader");
-  const [stopped] = app.webProcessPids();
-  process.kill(stopped, "SIGSTOP");
-  t.after(() => {
-    try {
-      process.kill(stopped, "SIGCONT");
-    } catch {
-      // ended, as it should be
-    }
-  });
+  const { stopped } = stopWebProcess(app, t);
   const afterHang = await untilRecovered(app, stopped);
   console.log(`# hung: the library was back after ${afterHang.seconds.toFixed(1)} s`);
   assert.match(app.logs(), /the page has not answered for 10 s: ending its web process/);
@@ -121,16 +128,7 @@ test("a page that says it lays out a section is waited for; once it says it is d
   // 2 MB of markup: waited for up to 20 s more
   assert.deepEqual(await notice(2_000_000), { ok: true, value: null });
 
-  const [laying] = app.webProcessPids();
-  process.kill(laying, "SIGSTOP");
-  const resume = () => {
-    try {
-      process.kill(laying, "SIGCONT");
-    } catch {
-      // ended
-    }
-  };
-  t.after(resume);
+  const { stopped: laying, resume } = stopWebProcess(app, t);
   // the point where a silent page would have been ended
   await app.driver.wait(
     async () => /has not answered for 10 s while it lays out a section: waiting \d+ s more/.test(app.logs()),
@@ -151,15 +149,7 @@ test("a page that says it lays out a section is waited for; once it says it is d
 
   // the layout is over: silence is a hang again
   assert.deepEqual(await notice(0), { ok: true, value: null });
-  const [stopped] = app.webProcessPids();
-  process.kill(stopped, "SIGSTOP");
-  t.after(() => {
-    try {
-      process.kill(stopped, "SIGCONT");
-    } catch {
-      // ended, as it should be
-    }
-  });
+  const { stopped } = stopWebProcess(app, t);
   const recovered = await untilRecovered(app, stopped);
   console.log(`# hung after a layout: the library was back after ${recovered.seconds.toFixed(1)} s`);
   assert.match(app.logs(), /the page has not answered for 10 s: ending its web process/);
