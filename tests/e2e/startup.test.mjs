@@ -94,7 +94,8 @@ test("a database that cannot be opened ends start-up with 101, one stderr line a
   let windowSeen = false;
   while (child.exitCode === null) {
     try {
-      execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^LUMENPAGE$"], { stdio: "ignore" });
+      // this program's window only: another suite's program may still stand on the display
+      execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(child.pid), "--name", "^LUMENPAGE$"], { stdio: "ignore" });
       windowSeen = true;
     } catch {
       // no such window
