@@ -7,6 +7,7 @@ import path from "node:path";
 import Database from "better-sqlite3";
 import { Key } from "selenium-webdriver";
 import { startApp, By, until, copyFixture, libraryFiles, screenOf, tempFolder, waitForScreen } from "./harness.mjs";
+import { waitForReader } from "./reader-window.mjs";
 
 /** A temp folder of the test holding the files that the open dialog answers. */
 const pickFolder = (t) => tempFolder(t, "lumenpage-picked-");
@@ -31,10 +32,15 @@ async function pressKey(app, name) {
   await app.driver.actions().sendKeys(Key.ENTER).perform();
 }
 
-/** Imports the next answered file from the library, waits for the reader, and goes back. */
+/**
+ * Imports the next answered file from the library, waits until the opening has ended (its first
+ * page on screen, the book's cover and record stored after it), and goes back.
+ */
 async function importAndReturn(app) {
   await click(app, "Importar EPUB");
   await waitForScreen(app, "reader");
+  await waitForReader(app, "after the import");
+  await app.driver.wait(() => rows(app).every((row) => row.coverPath), 30000, "the opened book's cover was not stored");
   await click(app, "Biblioteca");
   await waitForScreen(app, "library");
 }

@@ -81,9 +81,11 @@ describe("a 2 MB endnotes section", () => {
   const recordBusy = () =>
     js(
       app,
-      `window.__busySeen = [];
+      `const busyText = () => document.querySelector(".reader-surface__busy")?.textContent ?? null;
+       // the states in turn, from the one at the start
+       window.__busySeen = [busyText()];
        const seen = () => {
-         const state = document.querySelector(".reader-surface__busy")?.textContent ?? null;
+         const state = busyText();
          if (window.__busySeen.at(-1) !== state) window.__busySeen.push(state);
        };
        new MutationObserver(seen).observe(document.querySelector(".reader-surface"), { subtree: true, childList: true, attributes: true });`,
@@ -112,7 +114,7 @@ describe("a 2 MB endnotes section", () => {
     const shown = await reachedNotes("after choosing Notas");
     assert.match(shown.text, /^Notas\s+Nota 1:/);
     // painted as busy before the layout, then back to the book
-    assert.deepEqual(await js(app, "return window.__busySeen"), ["Abrindo uma parte longa do livro…", null]);
+    assert.deepEqual(await js(app, "return window.__busySeen"), [null, "Abrindo uma parte longa do livro…", null]);
     assert.deepEqual(app.webProcessPids(), [webProcess]);
     assert.doesNotMatch(app.logs(), /ending its web process/);
   });

@@ -119,9 +119,11 @@ describe("every fixture book in the real window", () => {
       await click(app, "Próxima página");
       here = await waitForMove(app, here);
       // the position saved at the close is the last one the view reported, whatever came after the turn
-      await app.driver.executeScript("window.__closedView = document.querySelector('foliate-view')");
+      await app.driver.executeScript(`const view = document.querySelector("foliate-view");
+        window.__lastReported = view.lastLocation.cfi;
+        view.addEventListener("relocate", (event) => (window.__lastReported = event.detail.cfi));`);
       await backToLibrary(app);
-      const closedAt = await app.driver.executeScript("return window.__closedView.lastLocation.cfi");
+      const closedAt = await app.driver.executeScript("return window.__lastReported");
       assert.equal(closedAt.split("!")[0], here.cfi.split("!")[0], "the view moved on after the turn");
       const text = storedLocator(app, title);
       assert.equal(text, JSON.stringify({ version: 1, type: "epub-cfi", value: closedAt, progress: JSON.parse(text).progress }));

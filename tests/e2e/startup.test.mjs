@@ -23,7 +23,8 @@ async function findWindow(child) {
   for (let i = 0; i < 300; i++) {
     if (child.exitCode !== null) throw new Error(`the program ended with ${child.exitCode}`);
     try {
-      const ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^LUMENPAGE$"], {
+      // this program's window only: another suite's program may still stand on the display
+      const ids = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(child.pid), "--name", "^LUMENPAGE$"], {
         encoding: "utf8",
       }).trim();
       if (ids) return ids.split("\n")[0];
