@@ -83,10 +83,15 @@ test("a new user imports a book, reads, closes, restarts and reopens it where it
   const title = await headerTitle(app);
   assert.ok(title && title !== "LUMENPAGE", `title in the header: ${title}`);
 
-  const left = await turnPages(app, 10);
-  assert.ok(left.fraction > 0, `moved into the book: ${JSON.stringify(left)}`);
+  const turned = await turnPages(app, 10);
+  assert.ok(turned.fraction > 0, `moved into the book: ${JSON.stringify(turned)}`);
+  // what the close must save is the last position the view reported, whatever came after the turn
+  await app.driver.executeScript(`const view = document.querySelector("foliate-view");
+    window.__lastReported = { cfi: view.lastLocation.cfi, fraction: view.lastLocation.fraction };
+    view.addEventListener("relocate", (event) => (window.__lastReported = { cfi: event.detail.cfi, fraction: event.detail.fraction }));`);
   await click(app, "Biblioteca");
   await waitForScreen(app, "library");
+  const left = await app.driver.executeScript("return window.__lastReported");
   // closing writes the position at once, without waiting for the quiet time
   assert.equal(savedPosition(app, title)?.value, left.cfi);
 
