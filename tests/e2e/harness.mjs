@@ -334,7 +334,7 @@ class App {
     if (this.driver) {
       try {
         // a session whose web process crashed may never answer its quit
-        await Promise.race([this.driver.quit(), sleep(30000)]);
+        await Promise.race([this.driver.quit(), sleep(10000)]);
       } catch {
         // the program may already be gone
       }
@@ -389,6 +389,37 @@ class App {
         }
       })
       .map(Number);
+  }
+
+  /**
+   * Waits until a web process other than `ended` shows the library with `notice`; gives what it
+   * shows and the seconds it took. The driver drops its session when the page's process ends, so
+   * a new one is taken once the new process is there.
+   */
+  async untilRecovered(ended, notice, timeout = 60000) {
+    const start = Date.now();
+    let state = null;
+    // polled by the client: the session it was asked on may be gone meanwhile
+    await this.driver
+      .wait(
+        async () => {
+          const pids = this.webProcessPids();
+          if (pids.length === 0 || pids.includes(ended)) return false;
+          state = await this.driver
+            .executeScript(
+              `return {screen: document.querySelector('.app-shell')?.dataset.screen ?? null, url: location.href,
+                notice: document.querySelector('.library-error')?.textContent ?? null};`,
+            )
+            .catch(() => null);
+          if (state === null) await this.reattach().catch(() => {});
+          return state?.screen === "library" && state.notice === notice;
+        },
+        timeout,
+      )
+      .catch(() => {
+        throw new Error(`the page did not come back: ${JSON.stringify(state)}\n${this.logs()}`);
+      });
+    return { state, seconds: (Date.now() - start) / 1000 };
   }
 
   /** Ends the program and starts it again with the same HOME. */

@@ -20,7 +20,6 @@ import {
 import { startApp, By, until, waitForScreen } from "./harness.mjs";
 import { click } from "./reader-window.mjs";
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const RECOVERY_NOTICE = "Não foi possível exibir o livro. A biblioteca foi reaberta.";
 const UNSHOWN_STATUS = "Não pôde ser exibido";
 const MAX_CFI_LENGTH = 16_384;
@@ -134,29 +133,6 @@ describe("hostile books and the library, in the real window", () => {
     app = null;
   });
 
-  /** Waits until a new web process shows the library with the recovery notice. */
-  async function untilRecovered(ended, timeout = 120000) {
-    const start = Date.now();
-    for (;;) {
-      const pids = app.webProcessPids();
-      const fresh = pids.length > 0 && !pids.includes(ended);
-      const state = fresh
-        ? await Promise.race([
-            app.driver
-              .executeScript(
-                "return {screen: document.querySelector('.app-shell')?.dataset.screen ?? null, notice: document.querySelector('.library-error')?.textContent ?? null}",
-              )
-              .catch(() => null),
-            sleep(3000).then(() => null),
-          ])
-        : null;
-      if (state?.screen === "library" && state.notice === RECOVERY_NOTICE) return (Date.now() - start) / 1000;
-      if (state === null && fresh) await app.reattach().catch(() => {});
-      if (Date.now() - start > timeout) throw new Error(`the page did not come back: ${JSON.stringify(state)}\n${app.logs()}`);
-      await sleep(250);
-    }
-  }
-
   const cardStatus = () =>
     app.driver.executeScript(
       "return document.querySelector('.library-cover-card__status')?.textContent.trim() ?? null",
@@ -170,13 +146,13 @@ describe("hostile books and the library, in the real window", () => {
     await app.waitForPage();
     await click(app, "Importar EPUB");
     const [first] = app.webProcessPids();
-    console.log(`# style bomb: back after ${(await untilRecovered(first)).toFixed(1)} s`);
+    console.log(`# style bomb: back after ${(await app.untilRecovered(first, RECOVERY_NOTICE, 120000)).seconds.toFixed(1)} s`);
     await app.driver.wait(until.elementLocated(By.css(".library-cover-card")), 20000, "the book left the library");
     assert.notEqual(await cardStatus(), UNSHOWN_STATUS, "marked after one ending");
 
     await openCard();
     const [second] = app.webProcessPids();
-    console.log(`# style bomb again: back after ${(await untilRecovered(second)).toFixed(1)} s`);
+    console.log(`# style bomb again: back after ${(await app.untilRecovered(second, RECOVERY_NOTICE, 120000)).seconds.toFixed(1)} s`);
     await app.driver.wait(async () => (await cardStatus()) === UNSHOWN_STATUS, 20000, "the card does not say the book could not be shown");
 
     // the question takes the "Cancelar": the next dialog, the import's, gets the ordinary book

@@ -40,8 +40,6 @@ let driver;
 const counts = () => probe(driver, "counts");
 /** Waits until the reader takes its next input: no move under way, nothing animating. */
 const readerIsReady = (what) => waitFor(() => readerReady({ driver }), `the reader ready after ${what}`);
-/** Settles after the timers that the page has set so far with no delay. */
-const afterZeroDelayTimers = () => driver.executeAsyncScript("setTimeout(arguments[arguments.length - 1], 0)");
 const location = () => probe(driver, "lastLocation");
 /** Waits until a location newer than `seen` arrives and the position settles. */
 async function nextLocation(seen, what) {
@@ -242,8 +240,13 @@ describe("text selection", () => {
   it("reports nothing for a selection of white space only", async () => {
     await openBook("scripted-book.epub");
     assert.ok(await probe(driver, "selectWhiteSpaceInBook"));
-    await afterZeroDelayTimers(); // the selection is read after a zero-delay timer
-    assert.deepEqual((await counts()).selections, []);
+    // selections are reported in the order made: one of text after it shows whether the blank one was
+    assert.ok(await probe(driver, "selectInBook", "#clickable"));
+    const selections = await waitFor(async () => {
+      const { selections: reported } = await counts();
+      return reported.length ? reported : null;
+    }, "the reported selection after the blank one");
+    assert.deepEqual(selections.map((selection) => selection.text), ["Toque neste parágrafo."]);
   });
 });
 

@@ -6,7 +6,6 @@ import assert from "node:assert/strict";
 import { startApp, By, until, copyFixtures, tempFolder, waitForScreen, screenOf } from "./harness.mjs";
 
 const NOTICE = "Não foi possível exibir o livro. A biblioteca foi reaberta.";
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function click(app, name) {
   const label = JSON.stringify(name);
@@ -20,32 +19,14 @@ async function click(app, name) {
   await element.click();
 }
 
-/** What the page shows, or null while the driver cannot reach it (its process is gone). */
-async function shown(app) {
-  const look = app.driver
+/** What the page shows, or null while the driver cannot reach it (its process is gone or stopped). */
+const shown = (app) =>
+  app.driver
     .executeScript(
       `return {screen: document.querySelector('.app-shell')?.dataset.screen ?? null, url: location.href,
         notice: document.querySelector('.library-error')?.textContent ?? null};`,
     )
     .catch(() => null);
-  return Promise.race([look, sleep(3000).then(() => null)]);
-}
-
-/**
- * Waits until another web process shows the library with the notice; answers the seconds it took.
- * The driver drops its session when the page's process ends, so the test takes a new one.
- */
-async function untilRecovered(app, ended, timeout = 60000) {
-  const start = Date.now();
-  for (;;) {
-    const pids = app.webProcessPids();
-    const state = pids.length > 0 && !pids.includes(ended) ? await shown(app) : null;
-    if (state?.screen === "library" && state.notice === NOTICE) return { state, seconds: (Date.now() - start) / 1000 };
-    if (state === null && pids.length > 0 && !pids.includes(ended)) await app.reattach().catch(() => {});
-    if (Date.now() - start > timeout) throw new Error(`the page did not come back: ${JSON.stringify(state)}\n${app.logs()}`);
-    await sleep(250);
-  }
-}
 
 /** Stops the page's web process, as a hang would; gives its id and a way to let it run on, also taken at the test's end. */
 function stopWebProcess(app, t) {
@@ -86,7 +67,7 @@ test("a killed or hung web process brings the library back with its notice; a re
   const [killed] = app.webProcessPids();
   assert.ok(killed, "no web process of the program");
   process.kill(killed, "SIGKILL");
-  const afterKill = await untilRecovered(app, killed);
+  const afterKill = await app.untilRecovered(killed, NOTICE);
   console.log(`# killed: the library was back after ${afterKill.seconds.toFixed(1)} s`);
   // The library lists the book again once its rows are read.
   await app.driver.wait(until.elementLocated(By.css(".library-cover-card")), 20000, "the book left the library");
@@ -103,7 +84,7 @@ test("a killed or hung web process brings the library back with its notice; a re
   await details.click();
   await waitForScreen(app, "reader");
   const { stopped } = stopWebProcess(app, t);
-  const afterHang = await untilRecovered(app, stopped);
+  const afterHang = await app.untilRecovered(stopped, NOTICE);
   console.log(`# hung: the library was back after ${afterHang.seconds.toFixed(1)} s`);
   assert.match(app.logs(), /the page has not answered for 10 s: ending its web process/);
   await app.driver.wait(until.elementLocated(By.css(".library-cover-card")), 20000, "the book left the library");
@@ -139,18 +120,23 @@ test("a page that says it lays out a section is waited for; once it says it is d
   assert.doesNotMatch(app.logs(), /ending its web process/);
   resume();
   let state = null;
-  for (const start = Date.now(); state === null; ) {
-    state = await shown(app);
-    if (state === null) await app.reattach().catch(() => {});
-    if (Date.now() - start > 30000) throw new Error(`the page did not answer again\n${app.logs()}`);
-  }
+  // polled by the client: the session it was asked on may be replaced meanwhile
+  await app.driver.wait(
+    async () => {
+      state = await shown(app);
+      if (state === null) await app.reattach().catch(() => {});
+      return state !== null;
+    },
+    30000,
+    `the page did not answer again\n${app.logs()}`,
+  );
   assert.equal(state.screen, "library");
   assert.doesNotMatch(state.url, /recovered/);
 
   // the layout is over: silence is a hang again
   assert.deepEqual(await notice(0), { ok: true, value: null });
   const { stopped } = stopWebProcess(app, t);
-  const recovered = await untilRecovered(app, stopped);
+  const recovered = await app.untilRecovered(stopped, NOTICE);
   console.log(`# hung after a layout: the library was back after ${recovered.seconds.toFixed(1)} s`);
   assert.match(app.logs(), /the page has not answered for 10 s: ending its web process/);
 });
