@@ -1,10 +1,10 @@
 #include "platform/gtk/bridge_scheme.h"
 
 #include <libsoup/soup.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 

@@ -65,9 +65,10 @@ gboolean on_tick(gpointer data) {
   } else if (now < layout_until) {
     // a layout the page said it starts: waited for up to the time that section may take
     if (!watch->told_layout) {
-      g_message("the page has not answered for %u s while it lays out a section: waiting %.0f s more",
-                kPingSeconds * kUnansweredPings,
-                static_cast<double>(layout_until - now) / G_USEC_PER_SEC);
+      g_message(
+          "the page has not answered for %u s while it lays out a section: waiting %.0f s more",
+          kPingSeconds * kUnansweredPings,
+          static_cast<double>(layout_until - now) / G_USEC_PER_SEC);
     }
     watch->told_layout = true;
   } else {
