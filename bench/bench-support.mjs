@@ -6,7 +6,6 @@ import { zipStored } from "../tests/fixtures/make-scripted-book.mjs";
 import { SAMPLE_BOOKS as FIXTURES } from "../tests/fixtures/sample-books.mjs";
 export { FIXTURES };
 
-
 export const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 /** The WebKit web processes that descend from `pid`. */
@@ -68,4 +67,20 @@ export function paddedBook(target, bytes) {
   for (const entry of images) entry[1] = Buffer.concat([entry[1], Buffer.alloc(padding, 0x20)]);
   fs.writeFileSync(target, zipStored(entries));
   return target;
+}
+
+/** Builds the two bench pages (`bench/reader-pages`: the reader controller and bare foliate-js) into `outDir`. */
+export async function buildReaderPages(root, outDir, pages = ["controller", "bare"]) {
+  const { build } = await import(path.join(root, "node_modules/vite/dist/node/index.js"));
+  await build({
+    root: path.join(root, "bench/reader-pages"),
+    logLevel: "warn",
+    configFile: false,
+    build: {
+      outDir,
+      emptyOutDir: true,
+      target: "es2022",
+      rollupOptions: { input: Object.fromEntries(pages.map((page) => [page, path.join(root, `bench/reader-pages/${page}.html`)])) },
+    },
+  });
 }

@@ -32,7 +32,7 @@ import path from "node:path";
 import Database from "better-sqlite3";
 import { startApp, By, until } from "../tests/e2e/harness.mjs";
 import { pagePolicy, ROOT, serve, startEngine } from "../tests/e2e/reader-engine-support.mjs";
-import { FIXTURES, median, memoryGrowth, paddedBook } from "./bench-support.mjs";
+import { buildReaderPages, FIXTURES, median, memoryGrowth, paddedBook } from "./bench-support.mjs";
 import { inlineModule } from "./page-source.mjs";
 
 const ROUNDS = Number(process.env.ROUNDS ?? 3);
@@ -280,13 +280,7 @@ try {
   if (WANTED.includes("25")) files.push(paddedBook(path.join(work, "padded-25mb.epub"), 25 * MB));
   if (WANTED.includes("150")) files.push(paddedBook(path.join(work, "padded-150mb.epub"), 150 * MB));
 
-  const { build } = await import(path.join(ROOT, "node_modules/vite/dist/node/index.js"));
-  await build({
-    root: path.join(ROOT, "bench/reader-pages"),
-    logLevel: "warn",
-    configFile: false,
-    build: { outDir: path.join(work, "page"), emptyOutDir: true, target: "es2022", rollupOptions: { input: { bare: path.join(ROOT, "bench/reader-pages/bare.html") } } },
-  });
+  await buildReaderPages(ROOT, path.join(work, "page"), ["bare"]);
   const server = await serve(path.join(work, "page"), Object.fromEntries(files.map((file) => [path.basename(file), file])), await pagePolicy());
 
   const app = await startApp();

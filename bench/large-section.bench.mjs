@@ -8,25 +8,14 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { endnotesBook, ENDNOTE_COUNT } from "../tests/fixtures/make-long-books.mjs";
 import { pagePolicy, ROOT, serve, startEngine } from "../tests/e2e/reader-engine-support.mjs";
+import { buildReaderPages, median } from "./bench-support.mjs";
 
 const ROUNDS = Number(process.env.ROUNDS ?? 3);
 const NOTES = [12, Math.round(ENDNOTE_COUNT / 2), ENDNOTE_COUNT - 5];
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const work = await mkdtemp(join(tmpdir(), "large-section-bench-"));
 try {
-  const { build } = await import(join(ROOT, "node_modules/vite/dist/node/index.js"));
-  await build({
-    root: join(ROOT, "bench/reader-pages"),
-    logLevel: "warn",
-    configFile: false,
-    build: {
-      outDir: join(work, "page"),
-      emptyOutDir: true,
-      target: "es2022",
-      rollupOptions: { input: { controller: join(ROOT, "bench/reader-pages/controller.html"), bare: join(ROOT, "bench/reader-pages/bare.html") } },
-    },
-  });
+  await buildReaderPages(ROOT, join(work, "page"));
   await writeFile(join(work, "endnotes.epub"), endnotesBook());
   const server = await serve(join(work, "page"), { "endnotes.epub": join(work, "endnotes.epub") }, await pagePolicy());
   // drawn as the program draws on a machine without a GPU: without compositing

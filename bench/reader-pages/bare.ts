@@ -1,7 +1,7 @@
 // The same measure with foliate-js alone: a view element that only opens the book.
-const surface = document.getElementById("surface") as HTMLElement;
+import { nextFrame, timeGoTo } from "./timeGoTo";
 
-const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+const surface = document.getElementById("surface") as HTMLElement;
 
 /**
  * Opens the bytes in a new view; resolves with the milliseconds from `started` to its first
@@ -30,35 +30,8 @@ async function openFirstPage(bytes: Uint8Array, url: string, started: number, on
   return firstPage;
 }
 
-/** From a `goTo` of `target` in the open book to the frame that shows where it leads. */
-async function timeGoTo(target: string): Promise<number> {
-  const view = surface.querySelector("foliate-view") as (HTMLElement & {
-      goTo(target: string): Promise<unknown>;
-      resolveNavigation(target: string): { index: number };
-      renderer: EventTarget;
-    }) | null;
-  if (!view) throw new Error("no book is open");
-  const { index } = view.resolveNavigation(target);
-  const renderer = view.renderer as EventTarget & { getContents(): { index?: number }[] };
-  // the renderer takes no jump while a turn ends (100 ms): such a jump is made again
-  for (let attempt = 0; attempt < 20; attempt += 1) {
-    const started = performance.now();
-    const shown = new Promise<number>((resolve) =>
-      renderer.addEventListener("relocate", function relocated(event) {
-        if ((event as CustomEvent<{ index?: number }>).detail?.index !== index) return;
-        renderer.removeEventListener("relocate", relocated);
-        void nextFrame().then(nextFrame).then(() => resolve(performance.now() - started));
-      }),
-    );
-    await view.goTo(target);
-    if (renderer.getContents()[0]?.index === index) return shown;
-    await new Promise((resolve) => setTimeout(resolve, 200));
-  }
-  throw new Error(`the view never went to ${target}`);
-}
-
 Object.assign(window, {
-  benchGoTo: timeGoTo,
+  benchGoTo: (target: string) => timeGoTo(surface, target),
   /** From the bytes already in the page to the first page. */
   async benchOpen(url: string): Promise<number> {
     const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
