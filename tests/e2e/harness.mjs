@@ -483,3 +483,21 @@ async function waitForNoProgram(home) {
 export function startApp(options = {}) {
   return App.start(options);
 }
+
+/**
+ * Starts the program for a whole suite with these books (file name → bytes) written to a fresh
+ * folder, its open dialog answering with them in turn; `stop` quits it and removes the folder.
+ */
+export async function startWithBooks(prefix, books) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  for (const [name, bytes] of Object.entries(books)) fs.writeFileSync(path.join(dir, name), bytes);
+  const app = await startApp({ dialogAnswers: Object.keys(books).map((name) => path.join(dir, name)) });
+  await app.waitForPage();
+  return {
+    app,
+    async stop() {
+      await app.quit();
+      fs.rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}

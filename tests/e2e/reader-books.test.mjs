@@ -4,9 +4,6 @@
 // reflowable) and the `-epub-` prefixed properties of a vertical Japanese book.
 import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import os from "node:os";
-import path from "node:path";
 import {
   LANGUAGE_TITLE,
   LONG_TITLE,
@@ -19,7 +16,7 @@ import {
   svgSectionBook,
 } from "../fixtures/make-reader-books.mjs";
 import { Key } from "selenium-webdriver";
-import { startApp, By, until } from "./harness.mjs";
+import { startWithBooks, By, until } from "./harness.mjs";
 import { backToLibrary, click, typeInto, waitForMove, waitForReader, waitForScreen, waitForStill, waitForText, where } from "./reader-window.mjs";
 
 const BOOKS = {
@@ -32,18 +29,13 @@ const BOOKS = {
 // the window widths the program allows, from its least (720) up
 const WIDTHS = [720, 860, 1120, 1600];
 
-let pickedDir;
+let suite;
 let app;
 before(async () => {
-  pickedDir = fs.mkdtempSync(path.join(os.tmpdir(), "lumenpage-books-"));
-  for (const [name, bytes] of Object.entries(BOOKS)) fs.writeFileSync(path.join(pickedDir, name), bytes);
-  app = await startApp({ dialogAnswers: Object.keys(BOOKS).map((name) => path.join(pickedDir, name)) });
-  await app.waitForPage();
+  suite = await startWithBooks("lumenpage-books-", BOOKS);
+  app = suite.app;
 });
-after(async () => {
-  await app?.quit();
-  fs.rmSync(pickedDir, { recursive: true, force: true });
-});
+after(() => suite?.stop());
 
 const js = (script, ...args) => app.driver.executeScript(script, ...args);
 

@@ -4,9 +4,6 @@
 // counter in a portrait window, where one page of a spread shows at a time.
 import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import os from "node:os";
-import path from "node:path";
 import {
   CHAPTER_PARAGRAPHS,
   CHAPTER_WORD,
@@ -22,7 +19,7 @@ import {
   viewportBook,
 } from "../fixtures/make-fixed-layout-books.mjs";
 import { Key, Origin } from "selenium-webdriver";
-import { startApp } from "./harness.mjs";
+import { startWithBooks } from "./harness.mjs";
 import { backToLibrary, click, typeInto, waitForMove, waitForScreen, waitForText } from "./reader-window.mjs";
 
 const BOOKS = {
@@ -37,18 +34,13 @@ const BOOKS = {
 const LANDSCAPE = { width: 1600, height: 900 };
 const PORTRAIT = { width: 740, height: 990 };
 
-let pickedDir;
+let suite;
 let app;
 before(async () => {
-  pickedDir = fs.mkdtempSync(path.join(os.tmpdir(), "lumenpage-fixed-"));
-  for (const [name, [, bytes]] of Object.entries(BOOKS)) fs.writeFileSync(path.join(pickedDir, name), bytes);
-  app = await startApp({ dialogAnswers: Object.keys(BOOKS).map((name) => path.join(pickedDir, name)) });
-  await app.waitForPage();
+  suite = await startWithBooks("lumenpage-fixed-", Object.fromEntries(Object.entries(BOOKS).map(([name, [, bytes]]) => [name, bytes])));
+  app = suite.app;
 });
-after(async () => {
-  await app?.quit();
-  fs.rmSync(pickedDir, { recursive: true, force: true });
-});
+after(() => suite?.stop());
 
 const js = (script, ...args) => app.driver.executeScript(script, ...args);
 
