@@ -2,21 +2,15 @@ import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { act, cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { BackupRepository, BackupService } from "../backup";
-import { DialogService } from "../shared/DialogService";
-import { EpubPicker } from "../library/EpubPicker";
 import { LibraryService } from "../library/LibraryService";
-import { AnnotationRepository, BookmarkRepository, LibraryRepository } from "../persistence";
-import { AnnotationService } from "../reader/annotations/annotationService";
-import { BookmarkService } from "../reader/annotations/bookmarkService";
+import { LibraryRepository } from "../persistence";
 import type { ReaderOpenOptions, ReaderSession } from "../reader/readerTypes";
 import type { BookId, CoverImage, PickedFile, ReadingLocator } from "../shared/types";
 import type { SqlTestBridge } from "../test-support/sqlTestBridge";
 import { strictSession } from "../test-support/strictReader";
 import { createTestHost, type TestHost } from "../test-support/testHost";
 import { App } from "./App";
-import { PreferencesService } from "../shared/preferences";
-import type { AppServices } from "./services";
+import { createAppServices } from "./appServices";
 import { SAMPLE_BOOKS as FIXTURES } from "../../tests/fixtures/sample-books.mjs";
 
 // The page believes it runs inside the desktop host; the bridge below answers for the host.
@@ -108,19 +102,8 @@ afterEach(() => {
   host.close();
 });
 
-function renderApp(libraryService: LibraryService = new LibraryService(new LibraryRepository())) {
-  const dialogService = new DialogService();
-  const preferencesService = new PreferencesService();
-  const services: AppServices = {
-    readerController: reader,
-    dialogService,
-    epubPicker: new EpubPicker(),
-    libraryService,
-    annotationService: new AnnotationService(new AnnotationRepository()),
-    bookmarkService: new BookmarkService(new BookmarkRepository()),
-    preferencesService,
-    backupService: new BackupService(new BackupRepository(), preferencesService, dialogService),
-  };
+function renderApp(libraryService?: LibraryService) {
+  const services = createAppServices({ readerController: reader, ...(libraryService && { libraryService }) });
   const view = render(<App services={services} />);
   const shell = view.container.firstElementChild as HTMLElement;
   return { shell };

@@ -1,4 +1,6 @@
-// The page's single service instances, made once when the main script loads.
+// The page's services, wired once: `appServices` are the page's single instances, made when the
+// main script loads; tests make their own set with a stand-in reader (and, where they need it,
+// their own library or record services).
 import { ReaderController } from "../reader/readerController";
 import { DialogService } from "../shared/DialogService";
 import { EpubPicker } from "../library/EpubPicker";
@@ -9,23 +11,25 @@ import { BookmarkService } from "../reader/annotations/bookmarkService";
 import { PreferencesService } from "../shared/preferences";
 import { BackupRepository, BackupService } from "../backup";
 import { tellLayoutEnds, tellLayoutStarts } from "../platform";
+import type { AppServices } from "./services";
 
-const readerController = new ReaderController({ layoutStarts: tellLayoutStarts, layoutEnds: tellLayoutEnds });
-const dialogService = new DialogService();
-const epubPicker = new EpubPicker();
-const libraryService = new LibraryService(new LibraryRepository());
-const annotationService = new AnnotationService(new AnnotationRepository());
-const bookmarkService = new BookmarkService(new BookmarkRepository());
-const preferencesService = new PreferencesService();
-const backupService = new BackupService(new BackupRepository(), preferencesService, dialogService);
+export function createAppServices(
+  parts: Pick<AppServices, "readerController"> & Partial<Pick<AppServices, "libraryService" | "annotationService" | "bookmarkService">>,
+) {
+  const dialogService = new DialogService();
+  const preferencesService = new PreferencesService();
+  return {
+    dialogService,
+    epubPicker: new EpubPicker(),
+    libraryService: new LibraryService(new LibraryRepository()),
+    annotationService: new AnnotationService(new AnnotationRepository()),
+    bookmarkService: new BookmarkService(new BookmarkRepository()),
+    preferencesService,
+    backupService: new BackupService(new BackupRepository(), preferencesService, dialogService),
+    ...parts,
+  };
+}
 
-export const appServices = {
-  readerController,
-  dialogService,
-  epubPicker,
-  libraryService,
-  annotationService,
-  bookmarkService,
-  preferencesService,
-  backupService,
-};
+export const appServices = createAppServices({
+  readerController: new ReaderController({ layoutStarts: tellLayoutStarts, layoutEnds: tellLayoutEnds }),
+});

@@ -3,23 +3,19 @@
 // (the rendering element cannot run in jsdom) that records what the shell draws and where it goes.
 import { act, cleanup, configure, fireEvent, render, renderHook, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { BackupRepository, BackupService } from "../backup";
-import { DialogService } from "../shared/DialogService";
 import { EpubPicker } from "../library/EpubPicker";
-import { LibraryService } from "../library/LibraryService";
 import { strictSession } from "../test-support/strictReader";
 import { createTestHost, type TestHost } from "../test-support/testHost";
-import { AnnotationRepository, BookmarkRepository, LibraryRepository } from "../persistence";
+import { AnnotationRepository, BookmarkRepository } from "../persistence";
 import { isDesktopHost } from "../platform/host";
 import { AnnotationService } from "../reader/annotations/annotationService";
 import { BookmarkService } from "../reader/annotations/bookmarkService";
 import type { ReaderAnnotation, ReaderOpenOptions, ReaderSession, TextSelectionInfo, TocItem } from "../reader/readerTypes";
 import type { Annotation, PickedFile, ReadingLocator } from "../shared/types";
 import { App } from "./App";
+import { createAppServices } from "./appServices";
 import { useBookmarks } from "./useBookmarks";
 import { useHighlights } from "./useHighlights";
-import { PreferencesService } from "../shared/preferences";
-import type { AppServices } from "./services";
 
 vi.mock("../platform/host", () => ({ isDesktopHost: vi.fn(() => true) }));
 
@@ -116,18 +112,7 @@ afterEach(() => {
 });
 
 function renderApp() {
-  const dialogService = new DialogService();
-  const preferencesService = new PreferencesService();
-  const services: AppServices = {
-    readerController: reader,
-    dialogService,
-    epubPicker: new EpubPicker(),
-    libraryService: new LibraryService(new LibraryRepository()),
-    annotationService,
-    bookmarkService,
-    preferencesService,
-    backupService: new BackupService(new BackupRepository(), preferencesService, dialogService),
-  };
+  const services = createAppServices({ readerController: reader, annotationService, bookmarkService });
   const view = render(<App services={services} />);
   return view.container.firstElementChild as HTMLElement;
 }
