@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { DialogService } from "../shared/DialogService";
 import type { BackupAction } from "./backupFlows";
-import type { ReaderPreferences } from "../shared/types";
+import type { ReaderPreferences } from "../shared/preferences";
 import { PreferencesService } from "../shared/preferences";
 import { backupCreatedNotice, backupRestoredNotice, runCreateBackup, runRestoreBackup, type RestoreFlowState } from "./backupFlows";
 import { BackupRepository } from "./backupRepository";

@@ -1,6 +1,6 @@
 // What the shell does around a backup or a restore: one action at a time, the notice on success,
 // the banner on failure, and after a restore the new preferences and a fresh library.
-import type { ReaderPreferences } from "../shared/types";
+import type { ReaderPreferences } from "../shared/preferences";
 import { composeBanner } from "../shared/errorMessage";
 import type { BackupService } from "./backupService";
 

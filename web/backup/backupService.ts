@@ -1,6 +1,7 @@
 // The page's two backup flows: save the whole library into one file, and put one back.
 import { isDesktopHost, openFileDialog, saveFileDialog, type DialogFilter } from "../platform";
-import type { ConfirmationDialog, ReaderPreferences } from "../shared/types";
+import type { ConfirmationDialog } from "../shared/types";
+import type { ReaderPreferences } from "../shared/preferences";
 import type { PreferencesService } from "../shared/preferences";
 import { completeLocalBackupRestore, createLocalBackup, inspectLocalBackup, restoreLocalBackupFiles } from "./backupCommands";
 import { defaultBackupFileName, ensureBackupExtension } from "./backupFileName";

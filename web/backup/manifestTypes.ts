@@ -1,5 +1,6 @@
 // The backup manifest: the JSON document that describes one backup.
-import type { Annotation, Book, Bookmark, ReaderPreferences, ReadingLocator } from "../shared/types";
+import type { Annotation, Book, Bookmark, ReadingLocator } from "../shared/types";
+import type { ReaderPreferences } from "../shared/preferences";
 
 export const BACKUP_FORMAT = "lumenpage-backup";
 export const BACKUP_EXTENSION = "lumenpage-backup";

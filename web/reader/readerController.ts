@@ -1,7 +1,8 @@
 // The only owner of the book on screen: opens it in a `foliate-view`, turns the element's events
 // into the shell's callbacks and gives the shell a session of operations on the open book.
 import { DEFAULT_PREFERENCES } from "../shared/preferences";
-import type { PickedFile, ReaderPreferences, ReadingLocator } from "../shared/types";
+import type { PickedFile, ReadingLocator } from "../shared/types";
+import type { ReaderPreferences } from "../shared/preferences";
 import { buildBookMetadata, extractCover } from "./book/bookMetadata";
 import { firstPagePainted } from "./firstPaint";
 import { BookSearch } from "./search/bookSearch";

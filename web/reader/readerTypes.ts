@@ -1,5 +1,6 @@
 // Records of the open book that the reader hands to the shell and the reader controls.
-import type { AnnotationColor, BookMetadata, CoverImage, ReaderPreferences, ReadingLocator } from "../shared/types";
+import type { AnnotationColor, BookMetadata, CoverImage, ReadingLocator } from "../shared/types";
+import type { ReaderPreferences } from "../shared/preferences";
 
 export interface TocItem {
   id: string;

@@ -1,11 +1,22 @@
-// The reading preferences: their defaults, their normalisation and their store in local storage.
-import {
-  APP_THEMES,
-  FONT_FAMILIES,
-  PAGE_THEMES,
-  READING_LAYOUTS,
-  type ReaderPreferences,
-} from "./types";
+// The reading preferences: their fields and allowed values, their defaults, their normalisation
+// and their store in local storage.
+export const APP_THEMES = ["light", "dark"] as const;
+export const READING_LAYOUTS = ["paginated", "scrolled"] as const;
+export const FONT_FAMILIES = ["literary", "classic", "modern", "clean", "accessible"] as const;
+export const PAGE_THEMES = ["ivory", "white", "sepia", "dark"] as const;
+
+export type AppTheme = (typeof APP_THEMES)[number];
+export type ReadingLayout = (typeof READING_LAYOUTS)[number];
+export type FontFamily = (typeof FONT_FAMILIES)[number];
+export type PageTheme = (typeof PAGE_THEMES)[number];
+
+export interface ReaderPreferences {
+  appTheme: AppTheme;
+  layout: ReadingLayout;
+  fontFamily: FontFamily;
+  fontScale: number;
+  pageTheme: PageTheme;
+}
 
 export const PREFERENCES_STORAGE_KEY = "lumenpage.reader-preferences.v1";
 

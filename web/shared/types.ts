@@ -76,24 +76,6 @@ export interface BookMetadata {
   cover?: CoverImage;
 }
 
-export const APP_THEMES = ["light", "dark"] as const;
-export const READING_LAYOUTS = ["paginated", "scrolled"] as const;
-export const FONT_FAMILIES = ["literary", "classic", "modern", "clean", "accessible"] as const;
-export const PAGE_THEMES = ["ivory", "white", "sepia", "dark"] as const;
-
-export type AppTheme = (typeof APP_THEMES)[number];
-export type ReadingLayout = (typeof READING_LAYOUTS)[number];
-export type FontFamily = (typeof FONT_FAMILIES)[number];
-export type PageTheme = (typeof PAGE_THEMES)[number];
-
-export interface ReaderPreferences {
-  appTheme: AppTheme;
-  layout: ReadingLayout;
-  fontFamily: FontFamily;
-  fontScale: number;
-  pageTheme: PageTheme;
-}
-
 /** A question asked before data is destroyed: only the confirming label counts as consent. */
 export interface Confirmation {
   title: string;

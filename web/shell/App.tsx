@@ -1,7 +1,8 @@
 // The page's one stateful component, as wiring: it calls the shell's hooks, each handed only what
 // is declared before it, and renders the header, the reader surface and the library.
 import { useEffect, useLayoutEffect, useReducer, useRef, useState } from "react";
-import type { Book, ReaderPreferences } from "../shared/types";
+import type { Book } from "../shared/types";
+import type { ReaderPreferences } from "../shared/preferences";
 import { BackupMenu } from "../backup";
 import { LibraryView } from "../library/LibraryView";
 import { PAGE_THEME_COLORS } from "../reader/book/bookStyles";

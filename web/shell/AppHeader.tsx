@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import type { AppTheme } from "../shared/types";
+import type { AppTheme } from "../shared/preferences";
 import { BrandLogo } from "../library/BrandLogo";
 import {
   CompactImportButton,

@@ -1,4 +1,4 @@
-import type { AppTheme } from "../shared/types";
+import type { AppTheme } from "../shared/preferences";
 import { HistoryIcon, MoonIcon, PlusIcon, SunIcon } from "../shared/icons";
 
 export function ThemeButton({ theme, onToggle }: { theme: AppTheme; onToggle: () => void }) {

@@ -1,7 +1,7 @@
 // The reader's menus in the header: the position menu under the title, and the popover triggers
 // between the "Biblioteca" button and the history button, in their order.
 import type { ReactNode } from "react";
-import type { ReaderPreferences } from "../shared/types";
+import type { ReaderPreferences } from "../shared/preferences";
 import { BookSearch } from "../reader/search/BookSearchMenu";
 import type { PaginationInfo, TocItem } from "../reader/readerTypes";
 import { ReadingProgressMenu } from "../reader/controls/ReadingProgressMenu";

@@ -1,7 +1,7 @@
 // The data menu's backup and restore: one action at a time, its notice, and after a restore the
 // new preferences and a fresh library.
 import { useRef, useState } from "react";
-import type { ReaderPreferences } from "../shared/types";
+import type { ReaderPreferences } from "../shared/preferences";
 import { runCreateBackup, runRestoreBackup, type BackupAction, type BackupService, type RestoreFlowState } from "../backup";
 
 export interface BackupActionsContext {

@@ -4,7 +4,8 @@
 // how it ended, and the shell shows that: the session calls nothing of the shell's.
 import { useEffect, useRef, useState, type Dispatch, type RefObject } from "react";
 import { flushSync } from "react-dom";
-import type { Book, BookId, PickedFile, ReaderPreferences, ReadingLocator } from "../shared/types";
+import type { Book, BookId, PickedFile, ReadingLocator } from "../shared/types";
+import type { ReaderPreferences } from "../shared/preferences";
 import type { EpubPicker } from "../library/EpubPicker";
 import type { DialogService } from "../shared/DialogService";
 import type { ImportResult, LibraryService } from "../library/LibraryService";

@@ -2,7 +2,8 @@
 // session operation in the real web engine. It is built by the test; the shipped page never has it.
 import { ReaderController } from "../../../web/reader/readerController";
 import type { ReaderOpenOptions, ReaderSession, SearchResult } from "../../../web/reader/readerTypes";
-import type { ReaderPreferences, ReadingLocator } from "../../../web/shared/types";
+import type { ReadingLocator } from "../../../web/shared/types";
+import type { ReaderPreferences } from "../../../web/shared/preferences";
 
 const controller = new ReaderController();
 const surface = document.getElementById("surface") as HTMLElement;

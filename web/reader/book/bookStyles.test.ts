@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { DEFAULT_PREFERENCES } from "../../shared/preferences";
-import { PAGE_THEMES, type ReaderPreferences } from "../../shared/types";
+import { PAGE_THEMES, type ReaderPreferences } from "../../shared/preferences";
 import { buildBookStyles, HIGHLIGHT_COLORS, highlightColorFor, PAGE_THEME_COLORS } from "./bookStyles";
 
 const prefs = (changes: Partial<ReaderPreferences>): ReaderPreferences => ({ ...DEFAULT_PREFERENCES, ...changes });

@@ -1,6 +1,6 @@
 // The look of the book: page theme colours, font stacks, highlight colours and the style text
 // that the renderer puts into every section.
-import type { FontFamily, PageTheme, ReaderPreferences } from "../../shared/types";
+import type { FontFamily, PageTheme, ReaderPreferences } from "../../shared/preferences";
 
 export const PAGE_THEME_COLORS: Readonly<Record<PageTheme, { background: string; text: string; link: string }>> = {
   ivory: { background: "#fbfaf7", text: "#292722", link: "#625d51" },

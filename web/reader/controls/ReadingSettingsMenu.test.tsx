@@ -1,7 +1,7 @@
 import { cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { ReaderPreferences } from "../../shared/types";
+import type { ReaderPreferences } from "../../shared/preferences";
 import { ReadingSettings } from "./ReadingSettingsMenu";
 
 afterEach(cleanup);

@@ -1,6 +1,6 @@
 // The "Aa" menu: layout, text size, font and page colour of the book. Every choice hands the shell
 // the whole preferences with one key replaced; the menu stays open for the next one.
-import type { FontFamily, PageTheme, ReaderPreferences } from "../../shared/types";
+import type { FontFamily, PageTheme, ReaderPreferences } from "../../shared/preferences";
 import { ReaderMenuPanel, useReaderMenu } from "./ReaderMenu";
 import { PAGE_THEME_COLORS } from "../book/bookStyles";
 

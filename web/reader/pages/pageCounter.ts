@@ -1,5 +1,5 @@
 // The page counter of one open book: listens to the renderer and reports estimates.
-import type { ReaderPreferences } from "../../shared/types";
+import type { ReaderPreferences } from "../../shared/preferences";
 import {
   estimatePagination,
   parseRelocateDetail,

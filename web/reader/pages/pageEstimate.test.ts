@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { DEFAULT_PREFERENCES } from "../../shared/preferences";
-import type { ReaderPreferences } from "../../shared/types";
+import type { ReaderPreferences } from "../../shared/preferences";
 import {
   countSectionPages,
   estimateCharactersPerPage,

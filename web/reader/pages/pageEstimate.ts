@@ -1,6 +1,6 @@
 // Page-count arithmetic: pages of the displayed sections as measured, of the others from the
 // length of their text at a rate that blends a rule of thumb with the rate measured so far.
-import type { FontFamily, ReaderPreferences, ReadingLayout } from "../../shared/types";
+import type { FontFamily, ReaderPreferences, ReadingLayout } from "../../shared/preferences";
 import type { PaginationInfo } from "../readerTypes";
 import type { SectionWeight } from "./sectionWeights";
 
