@@ -19,9 +19,9 @@ deps:
 test-deps: deps
 	./scripts/install-deps.sh --test
 
-# The page: oxlint's correctness rules and its import direction (shared and platform, then
-# persistence, then the features, then the shell). The host: every C++ file as the committed
-# .clang-format lays it out.
+# The page, the tests, the benches and the scripts: oxlint's correctness rules, and the page's
+# import direction (shared and platform, then persistence, then the features, then the shell).
+# The host: every C++ file as the committed .clang-format lays it out.
 lint: test-deps
 	npm run lint
 	git ls-files -z '*.cpp' '*.h' | xargs -0 $(CLANG_FORMAT) --dry-run --Werror

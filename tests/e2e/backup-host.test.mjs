@@ -6,7 +6,7 @@ import crypto from "node:crypto";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { FIXTURES as fixtures, repoRoot, startApp } from "./harness.mjs";
+import { FIXTURES as fixtures, startApp } from "./harness.mjs";
 
 const BOOKS = [
   { id: "3f2b8c1e-7a4d-4e9b-b1c2-5d6e7f8a9b0c", file: "childrens-literature.epub", cover: "png" },

@@ -214,7 +214,7 @@ const showsSomething = (app) =>
     app,
     `const range = document.querySelector("foliate-view")?.lastLocation?.range;
      if (!range) return false;
-     if (/\S/.test(range.toString())) return true;
+     if (/\\S/.test(range.toString())) return true;
      return [...range.startContainer.ownerDocument.querySelectorAll("img, svg")].some((e) => {
        const r = e.getBoundingClientRect();
        return range.intersectsNode(e) && r.width > 0 && r.height > 0;

@@ -36,7 +36,7 @@ const describeDoc = ({ index, doc }: { index: number; doc: Document }) => {
     sandbox: frame?.getAttribute("sandbox") ?? null,
     scheme: doc.URL.split(":")[0],
     text: body?.textContent?.replace(/\s+/g, " ").trim().slice(0, 200) ?? null,
-    marks: { ...(body?.dataset ?? {}), ...(doc.documentElement.dataset ?? {}) },
+    marks: { ...body?.dataset, ...doc.documentElement.dataset },
     fontFamily: body ? getComputedStyle(body).fontFamily : null,
     color: body ? getComputedStyle(body).color : null,
     background: body ? getComputedStyle(body).backgroundColor : null,

@@ -22,7 +22,6 @@ export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const TIME = "2025-03-01T10:00:00.000Z";
 const png = (text) => Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), Buffer.from(text)]);
-const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
 
 function fileSha256(file) {
   const hash = createHash("sha256");

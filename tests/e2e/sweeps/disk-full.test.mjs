@@ -9,7 +9,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { startApp, By } from "../harness.mjs";
 import { waitForShellIdle } from "../reader-window.mjs";
-import { FIXTURES, bannerText, dataMenu, libraryState, sleep, waitForCards, waitForNotice, writeLibrary } from "./crash-sweep-support.mjs";
+import { FIXTURES, bannerText, dataMenu, libraryState, waitForCards, waitForNotice, writeLibrary } from "./crash-sweep-support.mjs";
 
 const NO_SPACE = "No space left on device (os error 28)";
 
