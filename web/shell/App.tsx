@@ -169,7 +169,7 @@ export function App({ services = appServices }: AppProps) {
 
   return (
     <div
-      className="app-shell flex h-screen min-h-0 flex-col text-[#24221f]"
+      className="app-shell flex h-screen min-h-0 flex-col"
       data-screen={reading ? "reader" : "library"}
       data-theme={preferences.appTheme}
     >
