@@ -18,10 +18,11 @@ test("the test build shows the page in window LUMENPAGE and creates reader.db", 
   assert.ok(fs.statSync(path.join(app.dataDir, "reader.db")).isFile());
 });
 
-// Waits for a top-level window named exactly LUMENPAGE; its X id.
-async function findWindow(child) {
+// Waits for a top-level window named exactly LUMENPAGE; its X id. `stderr` gives what the
+// program has written there so far, for the message when it ends first.
+async function findWindow(child, stderr) {
   for (let i = 0; i < 300; i++) {
-    if (child.exitCode !== null) throw new Error(`the program ended with ${child.exitCode}`);
+    if (child.exitCode !== null) throw new Error(`the program ended with ${child.exitCode}: ${stderr()}`);
     try {
       // this program's window only: another suite's program may still stand on the display
       const ids = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(child.pid), "--name", "^LUMENPAGE$"], {
@@ -44,7 +45,7 @@ test("the shipped program opens a 1120x760 window in an empty home and exits 0 w
   child.stderr.on("data", (d) => (stderr += d));
   t.after(() => child.exitCode === null && child.kill("SIGKILL"));
 
-  const id = await findWindow(child);
+  const id = await findWindow(child, () => stderr);
   const info = execFileSync("xwininfo", ["-id", id], { encoding: "utf8" });
   assert.match(info, /Width: 1120\n/);
   assert.match(info, /Height: 760\n/);
