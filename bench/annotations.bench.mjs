@@ -2,7 +2,7 @@
 // the time from the click on its card to its first page with every highlight of the visible
 // section drawn, in the real program (build/lumenpage-test) under Xvfb. Prints both medians and
 // their ratio (aim: at most 1.2).
-// Run: make web host && xvfb-run -a -s "-screen 0 1920x1080x24" node bench/annotations.bench.mjs
+// Run: make web host && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" node bench/annotations.bench.mjs
 //      (ROUNDS=n for more rounds, default 5)
 import fs from "node:fs";
 import os from "node:os";

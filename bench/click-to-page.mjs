@@ -22,7 +22,7 @@
 // (bench/first-frame-watch.py) and reports when the pixels of the settled first page first stood
 // on screen, as a check of the end point.
 //
-// Run after `make web host`:  xvfb-run -a -s "-screen 0 1920x1080x24" node bench/click-to-page.mjs
+// Run after `make web host`:  xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" node bench/click-to-page.mjs
 // (ROUNDS=n, default 3; BOOKS=moby,sous,25,150 picks the books; OUTSIDE=1; FADE=1; RAW=1)
 import { spawn } from "node:child_process";
 import { execFileSync } from "node:child_process";

@@ -1,7 +1,7 @@
 // The library at scale in the real window: generated data folders of 0, 1,000 and 5,000 books
 // with real cover images (about 127 KB each); start to the first painted card, time to the
 // covers in view, a search keystroke's cost, and the web process's resident memory.
-// Run after `make web host`:  xvfb-run -a -s "-screen 0 1920x1080x24" node bench/library-scale.mjs
+// Run after `make web host`:  xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" node bench/library-scale.mjs
 // (LUMENPAGE_BUILD_DIR picks the build; COUNTS=0,1000,5000 and ROUNDS=3 by default)
 import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";

@@ -4,7 +4,7 @@
 // between two animation frames). Books: the largest fixture (accessible_epub_3.epub), the one
 // with the most text (moby-dick.epub), and a generated book of 3 MB in 60 chapters searched for a
 // name found in three of them (at 12 %, 50 % and 90 %): its first result against the whole search.
-// Run after `make web host`: xvfb-run -a -s "-screen 0 1920x1080x24" node bench/search.bench.mjs
+// Run after `make web host`: xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" node bench/search.bench.mjs
 //   (ROUNDS=n for more rounds, default 3)
 import fs from "node:fs";
 import os from "node:os";
