@@ -5,7 +5,7 @@ import { ANNOTATION_COLOR_ADJECTIVES } from "./annotationColors";
 import { ArrowIcon, NoteIcon, PenIcon } from "../../shared/icons";
 import { getErrorMessage } from "../../shared/errorMessage";
 import { formatAnnotationDate } from "./recordDates";
-import { ReaderMenuPanel, useReaderMenu } from "../controls/ReaderMenu";
+import { ReaderMenuPanel, ReaderMenuTrigger, useReaderMenu } from "../controls/ReaderMenu";
 
 export type AnnotationFilter = "all" | "notes";
 
@@ -52,16 +52,10 @@ export function AnnotationsMenu({ annotations, closeSignal, onNavigate }: Annota
 
   return (
     <div className="annotations-menu" ref={menu.rootRef}>
-      <button
-        type="button"
-        className="reader-settings-button reader-annotations-button"
-        aria-label="Abrir marcações e comentários"
-        aria-expanded={menu.open}
-        onClick={menu.toggle}
-      >
+      <ReaderMenuTrigger menu={menu} className="reader-settings-button reader-annotations-button" label="Abrir marcações e comentários">
         <PenIcon />
         {annotations.length > 0 && <span>{annotations.length}</span>}
-      </button>
+      </ReaderMenuTrigger>
       {menu.open && (
         <ReaderMenuPanel
           className="annotations-popover"

@@ -5,7 +5,7 @@ import type { Bookmark } from "../../shared/types";
 import { RecordBinIcon, RibbonIcon } from "../../shared/icons";
 import { getErrorMessage } from "../../shared/errorMessage";
 import { formatBookmarkDate } from "./recordDates";
-import { ReaderMenuPanel, useReaderMenu } from "../controls/ReaderMenu";
+import { ReaderMenuPanel, ReaderMenuTrigger, useReaderMenu } from "../controls/ReaderMenu";
 
 export interface BookmarksMenuProps {
   /** In display order: by progress, then creation time. */
@@ -54,16 +54,10 @@ export function BookmarksMenu({ bookmarks, canAdd, closeSignal, currentCfi, onAd
 
   return (
     <div className="bookmarks-menu" ref={menu.rootRef}>
-      <button
-        type="button"
-        className="reader-settings-button reader-bookmarks-button"
-        aria-label="Abrir marcadores"
-        aria-expanded={menu.open}
-        onClick={menu.toggle}
-      >
+      <ReaderMenuTrigger menu={menu} className="reader-settings-button reader-bookmarks-button" label="Abrir marcadores">
         <RibbonIcon />
         {bookmarks.length > 0 && <span>{bookmarks.length}</span>}
-      </button>
+      </ReaderMenuTrigger>
       {menu.open && (
         <ReaderMenuPanel
           className="bookmarks-popover"

@@ -34,6 +34,25 @@ export function useReaderMenu(closeSignal: number): ReaderMenuState {
   };
 }
 
+/** The header button that opens and closes a menu; `label` is its accessible name. */
+export function ReaderMenuTrigger({
+  menu,
+  className,
+  label,
+  children,
+}: {
+  menu: ReaderMenuState;
+  className: string;
+  label: string;
+  children: ReactNode;
+}) {
+  return (
+    <button type="button" className={className} aria-label={label} aria-expanded={menu.open} onClick={menu.toggle}>
+      {children}
+    </button>
+  );
+}
+
 /**
  * Puts the focus into `target` in the animation frame after the panel opens (selecting its text
  * when asked); nothing happens when the panel closes before that frame.

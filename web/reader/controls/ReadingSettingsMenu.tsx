@@ -1,7 +1,7 @@
 // The "Aa" menu: layout, text size, font and page colour of the book. Every choice hands the shell
 // the whole preferences with one key replaced; the menu stays open for the next one.
 import type { FontFamily, PageTheme, ReaderPreferences } from "../../shared/preferences";
-import { ReaderMenuPanel, useReaderMenu } from "./ReaderMenu";
+import { ReaderMenuPanel, ReaderMenuTrigger, useReaderMenu } from "./ReaderMenu";
 import { PAGE_THEME_COLORS } from "../book/bookStyles";
 
 export const MIN_FONT_SCALE = 80;
@@ -38,15 +38,9 @@ export function ReadingSettings({ closeSignal, preferences, onChange }: ReadingS
 
   return (
     <div className="reading-settings" ref={menu.rootRef}>
-      <button
-        type="button"
-        className="reader-settings-button"
-        aria-label="Personalizar leitura"
-        aria-expanded={menu.open}
-        onClick={menu.toggle}
-      >
+      <ReaderMenuTrigger menu={menu} className="reader-settings-button" label="Personalizar leitura">
         <span aria-hidden="true">Aa</span>
-      </button>
+      </ReaderMenuTrigger>
       {menu.open && (
         <ReaderMenuPanel
           className="reading-settings-popover"

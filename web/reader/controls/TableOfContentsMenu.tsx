@@ -4,7 +4,7 @@ import { useEffect, useRef, type RefObject } from "react";
 import { flushSync } from "react-dom";
 import type { TocItem } from "../readerTypes";
 import { ListIcon } from "../../shared/icons";
-import { ReaderMenuPanel, useReaderMenu } from "./ReaderMenu";
+import { ReaderMenuPanel, ReaderMenuTrigger, useReaderMenu } from "./ReaderMenu";
 
 export interface TableOfContentsProps {
   activeItemId: string | null;
@@ -74,15 +74,9 @@ export function TableOfContents({ activeItemId, closeSignal, items, onNavigate }
 
   return (
     <div className="table-of-contents" ref={menu.rootRef}>
-      <button
-        type="button"
-        className="reader-settings-button reader-toc-button"
-        aria-label="Abrir sumário"
-        aria-expanded={menu.open}
-        onClick={menu.toggle}
-      >
+      <ReaderMenuTrigger menu={menu} className="reader-settings-button reader-toc-button" label="Abrir sumário">
         <ListIcon />
-      </button>
+      </ReaderMenuTrigger>
       {menu.open && (
         <ReaderMenuPanel
           className="table-of-contents-popover"

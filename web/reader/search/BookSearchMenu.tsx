@@ -4,7 +4,7 @@ import { useEffect, useRef, useState, type FormEvent } from "react";
 import type { SearchOptions, SearchResult, SearchSummary } from "../readerTypes";
 import { MagnifierIcon } from "../../shared/icons";
 import { getErrorMessage } from "../../shared/errorMessage";
-import { ReaderMenuPanel, useFocusWhenOpen, useReaderMenu } from "../controls/ReaderMenu";
+import { ReaderMenuPanel, ReaderMenuTrigger, useFocusWhenOpen, useReaderMenu } from "../controls/ReaderMenu";
 
 export type SearchStatus = "idle" | "searching" | "done" | "error";
 
@@ -144,15 +144,9 @@ export function BookSearch({ closeSignal, onSearch, onNavigate, onClear }: BookS
 
   return (
     <div className="reader-search" ref={menu.rootRef}>
-      <button
-        type="button"
-        className="reader-settings-button reader-search-button"
-        aria-label={menu.open ? "Fechar busca" : "Buscar no livro"}
-        aria-expanded={menu.open}
-        onClick={menu.toggle}
-      >
+      <ReaderMenuTrigger menu={menu} className="reader-settings-button reader-search-button" label={menu.open ? "Fechar busca" : "Buscar no livro"}>
         <MagnifierIcon />
-      </button>
+      </ReaderMenuTrigger>
       {menu.open && (
         <ReaderMenuPanel
           className="reader-search-popover"
