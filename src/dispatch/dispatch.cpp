@@ -1,9 +1,9 @@
 #include "dispatch/dispatch.h"
 
-#include <nlohmann/json.hpp>
 #include <string_view>
 #include <utility>
 
+#include "dispatch/command_answers.h"
 #include "dispatch/command_worker.h"
 #include "dispatch/dispatch_backup.h"
 #include "library/library_files.h"
@@ -17,25 +17,17 @@ namespace {
 using platform::CommandRequest;
 using platform::Responder;
 
-void answer_text(const Responder& respond, const std::string& text) {
-  respond(platform::json_response(platform::json_text(nlohmann::json(text))));
-}
-
-void answer_error(const Responder& respond, const std::string& text) {
-  respond(platform::error_response(text));
-}
-
 void read_library_file(const CommandRequest& request, const Responder& respond,
                        const platform::PathScope&) {
-  constexpr std::string_view kName = "read_library_file";
-  const platform::CommandArguments arguments(request, kName);
+  const platform::CommandArguments arguments(request, "read_library_file");
   auto folder = platform::local_data_folder();
-  if (!folder) return answer_error(respond, folder.error());
-  auto file_name = arguments.text("fileName");
-  if (!file_name) return answer_error(respond, file_name.error());
+  if (!folder) return respond(platform::error_response(folder.error()));
+  auto texts = text_arguments(arguments, {"fileName"});
+  if (!texts) return respond(platform::error_response(texts.error()));
+  auto& [file_name] = texts.value();
 
-  const bool book = library::names_a_book(file_name.value());
-  auto read = [folder = folder.value(), file_name = std::move(file_name.value())] {
+  const bool book = library::names_a_book(file_name);
+  auto read = [folder = folder.value(), file_name = std::move(file_name)] {
     auto bytes = library::read_library_file(folder, file_name);
     if (!bytes) return platform::error_response(bytes.error());
     return platform::json_response(platform::encode_byte_array(bytes.value()));
@@ -48,21 +40,17 @@ void read_library_file(const CommandRequest& request, const Responder& respond,
 
 void write_library_cover(const CommandRequest& request, const Responder& respond,
                          const platform::PathScope&) {
-  constexpr std::string_view kName = "write_library_cover";
-  const platform::CommandArguments arguments(request, kName);
+  const platform::CommandArguments arguments(request, "write_library_cover");
   auto folder = platform::local_data_folder();
-  if (!folder) return answer_error(respond, folder.error());
-  auto book_id = arguments.text("bookId");
-  if (!book_id) return answer_error(respond, book_id.error());
-  auto extension = arguments.text("extension");
-  if (!extension) return answer_error(respond, extension.error());
+  if (!folder) return respond(platform::error_response(folder.error()));
+  auto texts = text_arguments(arguments, {"bookId", "extension"});
+  if (!texts) return respond(platform::error_response(texts.error()));
+  const auto& [book_id, extension] = texts.value();
   auto bytes = arguments.bytes("bytes");
-  if (!bytes) return answer_error(respond, bytes.error());
+  if (!bytes) return respond(platform::error_response(bytes.error()));
 
-  auto stored = library::write_library_cover(folder.value(), book_id.value(), extension.value(),
-                                             bytes.value());
-  if (!stored) return answer_error(respond, stored.error());
-  answer_text(respond, stored.value());
+  respond(
+      answer_text(library::write_library_cover(folder.value(), book_id, extension, bytes.value())));
 }
 
 using Command = void (*)(const CommandRequest&, const Responder&, const platform::PathScope&);

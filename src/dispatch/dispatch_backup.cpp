@@ -1,10 +1,10 @@
 #include "dispatch/dispatch_backup.h"
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
 #include "backup/commands.h"
+#include "dispatch/command_answers.h"
 #include "dispatch/command_worker.h"
 #include "dispatch/restore_recovery.h"
 #include "platform/services/command_arguments.h"
@@ -15,17 +15,7 @@ namespace lumenpage::dispatch {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::CommandResponse;
 using platform::error_response;
-
-CommandResponse answer(const Status& failure) {
-  return failure ? error_response(*failure) : platform::json_response("null");
-}
-
-CommandResponse answer_text(const Result<std::string>& text) {
-  if (!text) return error_response(text.error());
-  return platform::json_response(platform::json_text(nlohmann::json(text.value())));
-}
 
 Result<fs::path> database_path() {
   auto folder = platform::roaming_data_folder();
@@ -57,21 +47,19 @@ bool picked_source(const platform::PathScope& picks, const std::string& path) {
 void create_local_backup_command(const platform::CommandRequest& request,
                                  const platform::Responder& respond,
                                  const platform::PathScope& picks) {
-  constexpr std::string_view kName = "create_local_backup";
-  const platform::CommandArguments arguments(request, kName);
+  const platform::CommandArguments arguments(request, "create_local_backup");
   auto folder = platform::local_data_folder();
   if (!folder) return respond(error_response(folder.error()));
-  auto destination = arguments.text("destinationPath");
-  if (!destination) return respond(error_response(destination.error()));
-  auto manifest = arguments.text("manifestJson");
-  if (!manifest) return respond(error_response(manifest.error()));
-  if (!picked_destination(picks, destination.value())) {
+  auto texts = text_arguments(arguments, {"destinationPath", "manifestJson"});
+  if (!texts) return respond(error_response(texts.error()));
+  auto& [destination, manifest] = texts.value();
+  if (!picked_destination(picks, destination)) {
     return respond(error_response(kDestinationNotPicked));
   }
   run_on_command_worker(
-      [folder = folder.value(), destination = std::move(destination.value()),
-       manifest = std::move(manifest.value())] {
-        return answer(backup::create_local_backup(folder, destination, manifest));
+      [folder = folder.value(), destination = std::move(destination),
+       manifest = std::move(manifest)] {
+        return answer_status(backup::create_local_backup(folder, destination, manifest));
       },
       respond);
 }
@@ -79,39 +67,35 @@ void create_local_backup_command(const platform::CommandRequest& request,
 void inspect_local_backup_command(const platform::CommandRequest& request,
                                   const platform::Responder& respond,
                                   const platform::PathScope& picks) {
-  constexpr std::string_view kName = "inspect_local_backup";
-  const platform::CommandArguments arguments(request, kName);
-  auto source = arguments.text("sourcePath");
-  if (!source) return respond(error_response(source.error()));
-  if (!picked_source(picks, source.value())) {
+  const platform::CommandArguments arguments(request, "inspect_local_backup");
+  auto texts = text_arguments(arguments, {"sourcePath"});
+  if (!texts) return respond(error_response(texts.error()));
+  auto& [source] = texts.value();
+  if (!picked_source(picks, source)) {
     return respond(error_response(kSourceNotPicked));
   }
   run_on_command_worker(
-      [source = std::move(source.value())] {
-        return answer_text(backup::inspect_local_backup(source));
-      },
+      [source = std::move(source)] { return answer_text(backup::inspect_local_backup(source)); },
       respond);
 }
 
 void restore_local_backup_files_command(const platform::CommandRequest& request,
                                         const platform::Responder& respond,
                                         const platform::PathScope& picks) {
-  constexpr std::string_view kName = "restore_local_backup_files";
-  const platform::CommandArguments arguments(request, kName);
+  const platform::CommandArguments arguments(request, "restore_local_backup_files");
   auto folder = platform::local_data_folder();
   if (!folder) return respond(error_response(folder.error()));
-  auto source = arguments.text("sourcePath");
-  if (!source) return respond(error_response(source.error()));
-  auto expected = arguments.text("expectedManifestJson");
-  if (!expected) return respond(error_response(expected.error()));
-  if (!picked_source(picks, source.value())) {
+  auto texts = text_arguments(arguments, {"sourcePath", "expectedManifestJson"});
+  if (!texts) return respond(error_response(texts.error()));
+  auto& [source, expected] = texts.value();
+  if (!picked_source(picks, source)) {
     return respond(error_response(kSourceNotPicked));
   }
   auto database = database_path();
   if (!database) return respond(error_response(database.error()));
   run_on_command_worker(
-      [folder = folder.value(), source = std::move(source.value()),
-       expected = std::move(expected.value()), database = database.value()] {
+      [folder = folder.value(), source = std::move(source), expected = std::move(expected),
+       database = database.value()] {
         // The page records the staging folder in this table, in the transaction of the rows.
         if (auto failure = ensure_restore_journal(database)) return error_response(*failure);
         return answer_text(backup::restore_local_backup_files(folder, source, expected));
@@ -129,7 +113,7 @@ void complete_local_backup_restore_command(const platform::CommandRequest&,
   if (!database) return respond(error_response(database.error()));
   run_on_command_worker(
       [folder = folder.value(), database = database.value()] {
-        return answer(complete_pending_restore(folder, database));
+        return answer_status(complete_pending_restore(folder, database));
       },
       respond);
 }

@@ -135,7 +135,7 @@ TEST(RouteCommandExceptions, BecomeTheCommandsErrorAndAnswerOnce) {
   EXPECT_EQ(answered[0].body, "\"stored\"");
 }
 
-TEST(DefaultPermissions, GrantsThirteenServiceCommandsToMainAndScopesTheLibrary) {
+TEST(DefaultPermissions, GrantsEveryServiceCommandToMainOnlyAndScopesTheLibrary) {
   const auto permissions = default_permissions();
   EXPECT_EQ(permissions.grants.size(), 13u);
   for (const auto& grant : permissions.grants) {
