@@ -20,7 +20,7 @@ test-deps: deps
 	./scripts/install-deps.sh --test
 
 # The page, the tests, the benches and the scripts: oxlint's correctness rules, and the page's
-# import direction (shared and platform, then persistence, then the features, then the shell).
+# import direction (shared, then platform, then persistence, then the features, then the shell).
 # The host: every C++ file as the committed .clang-format lays it out.
 lint: test-deps
 	npm run lint

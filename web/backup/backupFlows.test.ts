@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { DialogService } from "../shared/DialogService";
+import { DialogService } from "../library";
 import type { BackupAction } from "./backupFlows";
 import type { ReaderPreferences } from "../shared/preferences";
 import { PreferencesService } from "../shared/preferences";

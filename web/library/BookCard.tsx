@@ -2,7 +2,8 @@ import { memo, type RefCallback } from "react";
 import type { Book } from "../shared/types";
 import { BookBinIcon, StarIcon } from "../shared/icons";
 import { detectTextDirection } from "../shared/textDirection";
-import { getBookProgress, getReadingStatus, pickCoverTone, toPercent } from "./libraryOrdering";
+import { getBookProgress, getReadingStatus, pickCoverTone } from "./libraryOrdering";
+import { toPercent } from "../shared/percent";
 
 export interface BookCardProps {
   book: Book;

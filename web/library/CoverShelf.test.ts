@@ -2,7 +2,7 @@
 import { describe, expect, it } from "vitest";
 import type { Book } from "../shared/types";
 import { CoverShelf } from "./CoverShelf";
-import { makeBook } from "./testBooks";
+import { makeBook } from "../test-support/testBooks";
 
 const withCover = (id: string, ext = "jpg") => makeBook({ id, coverPath: `library/covers/${id}.${ext}` });
 

@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Book } from "../shared/types";
 import { LibraryView, type LibraryViewProps } from "./LibraryView";
-import { makeBook } from "./testBooks";
+import { makeBook } from "../test-support/testBooks";
 
 afterEach(cleanup);
 

@@ -8,10 +8,10 @@ import {
   normalizeSearchText,
   parseTimestamp,
   pickCoverTone,
-  toPercent,
   type LibrarySortOrder,
 } from "./libraryOrdering";
-import { makeBook } from "./testBooks";
+import { makeBook } from "../test-support/testBooks";
+import { toPercent } from "../shared/percent";
 
 const sorted = (books: Book[], order: LibrarySortOrder) =>
   [...books].sort((a, b) => compareBooks(a, b, order)).map((book) => book.id);

@@ -44,11 +44,6 @@ export function getBookProgress(book: Book): number {
   return Math.min(1, Math.max(0, progress));
 }
 
-/** Whole percent of a progress from 0 to 1, halves upward. */
-export function toPercent(progress: number): number {
-  return Math.round(progress * 100);
-}
-
 export function getReadingStatus(percent: number): BookStatus {
   if (percent >= COMPLETED_PERCENT) return { value: "completed", label: "Concluído" };
   if (percent > 0) return { value: "reading", label: "Lendo" };

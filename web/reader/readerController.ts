@@ -41,7 +41,7 @@ import {
 } from "./content/sectionDocuments";
 import { weighSections } from "./pages/sectionWeights";
 import { chooseRenderer, fixedSections } from "./layout/sectionLayouts";
-import { readTitleDirection } from "./book/textDirection";
+import { readTitleDirection } from "./book/titleDirection";
 import { buildToc, getTocItemHref, requireTocTarget } from "./book/toc";
 import { turnPastEmptyPages } from "./layout/emptyPages";
 import { SectionParts, type PartedRenderer } from "./layout/sectionParts";

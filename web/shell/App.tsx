@@ -4,9 +4,8 @@ import { useEffect, useLayoutEffect, useReducer, useRef, useState } from "react"
 import type { Book } from "../shared/types";
 import type { ReaderPreferences } from "../shared/preferences";
 import { BackupMenu } from "../backup";
-import { LibraryView } from "../library/LibraryView";
-import { PAGE_THEME_COLORS } from "../reader/book/bookStyles";
-import type { ReaderSession } from "../reader/readerTypes";
+import { LibraryView } from "../library";
+import { PAGE_THEME_COLORS, type ReaderSession } from "../reader";
 import { composeBanner } from "../shared/errorMessage";
 import { AppHeader } from "./AppHeader";
 import { HighlightLayer } from "./HighlightLayer";

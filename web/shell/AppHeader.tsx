@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
 import type { AppTheme } from "../shared/preferences";
-import { BrandLogo } from "../library/BrandLogo";
+import { BrandLogo } from "../library";
 import {
   CompactImportButton,
   HistoryButton,

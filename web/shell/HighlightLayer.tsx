@@ -1,6 +1,6 @@
 // What the shell shows over the reader for highlights: the popover of the highlight being edited
 // (only while reading) and the failure toast (on any screen, until closed).
-import { AnnotationPopover } from "../reader/annotations/AnnotationPopover";
+import { AnnotationPopover } from "../reader";
 import type { Highlights } from "./useHighlights";
 
 export interface HighlightLayerProps {

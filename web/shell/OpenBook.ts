@@ -1,7 +1,7 @@
 // Which book is open: its key, its library id and the reader's handle of it. The reader session
 // sets it as an opening starts and clears it when the book is left; the position saver and the
 // record hooks only read it, so none of them keeps a copy to hold in step.
-import type { ReaderSession } from "../reader/readerTypes";
+import type { ReaderSession } from "../reader";
 import type { BookId } from "../shared/types";
 
 export const NO_OPEN_BOOK_MESSAGE = "Nenhum livro está aberto.";

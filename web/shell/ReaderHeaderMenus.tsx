@@ -2,11 +2,8 @@
 // between the "Biblioteca" button and the history button, in their order.
 import type { ReactNode } from "react";
 import type { ReaderPreferences } from "../shared/preferences";
-import { BookSearch } from "../reader/search/BookSearchMenu";
-import type { PaginationInfo, TocItem } from "../reader/readerTypes";
-import { ReadingProgressMenu } from "../reader/controls/ReadingProgressMenu";
-import { ReadingSettings } from "../reader/controls/ReadingSettingsMenu";
-import { TableOfContents } from "../reader/controls/TableOfContentsMenu";
+import { BookSearchMenu, ReadingProgressMenu, ReadingSettingsMenu, TableOfContentsMenu } from "../reader";
+import type { PaginationInfo, TocItem } from "../reader";
 import type { ReaderMenuActions } from "./readerMenuActions";
 
 export interface TitleMenusProps {
@@ -42,7 +39,7 @@ export function ReaderToolMenus(props: ReaderToolMenusProps) {
   const { closeSignal, actions } = props;
   return (
     <>
-      <BookSearch
+      <BookSearchMenu
         closeSignal={closeSignal}
         onSearch={actions.search}
         onNavigate={actions.goToSearchResult}
@@ -50,14 +47,14 @@ export function ReaderToolMenus(props: ReaderToolMenusProps) {
       />
       {props.recordMenus}
       {props.tocItems.length > 0 && (
-        <TableOfContents
+        <TableOfContentsMenu
           activeItemId={props.activeTocItemId}
           closeSignal={closeSignal}
           items={props.tocItems}
           onNavigate={actions.goToTocItem}
         />
       )}
-      <ReadingSettings closeSignal={closeSignal} preferences={props.preferences} onChange={props.onPreferencesChange} />
+      <ReadingSettingsMenu closeSignal={closeSignal} preferences={props.preferences} onChange={props.onPreferencesChange} />
     </>
   );
 }

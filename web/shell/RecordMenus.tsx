@@ -1,6 +1,5 @@
 // The header's highlights and bookmarks menus, fed by the shell's two handler modules.
-import { AnnotationsMenu } from "../reader/annotations/AnnotationsMenu";
-import { BookmarksMenu } from "../reader/annotations/BookmarksMenu";
+import { AnnotationsMenu, BookmarksMenu } from "../reader";
 import type { ReadingLocator } from "../shared/types";
 import type { Bookmarks } from "./useBookmarks";
 import type { Highlights } from "./useHighlights";

@@ -1,13 +1,9 @@
 // The page's services, wired once: `appServices` are the page's single instances, made when the
 // main script loads; tests make their own set with a stand-in reader (and, where they need it,
 // their own library or record services).
-import { ReaderController } from "../reader/readerController";
-import { DialogService } from "../shared/DialogService";
-import { EpubPicker } from "../library/EpubPicker";
-import { LibraryService } from "../library/LibraryService";
+import { ReaderController, AnnotationService, BookmarkService } from "../reader";
+import { DialogService, EpubPicker, LibraryService } from "../library";
 import { AnnotationRepository, BookmarkRepository, LibraryRepository } from "../persistence";
-import { AnnotationService } from "../reader/annotations/annotationService";
-import { BookmarkService } from "../reader/annotations/bookmarkService";
 import { PreferencesService } from "../shared/preferences";
 import { BackupRepository, BackupService } from "../backup";
 import { tellLayoutEnds, tellLayoutStarts } from "../platform";

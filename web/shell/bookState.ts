@@ -1,7 +1,7 @@
 // Everything the shell knows about the open book, as one record with one empty value: every
 // flow that leaves a book (close, failed opening, the next opening) resets it whole.
 import type { ReadingLocator } from "../shared/types";
-import type { PaginationInfo, TocItem } from "../reader/readerTypes";
+import type { PaginationInfo, TocItem } from "../reader";
 
 export const DEFAULT_TITLE = "LUMENPAGE";
 

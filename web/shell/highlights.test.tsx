@@ -3,14 +3,13 @@
 // (the rendering element cannot run in jsdom) that records what the shell draws and where it goes.
 import { act, cleanup, configure, fireEvent, render, renderHook, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { EpubPicker } from "../library/EpubPicker";
+import { EpubPicker } from "../library";
 import { strictSession } from "../test-support/strictReader";
 import { createTestHost, type TestHost } from "../test-support/testHost";
 import { AnnotationRepository, BookmarkRepository } from "../persistence";
 import { isDesktopHost } from "../platform/host";
-import { AnnotationService } from "../reader/annotations/annotationService";
-import { BookmarkService } from "../reader/annotations/bookmarkService";
-import type { ReaderAnnotation, ReaderOpenOptions, ReaderSession, TextSelectionInfo, TocItem } from "../reader/readerTypes";
+import { AnnotationService, BookmarkService } from "../reader";
+import type { ReaderAnnotation, ReaderOpenOptions, ReaderSession, TextSelectionInfo, TocItem } from "../reader";
 import type { Annotation, PickedFile, ReadingLocator } from "../shared/types";
 import { App } from "./App";
 import { createAppServices } from "./appServices";

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import type { ReaderSession } from "../reader/readerTypes";
+import type { ReaderSession } from "../reader";
 import { readerMenuActions, type ReaderMenuActions } from "./readerMenuActions";
 
 /** A session whose every other member fails the test when touched. */

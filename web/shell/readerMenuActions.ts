@@ -1,6 +1,6 @@
 // What the header's reader menus ask of the open book. Each request goes to the reader's session,
 // or is refused when no book is open; every navigation first drops the highlight popover.
-import type { ReaderSession, SearchOptions, SearchSummary } from "../reader/readerTypes";
+import type { ReaderSession, SearchOptions, SearchSummary } from "../reader";
 import { requireSession } from "./OpenBook";
 
 export const TOC_JUMP_FAILURE_MESSAGE = "Não foi possível abrir este item do sumário.";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { TocItem } from "../reader/readerTypes";
+import type { TocItem } from "../reader";
 import { sampleAnnotation, sampleBookmark } from "../test-support/records";
 import {
   bookmarkLabel,

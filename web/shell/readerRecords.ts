@@ -1,6 +1,7 @@
 // Pure helpers of the shell for the open book's highlights, bookmarks and contents.
 import type { Annotation, Bookmark } from "../shared/types";
-import type { ReaderAnnotation, TocItem } from "../reader/readerTypes";
+import type { ReaderAnnotation, TocItem } from "../reader";
+import { toPercent } from "../shared/percent";
 
 /** What the reader draws of a highlight; its passage, note and times stay with the shell. */
 export const DRAWN_ANNOTATION_FIELDS = ["id", "cfi", "sectionIndex", "color"] as const satisfies ReadonlyArray<
@@ -37,5 +38,5 @@ export function findTocLabel(items: TocItem[], id: string | null): string | null
 /** A new bookmark's title: the current contents entry, else the percentage ("Posição 13%"). */
 export function bookmarkLabel(tocLabel: string | null, progress: number): string {
   if (tocLabel) return tocLabel;
-  return `Posição ${Math.floor(progress * 100 + 0.5)}%`;
+  return `Posição ${toPercent(progress)}%`;
 }

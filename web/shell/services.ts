@@ -1,11 +1,7 @@
 // What the shell needs of each module service. The module's own instances (appServices.ts)
 // satisfy it; tests hand in real services over the SQL test bridge and a fake reader.
-import type { ReaderController } from "../reader/readerController";
-import type { EpubPicker } from "../library/EpubPicker";
-import type { LibraryService } from "../library/LibraryService";
-import type { DialogService } from "../shared/DialogService";
-import type { AnnotationService } from "../reader/annotations/annotationService";
-import type { BookmarkService } from "../reader/annotations/bookmarkService";
+import type { ReaderController, AnnotationService, BookmarkService } from "../reader";
+import type { EpubPicker, LibraryService, DialogService } from "../library";
 import type { PreferencesService } from "../shared/preferences";
 import type { BackupService } from "../backup";
 

@@ -2,8 +2,7 @@
 // at the current position titled by the contents entry or the percentage, jumping and removing.
 // A result that arrives after its book was closed or replaced leaves the list alone.
 import { useState } from "react";
-import type { BookmarkService } from "../reader/annotations/bookmarkService";
-import type { ReaderSession } from "../reader/readerTypes";
+import type { BookmarkService, ReaderSession } from "../reader";
 import type { BookId, Bookmark, ReadingLocator } from "../shared/types";
 import { bookmarkLabel, sortBookmarks } from "./readerRecords";
 import { requireSession } from "./OpenBook";

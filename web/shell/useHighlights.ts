@@ -2,10 +2,8 @@
 // selection, changing and removing at once on screen with a step back when storing fails, the
 // popover's target and the failure toast. One highlight change runs at a time across the shell.
 import { useRef, useState } from "react";
-import type { AnnotationChanges, AnnotationService } from "../reader/annotations/annotationService";
-import { applyAnnotationChanges } from "../reader/annotations/annotationService";
-import type { PageRect, ReaderAnnotation, ReaderSession, TextSelectionInfo } from "../reader/readerTypes";
-import { requireAnnotationCfi } from "../reader/readerPositions";
+import { applyAnnotationChanges, requireAnnotationCfi } from "../reader";
+import type { AnnotationChanges, AnnotationService, PageRect, ReaderAnnotation, ReaderSession, TextSelectionInfo } from "../reader";
 import { composeBanner } from "../shared/errorMessage";
 import type { Annotation, BookId } from "../shared/types";
 import { sortAnnotations, toReaderAnnotation } from "./readerRecords";

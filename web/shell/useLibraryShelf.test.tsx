@@ -1,7 +1,7 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { Book } from "../shared/types";
-import { makeBook } from "../library/testBooks";
+import { makeBook } from "../test-support/testBooks";
 import { useLibraryShelf, type ShelfServices } from "./useLibraryShelf";
 
 const withCover = (id: string) => makeBook({ id, coverPath: `library/covers/${id}.jpg` });

@@ -4,10 +4,8 @@
 // removed book, and all of them when the shell goes away.
 import { useEffect, useRef, useState } from "react";
 import type { Book, BookId } from "../shared/types";
-import type { LibraryService } from "../library/LibraryService";
-import type { DialogService } from "../shared/DialogService";
+import { type LibraryService, type DialogService, CoverShelf } from "../library";
 import { composeBanner } from "../shared/errorMessage";
-import { CoverShelf } from "../library/CoverShelf";
 
 export type ShelfLibrary = Pick<LibraryService, "listBooks" | "createCoverUrl" | "setFavorite" | "removeBook">;
 

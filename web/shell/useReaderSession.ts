@@ -6,11 +6,8 @@ import { useEffect, useRef, useState, type Dispatch, type RefObject } from "reac
 import { flushSync } from "react-dom";
 import type { Book, BookId, PickedFile, ReadingLocator } from "../shared/types";
 import type { ReaderPreferences } from "../shared/preferences";
-import type { EpubPicker } from "../library/EpubPicker";
-import type { DialogService } from "../shared/DialogService";
-import type { ImportResult, LibraryService } from "../library/LibraryService";
-import type { ReaderController } from "../reader/readerController";
-import type { ReaderAnnotation, ReaderOpenOptions, ReaderSession } from "../reader/readerTypes";
+import type { EpubPicker, DialogService, ImportResult, LibraryService } from "../library";
+import type { ReaderController, ReaderAnnotation, ReaderOpenOptions, ReaderSession } from "../reader";
 import { getErrorMessage } from "../shared/errorMessage";
 import { EMPTY_BOOK_STATE, type BookState } from "./bookState";
 import type { BookRecoveryLog } from "./BookRecoveryLog";

@@ -1,6 +1,6 @@
 // The reader's session in page tests (the rendering element cannot run in jsdom): it has only the
 // members a test gives it, and any other member the shell reaches for fails the test.
-import type { ReaderSession } from "../reader/readerTypes";
+import type { ReaderSession } from "../reader";
 
 export function strictSession(members: Partial<ReaderSession>): ReaderSession {
   return new Proxy(members as ReaderSession, {

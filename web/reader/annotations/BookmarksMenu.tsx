@@ -6,6 +6,7 @@ import { RecordBinIcon, RibbonIcon } from "../../shared/icons";
 import { getErrorMessage } from "../../shared/errorMessage";
 import { formatBookmarkDate } from "./recordDates";
 import { ReaderMenuPanel, ReaderMenuTrigger, useReaderMenu } from "../controls/ReaderMenu";
+import { toPercent } from "../../shared/percent";
 
 export interface BookmarksMenuProps {
   /** In display order: by progress, then creation time. */
@@ -22,7 +23,6 @@ export interface BookmarksMenuProps {
 const DEFAULT_ACTION_ERROR = "Não foi possível concluir esta ação.";
 
 /** Whole per cent, halves upwards. */
-export const bookmarkPercent = (progress: number): number => Math.round(progress * 100);
 
 export function BookmarksMenu({ bookmarks, canAdd, closeSignal, currentCfi, onAdd, onDelete, onNavigate }: BookmarksMenuProps) {
   const menu = useReaderMenu(closeSignal);
@@ -95,7 +95,7 @@ export function BookmarksMenu({ bookmarks, canAdd, closeSignal, currentCfi, onAd
                     disabled={running}
                     onClick={() => void run(() => onNavigate(bookmark), true)}
                   >
-                    <span className="bookmarks-list__progress">{bookmarkPercent(bookmark.progress)}%</span>
+                    <span className="bookmarks-list__progress">{toPercent(bookmark.progress)}%</span>
                     <span className="bookmarks-list__copy">
                       <strong>{bookmark.label}</strong>
                       <small>{formatBookmarkDate(bookmark.createdAt)}</small>

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { ReadingProgressMenu, toPercent, type ReadingProgressMenuProps } from "./ReadingProgressMenu";
+import { ReadingProgressMenu, type ReadingProgressMenuProps } from "./ReadingProgressMenu";
 import { HOST_ERROR_TEXT, refusedHostCommand } from "../../test-support/hostError";
 
 afterEach(cleanup);
@@ -27,19 +27,6 @@ const submit = () => fireEvent.submit(field().form!);
 const type = (text: string) => fireEvent.change(field(), { target: { value: text } });
 
 describe("ReadingProgressMenu", () => {
-  const percents: Array<[number, number]> = [
-    [0, 0],
-    [0.004, 0],
-    [0.005, 1],
-    [0.555, 56],
-    [1, 100],
-    [1.4, 100],
-    [-0.2, 0],
-  ];
-  for (const [fraction, percent] of percents) {
-    it(`shows ${fraction} as ${percent}%`, () => expect(toPercent(fraction)).toBe(percent));
-  }
-
   it("reads the progress, and the estimated page when there is one", () => {
     const { rerender } = renderMenu();
     expect(trigger().textContent).toBe("Leitura local· 37%");

@@ -5,6 +5,7 @@ import type { PaginationInfo } from "../readerTypes";
 import { ChevronDownIcon } from "../../shared/icons";
 import { getErrorMessage } from "../../shared/errorMessage";
 import { ReaderMenuPanel, useFocusWhenOpen, useReaderMenu } from "./ReaderMenu";
+import { toPercent } from "../../shared/percent";
 
 export const QUICK_PROGRESS_STEPS = [0, 25, 50, 75, 100] as const;
 export const PERCENT_RANGE_MESSAGE = "Digite uma porcentagem entre 0 e 100.";
@@ -15,11 +16,6 @@ export interface ReadingProgressMenuProps {
   pagination: PaginationInfo | null;
   progress: number;
   onNavigate: (fraction: number) => Promise<void>;
-}
-
-/** A fraction as a whole per cent, limited to 0 to 100, halves upwards. */
-export function toPercent(fraction: number): number {
-  return Math.round(Math.min(1, Math.max(0, fraction)) * 100);
 }
 
 /** The field's text as a number: blank reads as 0, anything else not a number as NaN. */

@@ -2,7 +2,7 @@ import { cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { ReaderPreferences } from "../../shared/preferences";
-import { ReadingSettings } from "./ReadingSettingsMenu";
+import { ReadingSettingsMenu } from "./ReadingSettingsMenu";
 
 afterEach(cleanup);
 
@@ -17,12 +17,12 @@ const PREFERENCES: ReaderPreferences = {
 async function renderOpen(preferences: Partial<ReaderPreferences> = {}) {
   const onChange = vi.fn();
   const user = userEvent.setup();
-  render(<ReadingSettings closeSignal={0} preferences={{ ...PREFERENCES, ...preferences }} onChange={onChange} />);
+  render(<ReadingSettingsMenu closeSignal={0} preferences={{ ...PREFERENCES, ...preferences }} onChange={onChange} />);
   await user.click(screen.getByRole("button", { name: "Personalizar leitura" }));
   return { onChange, user };
 }
 
-describe("ReadingSettings", () => {
+describe("ReadingSettingsMenu", () => {
   const choices: Array<[string, Partial<ReaderPreferences>]> = [
     ["Rolagem", { layout: "scrolled" }],
     ["Páginas", { layout: "paginated" }],

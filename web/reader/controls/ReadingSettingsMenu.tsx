@@ -24,13 +24,13 @@ export const FONT_OPTIONS: ReadonlyArray<{ value: FontFamily; label: string; pre
   { value: "accessible", label: "Legível", preview: "Verdana, sans-serif" },
 ];
 
-export interface ReadingSettingsProps {
+export interface ReadingSettingsMenuProps {
   closeSignal: number;
   preferences: ReaderPreferences;
   onChange: (preferences: ReaderPreferences) => void;
 }
 
-export function ReadingSettings({ closeSignal, preferences, onChange }: ReadingSettingsProps) {
+export function ReadingSettingsMenu({ closeSignal, preferences, onChange }: ReadingSettingsMenuProps) {
   const menu = useReaderMenu(closeSignal);
   const choose = <K extends keyof ReaderPreferences>(key: K, value: ReaderPreferences[K]) =>
     onChange({ ...preferences, [key]: value });

@@ -2,7 +2,7 @@ import { cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { TocItem } from "../readerTypes";
-import { countTocItems, TableOfContents, type TableOfContentsProps } from "./TableOfContentsMenu";
+import { countTocItems, TableOfContentsMenu, type TableOfContentsMenuProps } from "./TableOfContentsMenu";
 
 afterEach(cleanup);
 
@@ -14,17 +14,17 @@ const item = (id: string, children: TocItem[] = [], navigable = true): TocItem =
 });
 const NESTED = [item("1", [item("1.1"), item("1.2")]), item("2", [item("2.1"), item("2.2")]), item("3", [item("3.1", [], false), item("3.2")])];
 
-function renderToc(overrides: Partial<TableOfContentsProps> = {}) {
-  const props: TableOfContentsProps = { activeItemId: null, closeSignal: 0, items: NESTED, onNavigate: vi.fn(), ...overrides };
-  const view = render(<TableOfContents {...props} />);
-  const rerender = (next: Partial<TableOfContentsProps>) => view.rerender(<TableOfContents {...props} {...next} />);
+function renderToc(overrides: Partial<TableOfContentsMenuProps> = {}) {
+  const props: TableOfContentsMenuProps = { activeItemId: null, closeSignal: 0, items: NESTED, onNavigate: vi.fn(), ...overrides };
+  const view = render(<TableOfContentsMenu {...props} />);
+  const rerender = (next: Partial<TableOfContentsMenuProps>) => view.rerender(<TableOfContentsMenu {...props} {...next} />);
   return { props, rerender, user: userEvent.setup() };
 }
 
 const open = (user: ReturnType<typeof userEvent.setup>) => user.click(screen.getByRole("button", { name: "Abrir sumário" }));
 const subtitle = () => document.querySelector(".table-of-contents-popover__header span")?.textContent;
 
-describe("TableOfContents", () => {
+describe("TableOfContentsMenu", () => {
   const counts: Array<[string, TocItem[], number, string]> = [
     ["one entry", [item("1")], 1, "1 seção"],
     ["three entries of two children each", NESTED, 9, "9 seções"],

@@ -6,7 +6,7 @@ import type { TocItem } from "../readerTypes";
 import { ListIcon } from "../../shared/icons";
 import { ReaderMenuPanel, ReaderMenuTrigger, useReaderMenu } from "./ReaderMenu";
 
-export interface TableOfContentsProps {
+export interface TableOfContentsMenuProps {
   activeItemId: string | null;
   closeSignal: number;
   items: TocItem[];
@@ -58,7 +58,7 @@ export function TocList({ activeItemId, activeItemRef, items, onNavigate }: TocL
   );
 }
 
-export function TableOfContents({ activeItemId, closeSignal, items, onNavigate }: TableOfContentsProps) {
+export function TableOfContentsMenu({ activeItemId, closeSignal, items, onNavigate }: TableOfContentsMenuProps) {
   const menu = useReaderMenu(closeSignal);
   const activeItemRef = useRef<HTMLButtonElement>(null);
   const count = countTocItems(items);

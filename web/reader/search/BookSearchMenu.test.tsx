@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { BookSearch, describeResults, type BookSearchProps } from "./BookSearchMenu";
+import { BookSearchMenu, describeResults, type BookSearchMenuProps } from "./BookSearchMenu";
 import type { SearchOptions, SearchResult, SearchSummary } from "../readerTypes";
 import { HOST_ERROR_TEXT, refusedHostCommand } from "../../test-support/hostError";
 
@@ -21,9 +21,9 @@ interface PendingSearch {
   reject: (error: unknown) => void;
 }
 
-function renderSearch(overrides: Partial<BookSearchProps> = {}) {
+function renderSearch(overrides: Partial<BookSearchMenuProps> = {}) {
   const searches: PendingSearch[] = [];
-  const props: BookSearchProps = {
+  const props: BookSearchMenuProps = {
     closeSignal: 0,
     onSearch: vi.fn(
       (query: string, options: SearchOptions) =>
@@ -33,7 +33,7 @@ function renderSearch(overrides: Partial<BookSearchProps> = {}) {
     onClear: vi.fn(() => Promise.resolve()),
     ...overrides,
   };
-  const view = render(<BookSearch {...props} />);
+  const view = render(<BookSearchMenu {...props} />);
   return { props, view, searches, user: userEvent.setup() };
 }
 
@@ -48,7 +48,7 @@ async function openAndSearch(user: ReturnType<typeof userEvent.setup>, text: str
   fireEvent.submit(field().form!);
 }
 
-describe("BookSearch", () => {
+describe("BookSearchMenu", () => {
   it("renders its trigger and panel as closed and open", async () => {
     const { user } = renderSearch();
     const trigger = screen.getByRole("button", { name: "Buscar no livro" });

@@ -5,6 +5,7 @@ import type { SearchOptions, SearchResult, SearchSummary } from "../readerTypes"
 import { MagnifierIcon } from "../../shared/icons";
 import { getErrorMessage } from "../../shared/errorMessage";
 import { ReaderMenuPanel, ReaderMenuTrigger, useFocusWhenOpen, useReaderMenu } from "../controls/ReaderMenu";
+import { toPercent } from "../../shared/percent";
 
 export type SearchStatus = "idle" | "searching" | "done" | "error";
 
@@ -12,7 +13,7 @@ export const MIN_QUERY_LENGTH = 2;
 export const SHORT_QUERY_MESSAGE = "Digite pelo menos 2 caracteres.";
 const DEFAULT_SEARCH_ERROR = "Não foi possível buscar neste EPUB.";
 
-export interface BookSearchProps {
+export interface BookSearchMenuProps {
   closeSignal: number;
   onSearch: (query: string, options: SearchOptions) => Promise<SearchSummary>;
   onNavigate: (resultId: string) => Promise<void>;
@@ -25,7 +26,6 @@ export function isAbortError(error: unknown): boolean {
 
 export const normalizeQuery = (text: string): string => text.replace(/\s+/g, " ").trim();
 
-export const wholePercent = (fraction: number): number => Math.round(fraction * 100);
 
 /** The line under the form once a search has ended. */
 export function describeResults(count: number, truncated: boolean): string {
@@ -42,7 +42,7 @@ export function neighbours(results: readonly SearchResult[], activeId: string | 
   return { position: index + 1, previous: results[index - 1] ?? null, next: results[index + 1] ?? null };
 }
 
-export function BookSearch({ closeSignal, onSearch, onNavigate, onClear }: BookSearchProps) {
+export function BookSearchMenu({ closeSignal, onSearch, onNavigate, onClear }: BookSearchMenuProps) {
   const menu = useReaderMenu(closeSignal);
   const [query, setQuery] = useState("");
   const [results, setResults] = useState<SearchResult[]>([]);
@@ -140,7 +140,7 @@ export function BookSearch({ closeSignal, onSearch, onNavigate, onClear }: BookS
   }
 
   const { position, previous, next } = neighbours(results, activeId);
-  const percent = wholePercent(progress);
+  const percent = toPercent(progress);
 
   return (
     <div className="reader-search" ref={menu.rootRef}>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { readTitleDirection } from "./textDirection";
+import { readTitleDirection } from "./titleDirection";
 
 const opf = (packageDir: string, metadataDir: string, titleDir: string) =>
   new DOMParser().parseFromString(
