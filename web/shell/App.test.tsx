@@ -4,10 +4,10 @@ import { act, cleanup, configure, fireEvent, render, screen, waitFor } from "@te
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { LibraryService } from "../library";
 import { LibraryRepository } from "../persistence";
-import type { ReaderOpenOptions, ReaderSession } from "../reader";
-import type { BookId, CoverImage, PickedFile, ReadingLocator } from "../shared/types";
+import type { ReaderSession } from "../reader";
+import type { BookId, CoverImage, ReadingLocator } from "../shared/types";
 import type { SqlTestBridge } from "../test-support/sqlTestBridge";
-import { strictSession } from "../test-support/strictReader";
+import { FakeReaderController, strictSession } from "../test-support/strictReader";
 import { createTestHost, type TestHost } from "../test-support/testHost";
 import { App } from "./App";
 import { createAppServices } from "./appServices";
@@ -19,42 +19,6 @@ vi.mock("../platform/host", () => ({ isDesktopHost: () => true }));
 
 // Hashing a picked book takes a moment on a busy machine.
 configure({ asyncUtilTimeout: 4000 });
-
-interface OpenCall {
-  file: PickedFile;
-  options: ReaderOpenOptions;
-}
-
-/** The rendering element cannot run in jsdom: this controller records what the shell asks of it. */
-class FakeReaderController {
-  readonly opens: OpenCall[] = [];
-  closeCount = 0;
-  preloads = 0;
-  failNextOpen: Error | null = null;
-  lastSession: ReaderSession | null = null;
-  cover: CoverImage | undefined = undefined;
-  /** While set, the session's cover waits for it, as the real one waits for the first page. */
-  firstPage: Promise<void> | null = null;
-
-  async open(file: PickedFile, _surface: HTMLElement, options: ReaderOpenOptions = {}): Promise<ReaderSession> {
-    this.opens.push({ file, options });
-    if (this.failNextOpen) {
-      const error = this.failNextOpen;
-      this.failNextOpen = null;
-      throw error;
-    }
-    this.lastSession = bookSession(file.name.replace(/\.epub$/i, "").toUpperCase(), this.cover, this.firstPage);
-    return this.lastSession;
-  }
-
-  close(): void {
-    this.closeCount += 1;
-  }
-
-  async preload(): Promise<void> {
-    this.preloads += 1;
-  }
-}
 
 function bookSession(title: string, cover?: CoverImage, firstPage?: Promise<void> | null): ReaderSession {
   return strictSession({
@@ -88,11 +52,18 @@ const locator = (step: number): ReadingLocator => ({
 let host: TestHost;
 let bridge: SqlTestBridge;
 let reader: FakeReaderController;
+/** The next openings' cover, and while set, what it waits for, as the real one waits for the first page. */
+let cover: CoverImage | undefined;
+let firstPage: Promise<void> | null;
 
 beforeEach(() => {
   host = createTestHost();
   bridge = host.bridge;
-  reader = new FakeReaderController();
+  cover = undefined;
+  firstPage = null;
+  reader = new FakeReaderController(({ file }) => ({
+    session: bookSession(file.name.replace(/\.epub$/i, "").toUpperCase(), cover, firstPage),
+  }));
 });
 
 afterEach(() => {
@@ -383,8 +354,8 @@ describe("after the first page", () => {
     const { shell } = renderApp();
     await waitFor(() => expect((screen.getByRole("button", { name: "Importar EPUB" }) as HTMLButtonElement).disabled).toBe(false));
     let paint = () => {};
-    reader.firstPage = new Promise((resolve) => (paint = resolve));
-    reader.cover = { bytes: PNG, mediaType: "image/png" };
+    firstPage = new Promise((resolve) => (paint = resolve));
+    cover = { bytes: PNG, mediaType: "image/png" };
     host.answerDialogs(fixture("childrens-literature.epub"));
     fireEvent.click(screen.getByRole("button", { name: "Importar EPUB" }));
     await waitFor(() => expect(shell.dataset.screen).toBe("reader"));
@@ -503,7 +474,7 @@ describe("cover object URLs", () => {
     [...shell.querySelectorAll<HTMLImageElement>(".library-cover-card__open img")].map((img) => img.getAttribute("src")).sort();
 
   it("keeps alive exactly the covers on screen across reloads and removal, and none after unmount", async () => {
-    reader.cover = { bytes: new Uint8Array([0x89, 0x50, 0x4e, 0x47]), mediaType: "image/png" };
+    cover = { bytes: new Uint8Array([0x89, 0x50, 0x4e, 0x47]), mediaType: "image/png" };
     const view = renderApp();
     const { shell } = view;
     const first = await importAndOpen(shell, "wasteland.epub");

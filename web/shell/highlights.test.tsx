@@ -4,13 +4,13 @@
 import { act, cleanup, configure, fireEvent, render, renderHook, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { EpubPicker } from "../library";
-import { strictSession } from "../test-support/strictReader";
+import { FakeReaderController, strictSession } from "../test-support/strictReader";
 import { createTestHost, type TestHost } from "../test-support/testHost";
 import { AnnotationRepository, BookmarkRepository } from "../persistence";
 import { isDesktopHost } from "../platform/host";
 import { AnnotationService, BookmarkService } from "../reader";
 import type { ReaderAnnotation, ReaderOpenOptions, ReaderSession, TextSelectionInfo, TocItem } from "../reader";
-import type { Annotation, PickedFile, ReadingLocator } from "../shared/types";
+import type { Annotation, ReadingLocator } from "../shared/types";
 import { App } from "./App";
 import { createAppServices } from "./appServices";
 import { useBookmarks } from "./useBookmarks";
@@ -59,18 +59,6 @@ function fakeSession(): FakeSession {
   return fake;
 }
 
-class FakeReaderController {
-  readonly opens: Array<{ file: PickedFile; options: ReaderOpenOptions; fake: FakeSession }> = [];
-  async open(file: PickedFile, _surface: HTMLElement, options: ReaderOpenOptions = {}): Promise<ReaderSession> {
-    const fake = fakeSession();
-    for (const annotation of options.annotations ?? []) fake.drawn.set(annotation.cfi, annotation);
-    this.opens.push({ file, options, fake });
-    return fake.session;
-  }
-  close(): void {}
-  async preload(): Promise<void> {}
-}
-
 /** Holds each `create` until the test lets it go. */
 class HeldAnnotationService extends AnnotationService {
   held: Array<() => void> = [];
@@ -92,13 +80,17 @@ class HeldBookmarkService extends BookmarkService {
 }
 
 let host: TestHost;
-let reader: FakeReaderController;
+let reader: FakeReaderController<{ session: ReaderSession; fake: FakeSession }>;
 let annotationService: HeldAnnotationService;
 let bookmarkService: HeldBookmarkService;
 
 beforeEach(() => {
   host = createTestHost();
-  reader = new FakeReaderController();
+  reader = new FakeReaderController(({ options }) => {
+    const fake = fakeSession();
+    for (const annotation of options.annotations ?? []) fake.drawn.set(annotation.cfi, annotation);
+    return { session: fake.session, fake };
+  });
   annotationService = new HeldAnnotationService(new AnnotationRepository());
   bookmarkService = new HeldBookmarkService(new BookmarkRepository());
 });

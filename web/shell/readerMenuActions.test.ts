@@ -1,16 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import type { ReaderSession } from "../reader";
+import { strictSession } from "../test-support/strictReader";
 import { readerMenuActions, type ReaderMenuActions } from "./readerMenuActions";
-
-/** A session whose every other member fails the test when touched. */
-function strictSession(members: Partial<ReaderSession>): ReaderSession {
-  return new Proxy(members as ReaderSession, {
-    get(target, key) {
-      if (key in target) return target[key as keyof ReaderSession];
-      throw new Error(`unexpected session member ${String(key)}`);
-    },
-  });
-}
 
 function setup(session: ReaderSession | null) {
   const order: string[] = [];
