@@ -55,7 +55,7 @@ struct CspDirective {
 };
 
 struct SecurityConfig {
-  std::vector<CspDirective> csp;  // twelve directives
+  std::vector<CspDirective> csp;  // in the order of config/app.json, which the header keeps
   bool freeze_prototype = false;
   bool isolation = false;
   bool asset_protocol = false;
