@@ -6,6 +6,8 @@ import { BackupRepository, parseExportedLocator } from "./backupRepository";
 import { createRestoreJournal, tableRows } from "../test-support/testHost";
 import { BOOK_ID, HASH, OTHER_BOOK_ID, OTHER_HASH } from "../test-support/manifestFixtures";
 import type { BackupData } from "./manifestTypes";
+import { serializeBackupManifest } from "./serializeManifest";
+import { validateBackupManifest } from "./validateBackupManifest";
 
 const T1 = "2025-01-01T10:00:00.000Z";
 const T2 = "2025-02-01T10:00:00.000Z";
@@ -107,6 +109,13 @@ describe("BackupRepository.exportData", () => {
       },
     ]);
     expect(data.settings.map((s) => s.key)).toEqual(["a", "b"]);
+  });
+
+  it("gives the rows whose manifest text is byte for byte what it always was", async () => {
+    seed();
+    const data = await new BackupRepository().exportData();
+    const manifest = { format: "lumenpage-backup", version: 1, createdAt: T1, preferences: null, data };
+    expect(serializeBackupManifest(validateBackupManifest(manifest))).toBe(EXPORTED_MANIFEST);
   });
 
   it.each([
@@ -317,3 +326,33 @@ describe("BackupRepository connection", () => {
     expect(bridge.calls.map((call) => call.name)).toEqual(["plugin:sql|load"]);
   });
 });
+
+// The manifest text of the rows that seed() writes, as every earlier version wrote it.
+const EXPORTED_MANIFEST =
+  '{"format":"lumenpage-backup","version":1,"createdAt":"2025-01-01T10:00:00.000Z",' +
+  '"preferences":{"appTheme":"light","layout":"paginated","fontFamily":"literary","fontScale":100,' +
+  '"pageTheme":"ivory"},"data":{"books":[{"id":"0f8fad5b-d9cb-469f-a165-70867728950e","fileName":"a.epub",' +
+  '"storedPath":"library/0f8fad5b-d9cb-469f-a165-70867728950e.epub",' +
+  '"fileHash":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","fileSize":1234,' +
+  '"title":"A","author":"Autora","coverPath":"library/covers/0f8fad5b-d9cb-469f-a165-70867728950e.png",' +
+  '"isFavorite":true,"addedAt":"2025-01-01T10:00:00.000Z","lastOpenedAt":"2025-02-01T10:00:00.000Z"},' +
+  '{"id":"7c9e6679-7425-40de-944b-e07fc1f90ae7","fileName":"b.epub",' +
+  '"storedPath":"library/7c9e6679-7425-40de-944b-e07fc1f90ae7.epub",' +
+  '"fileHash":"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb","fileSize":99,"title":"B",' +
+  '"author":null,"coverPath":null,"isFavorite":false,"addedAt":"2025-02-01T10:00:00.000Z",' +
+  '"lastOpenedAt":null}],' +
+  '"readingPositions":[{"bookId":"0f8fad5b-d9cb-469f-a165-70867728950e","locator":{"version":1,' +
+  '"type":"epub-cfi","value":"epubcfi(/6/4!/4/2/1:0)","progress":0.25},"progress":0.25,' +
+  '"updatedAt":"2025-02-01T10:00:00.000Z"}],' +
+  '"annotations":[{"id":"11111111-0000-4000-8000-000000000001",' +
+  '"bookId":"0f8fad5b-d9cb-469f-a165-70867728950e","cfi":"epubcfi(/6/4)","sectionIndex":1,' +
+  '"selectedText":"antes","color":"blue","note":"nota","createdAt":"2025-02-01T10:00:00.000Z",' +
+  '"updatedAt":"2025-02-01T10:00:00.000Z"},' +
+  '{"id":"11111111-0000-4000-8000-000000000002","bookId":"0f8fad5b-d9cb-469f-a165-70867728950e",' +
+  '"cfi":"epubcfi(/6/8)","sectionIndex":3,"selectedText":"depois","color":"pink","note":null,' +
+  '"createdAt":"2025-01-01T10:00:00.000Z","updatedAt":"2025-01-01T10:00:00.000Z"}],' +
+  '"bookmarks":[{"id":"22222222-0000-4000-8000-000000000001",' +
+  '"bookId":"7c9e6679-7425-40de-944b-e07fc1f90ae7","cfi":"epubcfi(/6/2)","progress":0,"label":"Início",' +
+  '"createdAt":"2025-01-01T10:00:00.000Z","updatedAt":"2025-02-01T10:00:00.000Z"}],' +
+  '"settings":[{"key":"a","valueJson":"{\\"x\\":1}","updatedAt":"2025-02-01T10:00:00.000Z"},' +
+  '{"key":"b","valueJson":"null","updatedAt":"2025-01-01T10:00:00.000Z"}]}}';
