@@ -8,7 +8,7 @@ import Database from "better-sqlite3";
 import { Key } from "selenium-webdriver";
 import { startApp, By, until, copyFixtures, libraryFiles, tempFolder, waitForScreen } from "./harness.mjs";
 import { waitForMove } from "./reader-window.mjs";
-import { tableRows as rowsOf } from "../fixtures/table-rows.mjs";
+import { tableRows as rowsOf } from "../fixtures/stored-records.mjs";
 
 const PREFERENCES_KEY = "lumenpage.reader-preferences.v1";
 

@@ -2,8 +2,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { SqlConnection } from "../platform";
 import { createSqlTestBridge, type SqlTestBridge } from "../test-support/sqlTestBridge";
+import { INSERT_ANNOTATION, INSERT_BOOK, INSERT_BOOKMARK, INSERT_READING_POSITION, INSERT_SETTING } from "../persistence";
 import { BackupRepository, parseExportedLocator } from "./backupRepository";
 import { createRestoreJournal, tableRows } from "../test-support/testHost";
+import { insertRecord } from "../../tests/fixtures/stored-records.mjs";
 import { BOOK_ID, HASH, OTHER_BOOK_ID, OTHER_HASH } from "../test-support/manifestFixtures";
 import type { BackupData } from "./manifestTypes";
 import { serializeBackupManifest } from "./serializeManifest";
@@ -23,36 +25,51 @@ beforeEach(() => {
 afterEach(() => bridge.close());
 
 function seed(db = bridge.db) {
-  const book = db.prepare(
-    `INSERT INTO books (id, file_name, stored_path, file_hash, file_size, title, author, cover_path, is_favorite, added_at, last_opened_at)
-     VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
-  );
   // The newer book first, so the export's ORDER BY added_at is visible.
-  book.run(OTHER_BOOK_ID, "b.epub", `library/${OTHER_BOOK_ID}.epub`, OTHER_HASH, 99, "B", null, null, 0, T2, null);
-  book.run(BOOK_ID, "a.epub", `library/${BOOK_ID}.epub`, HASH, 1234, "A", "Autora", `library/covers/${BOOK_ID}.png`, 1, T1, T2);
-  db.prepare("INSERT INTO reading_positions (book_id, locator_json, progress, updated_at) VALUES (?, ?, ?, ?)").run(
-    BOOK_ID,
-    LOCATOR_JSON,
-    0.25,
-    T2,
-  );
-  const annotation = db.prepare(
-    `INSERT INTO annotations (id, book_id, cfi, section_index, selected_text, color, note, created_at, updated_at)
-     VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)`,
-  );
-  annotation.run("11111111-0000-4000-8000-000000000002", BOOK_ID, "epubcfi(/6/8)", 3, "depois", "pink", null, T1, T1);
-  annotation.run("11111111-0000-4000-8000-000000000001", BOOK_ID, "epubcfi(/6/4)", 1, "antes", "blue", "nota", T2, T2);
-  db.prepare(
-    "INSERT INTO bookmarks (id, book_id, cfi, progress, label, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
-  ).run("22222222-0000-4000-8000-000000000001", OTHER_BOOK_ID, "epubcfi(/6/2)", 0, "Início", T1, T2);
-  db.prepare("INSERT INTO settings (key, value_json, updated_at) VALUES (?, ?, ?)").run("b", "null", T1);
-  db.prepare("INSERT INTO settings (key, value_json, updated_at) VALUES (?, ?, ?)").run("a", '{"x":1}', T2);
+  const book = (id: string, values: Record<string, unknown>) =>
+    insertRecord(db, "books", { id, storedPath: `library/${id}.epub`, ...values });
+  book(OTHER_BOOK_ID, { fileName: "b.epub", fileHash: OTHER_HASH, fileSize: 99, title: "B", addedAt: T2 });
+  book(BOOK_ID, {
+    fileName: "a.epub",
+    fileHash: HASH,
+    fileSize: 1234,
+    title: "A",
+    author: "Autora",
+    coverPath: `library/covers/${BOOK_ID}.png`,
+    isFavorite: true,
+    addedAt: T1,
+    lastOpenedAt: T2,
+  });
+  insertRecord(db, "readingPositions", { bookId: BOOK_ID, locator: JSON.parse(LOCATOR_JSON), progress: 0.25, updatedAt: T2 });
+  const annotation = (id: string, values: Record<string, unknown>) => insertRecord(db, "annotations", { id, bookId: BOOK_ID, ...values });
+  const times = (time: string) => ({ createdAt: time, updatedAt: time });
+  annotation("11111111-0000-4000-8000-000000000002", { cfi: "epubcfi(/6/8)", sectionIndex: 3, selectedText: "depois", color: "pink", ...times(T1) });
+  annotation("11111111-0000-4000-8000-000000000001", {
+    cfi: "epubcfi(/6/4)",
+    sectionIndex: 1,
+    selectedText: "antes",
+    color: "blue",
+    note: "nota",
+    ...times(T2),
+  });
+  insertRecord(db, "bookmarks", {
+    id: "22222222-0000-4000-8000-000000000001",
+    bookId: OTHER_BOOK_ID,
+    cfi: "epubcfi(/6/2)",
+    progress: 0,
+    label: "Início",
+    createdAt: T1,
+    updatedAt: T2,
+  });
+  insertRecord(db, "settings", { key: "b", valueJson: "null", updatedAt: T1 });
+  insertRecord(db, "settings", { key: "a", valueJson: '{"x":1}', updatedAt: T2 });
 }
 
 const allRows = () => tableRows(bridge);
 
+const normalized = (query: string) => query.replace(/\s+/g, " ").trim();
 const sentQueries = () =>
-  bridge.calls.filter((call) => call.name === "plugin:sql|execute").map((call) => String(call.args.query).replace(/\s+/g, " ").trim());
+  bridge.calls.filter((call) => call.name === "plugin:sql|execute").map((call) => normalized(String(call.args.query)));
 
 function jsonParserMessage(text: string): string {
   try {
@@ -196,15 +213,11 @@ describe("BackupRepository.replaceData", () => {
       "DELETE FROM reading_positions",
       "DELETE FROM settings",
       "DELETE FROM books",
-      ...Array(2).fill(
-        "INSERT INTO books ( id, file_name, stored_path, file_hash, file_size, title, author, cover_path, is_favorite, added_at, last_opened_at ) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)",
-      ),
-      "INSERT INTO reading_positions (book_id, locator_json, progress, updated_at) VALUES ($1, $2, $3, $4)",
-      ...Array(2).fill(
-        "INSERT INTO annotations ( id, book_id, cfi, section_index, selected_text, color, note, created_at, updated_at ) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)",
-      ),
-      "INSERT INTO bookmarks ( id, book_id, cfi, progress, label, created_at, updated_at ) VALUES ($1, $2, $3, $4, $5, $6, $7)",
-      ...Array(2).fill("INSERT INTO settings (key, value_json, updated_at) VALUES ($1, $2, $3)"),
+      ...Array(2).fill(normalized(INSERT_BOOK)),
+      normalized(INSERT_READING_POSITION),
+      ...Array(2).fill(normalized(INSERT_ANNOTATION)),
+      normalized(INSERT_BOOKMARK),
+      ...Array(2).fill(normalized(INSERT_SETTING)),
       "COMMIT",
     ]);
     expect(bridge.calls[6].args.values).toEqual([

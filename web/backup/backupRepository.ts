@@ -1,46 +1,43 @@
 // Every row of every table of reader.db, read out for a backup and replaced whole on restore.
 import type { SqlValue } from "../platform";
 import {
-  annotationValues,
-  BACKED_UP_TABLES,
-  bookmarkValues,
-  bookValues,
   INSERT_ANNOTATION,
   INSERT_BOOK,
   INSERT_BOOKMARK,
-  SELECT_ANNOTATIONS as ANNOTATION_COLUMNS,
-  SELECT_BOOKMARKS as BOOKMARK_COLUMNS,
+  INSERT_READING_POSITION,
+  INSERT_SETTING,
+  mapStoredBookRow,
+  selectAll,
   SqlRepository,
+  valuesOf,
+  type SqlRow,
 } from "../persistence";
-import type { ReadingLocator } from "../shared/types";
-import { readStrictLocator, serializeLocator } from "../shared/readingLocator";
-import type { BackupBook, BackupData, ReadingPositionRecord } from "./manifestTypes";
+import {
+  ANNOTATION_RECORD,
+  BACKED_UP_TABLES,
+  BOOK_RECORD,
+  BOOKMARK_RECORD,
+  READING_POSITION_RECORD,
+  SETTING_RECORD,
+  type StoredRecord,
+} from "../shared/storedRecords";
+import type { Annotation, Bookmark, ReadingLocator, ReadingPositionRecord, SettingRecord } from "../shared/types";
+import { readStrictLocator } from "../shared/readingLocator";
+import type { BackupData } from "./manifestTypes";
 
-const SELECT_BOOKS = `
-  SELECT id, file_name AS fileName, stored_path AS storedPath, file_hash AS fileHash,
-    file_size AS fileSize, title, author, cover_path AS coverPath, is_favorite AS isFavorite,
-    added_at AS addedAt, last_opened_at AS lastOpenedAt
-  FROM books
+const SELECT_BOOKS = `${selectAll(BOOK_RECORD)}
   ORDER BY added_at`;
-const SELECT_READING_POSITIONS = `
-  SELECT book_id AS bookId, locator_json AS locatorJson, progress, updated_at AS updatedAt
-  FROM reading_positions
+const SELECT_READING_POSITIONS = `${selectAll(READING_POSITION_RECORD)}
   ORDER BY book_id`;
-const SELECT_ANNOTATIONS = `${ANNOTATION_COLUMNS}
+const SELECT_ANNOTATIONS = `${selectAll(ANNOTATION_RECORD)}
   ORDER BY book_id, section_index, created_at`;
-const SELECT_BOOKMARKS = `${BOOKMARK_COLUMNS}
+const SELECT_BOOKMARKS = `${selectAll(BOOKMARK_RECORD)}
   ORDER BY book_id, progress, created_at`;
-const SELECT_SETTINGS = `
-  SELECT key, value_json AS valueJson, updated_at AS updatedAt
-  FROM settings
+const SELECT_SETTINGS = `${selectAll(SETTING_RECORD)}
   ORDER BY key`;
 
 // Dependent tables first, so no row ever points at a deleted book.
 const DELETE_ALL = BACKED_UP_TABLES.map(({ name }) => `DELETE FROM ${name}`);
-
-const INSERT_READING_POSITION =
-  "INSERT INTO reading_positions (book_id, locator_json, progress, updated_at) VALUES ($1, $2, $3, $4)";
-const INSERT_SETTING = "INSERT INTO settings (key, value_json, updated_at) VALUES ($1, $2, $3)";
 
 // The host's record of a restore whose library swap is still to come (src/dispatch/restore_recovery.h).
 const CLEAR_RESTORE_RECORD = "DELETE FROM _lumenpage_restore_journal";
@@ -54,8 +51,8 @@ export interface RestoreRecord {
   staging: string | null;
 }
 
-type BookRow = Omit<BackupBook, "isFavorite"> & { isFavorite: unknown };
-type ReadingPositionRow = Omit<ReadingPositionRecord, "locator"> & { locatorJson: string };
+/** A position's row: its locator is still the stored JSON text. */
+type ReadingPositionRow = Omit<ReadingPositionRecord, "locator"> & { locator: string };
 
 const CORRUPT_LOCATOR = "Uma posição de leitura salva está corrompida.";
 
@@ -68,17 +65,17 @@ export function parseExportedLocator(text: string): ReadingLocator {
 
 type Statement = [query: string, values: SqlValue[]];
 
+function* inserts<R>(query: string, record: StoredRecord<R>, rows: readonly R[]): Generator<Statement> {
+  for (const row of rows) yield [query, valuesOf(record, row)];
+}
+
 // Built one at a time as the transaction goes, so a large backup never has all of them at once.
 function* insertStatements(data: BackupData): Generator<Statement> {
-  for (const b of data.books) yield [INSERT_BOOK, bookValues(b)];
-  for (const p of data.readingPositions) {
-    yield [INSERT_READING_POSITION, [p.bookId, serializeLocator(p.locator), p.progress, p.updatedAt]];
-  }
-  for (const a of data.annotations) yield [INSERT_ANNOTATION, annotationValues(a)];
-  for (const b of data.bookmarks) yield [INSERT_BOOKMARK, bookmarkValues(b)];
-  for (const s of data.settings) {
-    yield [INSERT_SETTING, [s.key, s.valueJson, s.updatedAt]];
-  }
+  yield* inserts(INSERT_BOOK, BOOK_RECORD, data.books);
+  yield* inserts(INSERT_READING_POSITION, READING_POSITION_RECORD, data.readingPositions);
+  yield* inserts(INSERT_ANNOTATION, ANNOTATION_RECORD, data.annotations);
+  yield* inserts(INSERT_BOOKMARK, BOOKMARK_RECORD, data.bookmarks);
+  yield* inserts(INSERT_SETTING, SETTING_RECORD, data.settings);
 }
 
 /** The backup's reads and writes, on the persistence layer's one lazily opened connection. */
@@ -86,15 +83,15 @@ export class BackupRepository extends SqlRepository {
   async exportData(): Promise<BackupData> {
     const db = await this.getDatabase();
     const [books, positions, annotations, bookmarks, settings] = await Promise.all([
-      db.select<BookRow>(SELECT_BOOKS),
+      db.select<SqlRow>(SELECT_BOOKS),
       db.select<ReadingPositionRow>(SELECT_READING_POSITIONS),
-      db.select<BackupData["annotations"][number]>(SELECT_ANNOTATIONS),
-      db.select<BackupData["bookmarks"][number]>(SELECT_BOOKMARKS),
-      db.select<BackupData["settings"][number]>(SELECT_SETTINGS),
+      db.select<Annotation>(SELECT_ANNOTATIONS),
+      db.select<Bookmark>(SELECT_BOOKMARKS),
+      db.select<SettingRecord>(SELECT_SETTINGS),
     ]);
     return {
-      books: books.map((row) => ({ ...row, isFavorite: row.isFavorite === 1 })),
-      readingPositions: positions.map(({ locatorJson, ...row }) => ({ ...row, locator: parseExportedLocator(locatorJson) })),
+      books: books.map(mapStoredBookRow),
+      readingPositions: positions.map((row) => ({ ...row, locator: parseExportedLocator(row.locator) })),
       annotations,
       bookmarks,
       settings,

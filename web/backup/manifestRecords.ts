@@ -1,6 +1,14 @@
-// Validators of each kind of record a backup carries, each checking its fields in a fixed order.
-import { isAnnotationColor, type Annotation, type Bookmark } from "../shared/types";
-import { RECORD_TEXT_LIMITS as LIMITS } from "../shared/recordLimits";
+// Validators of each kind of record a backup carries, each checking its fields in a fixed order,
+// with the text limits of the records' description.
+import {
+  isAnnotationColor,
+  type Annotation,
+  type Bookmark,
+  type ReadingPositionRecord,
+  type SettingRecord,
+  type StoredBook,
+} from "../shared/types";
+import { ANNOTATION_RECORD, BOOK_RECORD, BOOKMARK_RECORD, SETTING_RECORD } from "../shared/storedRecords";
 import {
   COVER_PATH_PATTERN,
   SHA256_HEX_PATTERN,
@@ -15,18 +23,22 @@ import {
   requireUuid,
   validateLocator,
 } from "./manifestFields";
-import type { BackupBook, ReadingPositionRecord, SettingRecord } from "./manifestTypes";
+
+const BOOK = BOOK_RECORD.fields;
+const ANNOTATION = ANNOTATION_RECORD.fields;
+const BOOKMARK = BOOKMARK_RECORD.fields;
+const SETTING = SETTING_RECORD.fields;
 
 const toSlashes = (path: string) => path.replaceAll("\\", "/");
 
-export function validateBackupBook(value: unknown): BackupBook {
+export function validateBackupBook(value: unknown): StoredBook {
   const record = requireObject(value, "Um livro do backup");
   const id = requireUuid(record.id, "Identificador do livro");
 
-  const storedPath = toSlashes(requireText(record.storedPath, "Caminho interno do livro", 128));
+  const storedPath = toSlashes(requireText(record.storedPath, "Caminho interno do livro", BOOK.storedPath.limit));
   if (storedPath !== `library/${id}.epub`) fail("O backup contém um caminho de livro não gerenciado.");
 
-  const rawCover = optionalText(record.coverPath, "Caminho da capa", 160);
+  const rawCover = optionalText(record.coverPath, "Caminho da capa", BOOK.coverPath.limit);
   const coverPath = rawCover === null ? null : toSlashes(rawCover);
   if (coverPath !== null) {
     const match = COVER_PATH_PATTERN.exec(coverPath);
@@ -35,14 +47,14 @@ export function validateBackupBook(value: unknown): BackupBook {
     }
   }
 
-  const fileHash = requireText(record.fileHash, "Hash do livro", 64);
+  const fileHash = requireText(record.fileHash, "Hash do livro", BOOK.fileHash.limit);
   if (!SHA256_HEX_PATTERN.test(fileHash)) fail("O backup contém um hash de livro inválido.");
   if (!isWholeNumber(record.fileSize, 1)) fail("O backup contém um tamanho de livro inválido.");
   if (typeof record.isFavorite !== "boolean") fail("O estado de favorito do backup é inválido.");
 
-  const fileName = requireText(record.fileName, "Nome do arquivo do livro", LIMITS.bookFileName);
-  const title = requireText(record.title, "Título do livro", LIMITS.bookTitle);
-  const author = optionalText(record.author, "Autor do livro", LIMITS.bookAuthor);
+  const fileName = requireText(record.fileName, "Nome do arquivo do livro", BOOK.fileName.limit);
+  const title = requireText(record.title, "Título do livro", BOOK.title.limit);
+  const author = optionalText(record.author, "Autor do livro", BOOK.author.limit);
   const addedAt = requireDate(record.addedAt, "Data de adição do livro");
   const lastOpenedAt = record.lastOpenedAt === null ? null : requireDate(record.lastOpenedAt, "Data de abertura do livro");
 
@@ -85,8 +97,8 @@ export function validateBackupAnnotation(value: unknown): Annotation {
   const id = requireUuid(record.id, "Identificador da marcação");
   const bookId = requireUuid(record.bookId, "Livro da marcação");
   const cfi = requireCfi(record.cfi, "Posição da marcação");
-  const selectedText = requireText(record.selectedText, "Texto da marcação", LIMITS.highlightText);
-  const note = optionalText(record.note, "Comentário da marcação", LIMITS.highlightNote);
+  const selectedText = requireText(record.selectedText, "Texto da marcação", ANNOTATION.selectedText.limit);
+  const note = optionalText(record.note, "Comentário da marcação", ANNOTATION.note.limit);
   const createdAt = requireDate(record.createdAt, "Data de criação da marcação");
   const updatedAt = requireDate(record.updatedAt, "Data de atualização da marcação");
   return { id, bookId, cfi, sectionIndex, selectedText, color, note, createdAt, updatedAt };
@@ -98,7 +110,7 @@ export function validateBackupBookmark(value: unknown): Bookmark {
   const bookId = requireUuid(record.bookId, "Livro do marcador");
   const cfi = requireCfi(record.cfi, "Posição do marcador");
   const progress = requireProgress(record.progress, "Progresso do marcador");
-  const label = requireText(record.label, "Título do marcador", LIMITS.bookmarkLabel);
+  const label = requireText(record.label, "Título do marcador", BOOKMARK.label.limit);
   const createdAt = requireDate(record.createdAt, "Data de criação do marcador");
   const updatedAt = requireDate(record.updatedAt, "Data de atualização do marcador");
   return { id, bookId, cfi, progress, label, createdAt, updatedAt };
@@ -115,9 +127,9 @@ function isJsonText(text: string): boolean {
 
 export function validateBackupSetting(value: unknown): SettingRecord {
   const record = requireObject(value, "Uma configuração");
-  const valueJson = requireText(record.valueJson, "Valor da configuração", LIMITS.settingValue);
+  const valueJson = requireText(record.valueJson, "Valor da configuração", SETTING.valueJson.limit);
   if (!isJsonText(valueJson)) fail("O backup contém uma configuração inválida.");
-  const key = requireText(record.key, "Chave da configuração", LIMITS.settingKey);
+  const key = requireText(record.key, "Chave da configuração", SETTING.key.limit);
   const updatedAt = requireDate(record.updatedAt, "Data da configuração");
   return { key, valueJson, updatedAt };
 }

@@ -1,54 +1,29 @@
 // The manifest's text form: compact JSON, keys in the documented order, non-ASCII written as is.
 // The host keeps this text byte for byte, so the key order is fixed here rather than left to
-// however the object happened to be built.
-import type { Annotation, Bookmark } from "../shared/types";
-import type { BackupBook, BackupManifest, ReadingPositionRecord, SettingRecord } from "./manifestTypes";
+// however the object happened to be built: each record's keys in the order of its description.
+import {
+  ANNOTATION_RECORD,
+  BOOK_RECORD,
+  BOOKMARK_RECORD,
+  READING_POSITION_RECORD,
+  SETTING_RECORD,
+  inFieldOrder,
+  type StoredRecord,
+} from "../shared/storedRecords";
+import { makeReadingLocator } from "../shared/readingLocator";
+import type { ReadingPositionRecord } from "../shared/types";
+import type { BackupManifest } from "./manifestTypes";
 import { normalizePreferences } from "../shared/preferences";
 
-const book = (b: BackupBook): BackupBook => ({
-  id: b.id,
-  fileName: b.fileName,
-  storedPath: b.storedPath,
-  fileHash: b.fileHash,
-  fileSize: b.fileSize,
-  title: b.title,
-  author: b.author,
-  coverPath: b.coverPath,
-  isFavorite: b.isFavorite,
-  addedAt: b.addedAt,
-  lastOpenedAt: b.lastOpenedAt,
-});
+const inOrder =
+  <R>(record: StoredRecord<R>) =>
+  (value: R): R =>
+    inFieldOrder(record, value);
 
 const position = (p: ReadingPositionRecord): ReadingPositionRecord => ({
-  bookId: p.bookId,
-  locator: { version: p.locator.version, type: p.locator.type, value: p.locator.value, progress: p.locator.progress },
-  progress: p.progress,
-  updatedAt: p.updatedAt,
+  ...inFieldOrder(READING_POSITION_RECORD, p),
+  locator: makeReadingLocator(p.locator.value, p.locator.progress),
 });
-
-const annotation = (a: Annotation): Annotation => ({
-  id: a.id,
-  bookId: a.bookId,
-  cfi: a.cfi,
-  sectionIndex: a.sectionIndex,
-  selectedText: a.selectedText,
-  color: a.color,
-  note: a.note,
-  createdAt: a.createdAt,
-  updatedAt: a.updatedAt,
-});
-
-const bookmark = (b: Bookmark): Bookmark => ({
-  id: b.id,
-  bookId: b.bookId,
-  cfi: b.cfi,
-  progress: b.progress,
-  label: b.label,
-  createdAt: b.createdAt,
-  updatedAt: b.updatedAt,
-});
-
-const setting = (s: SettingRecord): SettingRecord => ({ key: s.key, valueJson: s.valueJson, updatedAt: s.updatedAt });
 
 export function serializeBackupManifest(manifest: BackupManifest): string {
   const { preferences: p, data } = manifest;
@@ -59,11 +34,11 @@ export function serializeBackupManifest(manifest: BackupManifest): string {
     // the preferences' own keys, in their own order
     preferences: normalizePreferences(p),
     data: {
-      books: data.books.map(book),
+      books: data.books.map(inOrder(BOOK_RECORD)),
       readingPositions: data.readingPositions.map(position),
-      annotations: data.annotations.map(annotation),
-      bookmarks: data.bookmarks.map(bookmark),
-      settings: data.settings.map(setting),
+      annotations: data.annotations.map(inOrder(ANNOTATION_RECORD)),
+      bookmarks: data.bookmarks.map(inOrder(BOOKMARK_RECORD)),
+      settings: data.settings.map(inOrder(SETTING_RECORD)),
     },
   });
 }

@@ -1,8 +1,11 @@
 // Rows of `annotations` (the highlights).
 import type { Annotation, BookId } from "../shared/types";
+import { ANNOTATION_RECORD } from "../shared/storedRecords";
 import { SqlRepository } from "./database";
 import { mapAnnotationRow, type SqlRow } from "./rowMappers";
-import { annotationValues, INSERT_ANNOTATION, SELECT_ANNOTATIONS } from "./statements";
+import { INSERT_ANNOTATION, selectAll, valuesOf } from "./statements";
+
+const SELECT_ANNOTATIONS = selectAll(ANNOTATION_RECORD);
 
 export class AnnotationRepository extends SqlRepository {
   async listByBook(bookId: BookId): Promise<Annotation[]> {
@@ -18,7 +21,7 @@ export class AnnotationRepository extends SqlRepository {
 
   async add(annotation: Annotation): Promise<void> {
     const db = await this.getDatabase();
-    await db.execute(INSERT_ANNOTATION, annotationValues(annotation));
+    await db.execute(INSERT_ANNOTATION, valuesOf(ANNOTATION_RECORD, annotation));
   }
 
   async update(annotation: Annotation): Promise<void> {

@@ -1,8 +1,11 @@
 // Rows of `bookmarks`.
 import type { BookId, Bookmark } from "../shared/types";
+import { BOOKMARK_RECORD } from "../shared/storedRecords";
 import { SqlRepository } from "./database";
 import { mapBookmarkRow, type SqlRow } from "./rowMappers";
-import { bookmarkValues, INSERT_BOOKMARK, SELECT_BOOKMARKS as BOOKMARK_SELECT } from "./statements";
+import { INSERT_BOOKMARK, selectAll, valuesOf } from "./statements";
+
+const BOOKMARK_SELECT = selectAll(BOOKMARK_RECORD);
 
 export class BookmarkRepository extends SqlRepository {
   async listByBook(bookId: BookId): Promise<Bookmark[]> {
@@ -28,7 +31,7 @@ export class BookmarkRepository extends SqlRepository {
     progress = excluded.progress,
     label = excluded.label,
     updated_at = excluded.updated_at`,
-      bookmarkValues(bookmark),
+      valuesOf(BOOKMARK_RECORD, bookmark),
     );
     const rows = await db.select<SqlRow>(
       `${BOOKMARK_SELECT}

@@ -1,29 +1,21 @@
 // Rows of `books` and `reading_positions`.
-import type { Book, BookId, BookMetadata, ReadingLocator } from "../shared/types";
+import type { Book, BookId, BookMetadata, ReadingLocator, StoredBook } from "../shared/types";
+import { BOOK_RECORD, READING_POSITION_RECORD } from "../shared/storedRecords";
 import { SqlRepository } from "./database";
-import { readStoredLocator, serializeLocator } from "../shared/readingLocator";
+import { readStoredLocator } from "../shared/readingLocator";
 import { mapBookRow, type SqlRow } from "./rowMappers";
-import { bookValues, INSERT_BOOK, type BookRowValues } from "./statements";
+import { INSERT_BOOK, INSERT_READING_POSITION, replacingOnConflict, selectList, valuesOf } from "./statements";
 
-/** A book as the page stores it; `readingProgress` lives in `reading_positions`. */
-export type NewBook = BookRowValues;
-
+// Every column of a book, and its reading progress from its position when it has one.
 const BOOK_SELECT = `
   SELECT
-    books.id AS id,
-    books.file_name AS fileName,
-    books.stored_path AS storedPath,
-    books.file_hash AS fileHash,
-    books.file_size AS fileSize,
-    books.title AS title,
-    books.author AS author,
-    books.cover_path AS coverPath,
-    books.is_favorite AS isFavorite,
-    books.added_at AS addedAt,
-    books.last_opened_at AS lastOpenedAt,
+    ${selectList(BOOK_RECORD, "books.")},
     reading_positions.progress AS readingProgress
   FROM books
   LEFT JOIN reading_positions ON reading_positions.book_id = books.id`;
+
+// One position per book: a second save replaces the first.
+const SAVE_READING_POSITION = `${INSERT_READING_POSITION}${replacingOnConflict(READING_POSITION_RECORD)}`;
 
 export class LibraryRepository extends SqlRepository {
   async listBooks(): Promise<Book[]> {
@@ -44,9 +36,9 @@ export class LibraryRepository extends SqlRepository {
     return rows.length > 0 ? mapBookRow(rows[0]) : null;
   }
 
-  async addBook(book: NewBook): Promise<void> {
+  async addBook(book: StoredBook): Promise<void> {
     const db = await this.getDatabase();
-    await db.execute(INSERT_BOOK, bookValues(book));
+    await db.execute(INSERT_BOOK, valuesOf(BOOK_RECORD, book));
   }
 
   async updateBookMetadata(
@@ -94,15 +86,7 @@ export class LibraryRepository extends SqlRepository {
 
   async saveReadingPosition(bookId: BookId, locator: ReadingLocator, updatedAt: string): Promise<void> {
     const db = await this.getDatabase();
-    await db.execute(
-      `
-  INSERT INTO reading_positions (book_id, locator_json, progress, updated_at)
-  VALUES ($1, $2, $3, $4)
-  ON CONFLICT(book_id) DO UPDATE SET
-    locator_json = excluded.locator_json,
-    progress = excluded.progress,
-    updated_at = excluded.updated_at`,
-      [bookId, serializeLocator(locator), locator.progress, updatedAt],
-    );
+    const position = { bookId, locator, progress: locator.progress, updatedAt };
+    await db.execute(SAVE_READING_POSITION, valuesOf(READING_POSITION_RECORD, position));
   }
 }

@@ -1,20 +1,19 @@
 export { DATABASE_URL, SqlRepository } from "./database";
-export { BACKED_UP_TABLES, type BackedUpTable } from "./tables";
 export {
   INSERT_BOOK,
-  bookValues,
+  INSERT_READING_POSITION,
   INSERT_ANNOTATION,
-  SELECT_ANNOTATIONS,
-  annotationValues,
   INSERT_BOOKMARK,
-  SELECT_BOOKMARKS,
-  bookmarkValues,
+  INSERT_SETTING,
+  selectAll,
+  valuesOf,
 } from "./statements";
-export { LibraryRepository, type NewBook } from "./LibraryRepository";
+export { LibraryRepository } from "./LibraryRepository";
 export { AnnotationRepository } from "./AnnotationRepository";
 export { BookmarkRepository } from "./BookmarkRepository";
 export {
   mapBookRow,
+  mapStoredBookRow,
   isAnnotationColor,
   mapAnnotationRow,
   mapBookmarkRow,

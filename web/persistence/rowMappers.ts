@@ -4,6 +4,7 @@ import {
   type Annotation,
   type Book,
   type Bookmark,
+  type StoredBook,
 } from "../shared/types";
 import { clampProgress, isCfiText, isFiniteNumber } from "../shared/readingLocator";
 
@@ -15,12 +16,16 @@ function isFilledText(value: unknown): value is string {
   return typeof value === "string" && value !== "";
 }
 
+/** A `books` row as stored: the favourite flag is 0 or 1 in its column. */
+export function mapStoredBookRow(row: SqlRow): StoredBook {
+  return { ...row, isFavorite: row.isFavorite === 1 } as StoredBook;
+}
+
 export function mapBookRow(row: SqlRow): Book {
   return {
-    ...row,
-    isFavorite: row.isFavorite === 1,
+    ...mapStoredBookRow(row),
     readingProgress: isFiniteNumber(row.readingProgress) ? clampProgress(row.readingProgress) : null,
-  } as Book;
+  };
 }
 
 export function mapAnnotationRow(row: SqlRow): Annotation | null {

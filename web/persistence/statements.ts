@@ -1,86 +1,66 @@
-// The statements that more than one caller sends: the repositories and the backup's export and
-// restore read and write these tables through the same text and the same order of values.
-import type { Annotation, Book, Bookmark } from "../shared/types";
+// The statements that follow the records' one description (web/shared/storedRecords.json): a
+// SELECT of every column under its field's name, an INSERT of every column and the values it binds,
+// all in the described order. The repositories and a backup's export and restore send these.
 import type { SqlValue } from "../platform/sql";
+import { serializeLocator } from "../shared/readingLocator";
+import {
+  ANNOTATION_RECORD,
+  BOOK_RECORD,
+  BOOKMARK_RECORD,
+  READING_POSITION_RECORD,
+  SETTING_RECORD,
+  fieldsOf,
+  type StoredRecord,
+} from "../shared/storedRecords";
+import type { ReadingLocator } from "../shared/types";
 
-/** A book's row as the library and the backup both store it: everything but the progress. */
-export type BookRowValues = Omit<Book, "readingProgress">;
+const columnsOf = <R>(record: StoredRecord<R>): string[] => fieldsOf(record).map((field) => record.fields[field].column);
 
-export const INSERT_BOOK = `
-  INSERT INTO books (
-    id, file_name, stored_path, file_hash, file_size, title, author,
-    cover_path, is_favorite, added_at, last_opened_at
-  ) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)`;
+/** "column AS field" for every field; `prefix` names the table in a statement that joins another. */
+export function selectList<R>(record: StoredRecord<R>, prefix = ""): string {
+  return fieldsOf(record)
+    .map((field) => `${prefix}${record.fields[field].column} AS ${field}`)
+    .join(",\n    ");
+}
 
-export const bookValues = (b: BookRowValues): SqlValue[] => [
-  b.id,
-  b.fileName,
-  b.storedPath,
-  b.fileHash,
-  b.fileSize,
-  b.title,
-  b.author,
-  b.coverPath,
-  b.isFavorite ? 1 : 0,
-  b.addedAt,
-  b.lastOpenedAt,
-];
-
-/** Every column of a highlight under its record's name; callers add their WHERE and ORDER BY. */
-export const SELECT_ANNOTATIONS = `
+/** Every column of the table under its field's name; callers add their WHERE and ORDER BY. */
+export function selectAll<R>(record: StoredRecord<R>): string {
+  return `
   SELECT
-    id AS id,
-    book_id AS bookId,
-    cfi AS cfi,
-    section_index AS sectionIndex,
-    selected_text AS selectedText,
-    color AS color,
-    note AS note,
-    created_at AS createdAt,
-    updated_at AS updatedAt
-  FROM annotations`;
+    ${selectList(record)}
+  FROM ${record.table}`;
+}
 
-export const INSERT_ANNOTATION = `
-  INSERT INTO annotations (
-    id, book_id, cfi, section_index, selected_text, color, note,
-    created_at, updated_at
-  ) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)`;
+function insertStatement<R>(record: StoredRecord<R>): string {
+  const columns = columnsOf(record);
+  return `
+  INSERT INTO ${record.table} (${columns.join(", ")})
+  VALUES (${columns.map((_, index) => `$${index + 1}`).join(", ")})`;
+}
 
-export const annotationValues = (a: Annotation): SqlValue[] => [
-  a.id,
-  a.bookId,
-  a.cfi,
-  a.sectionIndex,
-  a.selectedText,
-  a.color,
-  a.note,
-  a.createdAt,
-  a.updatedAt,
-];
+export const INSERT_BOOK = insertStatement(BOOK_RECORD);
+export const INSERT_READING_POSITION = insertStatement(READING_POSITION_RECORD);
+export const INSERT_ANNOTATION = insertStatement(ANNOTATION_RECORD);
+export const INSERT_BOOKMARK = insertStatement(BOOKMARK_RECORD);
+export const INSERT_SETTING = insertStatement(SETTING_RECORD);
 
-/** Every column of a bookmark under its record's name; callers add their WHERE and ORDER BY. */
-export const SELECT_BOOKMARKS = `
-  SELECT
-    id AS id,
-    book_id AS bookId,
-    cfi AS cfi,
-    progress AS progress,
-    label AS label,
-    created_at AS createdAt,
-    updated_at AS updatedAt
-  FROM bookmarks`;
+/** The clause that makes an INSERT replace every other column of the row already under its key. */
+export function replacingOnConflict<R>(record: StoredRecord<R>): string {
+  const others = columnsOf(record).filter((column) => column !== record.key);
+  return `
+  ON CONFLICT(${record.key}) DO UPDATE SET
+    ${others.map((column) => `${column} = excluded.${column}`).join(",\n    ")}`;
+}
 
-export const INSERT_BOOKMARK = `
-  INSERT INTO bookmarks (
-    id, book_id, cfi, progress, label, created_at, updated_at
-  ) VALUES ($1, $2, $3, $4, $5, $6, $7)`;
+// A flag is stored as 0 or 1, and the one field that holds an object, a position's locator, as its
+// JSON text.
+function sqlValue(value: unknown): SqlValue {
+  if (typeof value === "boolean") return value ? 1 : 0;
+  if (typeof value === "object" && value !== null) return serializeLocator(value as ReadingLocator);
+  return value as SqlValue;
+}
 
-export const bookmarkValues = (b: Bookmark): SqlValue[] => [
-  b.id,
-  b.bookId,
-  b.cfi,
-  b.progress,
-  b.label,
-  b.createdAt,
-  b.updatedAt,
-];
+/** What an INSERT of the record binds, in the order of its columns. */
+export function valuesOf<R>(record: StoredRecord<R>, row: R): SqlValue[] {
+  return fieldsOf(record).map((field) => sqlValue(row[field]));
+}

@@ -1,9 +1,15 @@
-// The reading preferences: their fields and allowed values, their defaults, their normalisation
-// and their store in local storage.
+// The reading preferences: their fields and allowed values, their normalisation and their store in
+// local storage. Their storage key, their defaults and the order of their keys (in the stored text
+// and in a backup) are the records' description's (storedRecords.json).
+import { STORED_PREFERENCES, type WithKeysOf } from "./storedRecords";
+
 export const APP_THEMES = ["light", "dark"] as const;
 export const READING_LAYOUTS = ["paginated", "scrolled"] as const;
 export const FONT_FAMILIES = ["literary", "classic", "modern", "clean", "accessible"] as const;
 export const PAGE_THEMES = ["ivory", "white", "sepia", "dark"] as const;
+
+/** The text size in per cent: whole steps between the two bounds. */
+export const FONT_SCALE = { min: 80, max: 160, step: 10 } as const;
 
 export type AppTheme = (typeof APP_THEMES)[number];
 export type ReadingLayout = (typeof READING_LAYOUTS)[number];
@@ -18,45 +24,50 @@ export interface ReaderPreferences {
   pageTheme: PageTheme;
 }
 
-export const PREFERENCES_STORAGE_KEY = "lumenpage.reader-preferences.v1";
+export const PREFERENCES_STORAGE_KEY = STORED_PREFERENCES.storageKey;
 
-export const DEFAULT_PREFERENCES: ReaderPreferences = Object.freeze({
-  appTheme: "light",
-  layout: "paginated",
-  fontFamily: "literary",
-  fontScale: 100,
-  pageTheme: "ivory",
-});
+type PreferenceKey = keyof ReaderPreferences;
 
-const MIN_FONT_SCALE = 80;
-const MAX_FONT_SCALE = 160;
-const FONT_SCALE_STEP = 10;
+/** How each key's stored value is read: the value when the key allows it, else undefined. */
+const READ_PREFERENCE: { readonly [K in PreferenceKey]: (value: unknown) => ReaderPreferences[K] | undefined } = {
+  appTheme: oneOf(APP_THEMES),
+  layout: oneOf(READING_LAYOUTS),
+  fontFamily: oneOf(FONT_FAMILIES),
+  fontScale: readFontScale,
+  pageTheme: oneOf(PAGE_THEMES),
+};
 
-function pick<T extends string>(allowed: readonly T[], value: unknown, fallback: T): T {
-  return allowed.includes(value as T) ? (value as T) : fallback;
+function oneOf<T extends string>(allowed: readonly T[]): (value: unknown) => T | undefined {
+  return (value) => (allowed.includes(value as T) ? (value as T) : undefined);
 }
 
-function normalizeFontScale(value: unknown): number {
-  const scale = typeof value === "number" && Number.isFinite(value) ? value : DEFAULT_PREFERENCES.fontScale;
+function readFontScale(value: unknown): number | undefined {
+  if (typeof value !== "number" || !Number.isFinite(value)) return undefined;
   // Math.round takes a half toward positive infinity.
-  const stepped = Math.round(scale / FONT_SCALE_STEP) * FONT_SCALE_STEP;
-  return Math.min(MAX_FONT_SCALE, Math.max(MIN_FONT_SCALE, stepped));
+  const stepped = Math.round(value / FONT_SCALE.step) * FONT_SCALE.step;
+  return Math.min(FONT_SCALE.max, Math.max(FONT_SCALE.min, stepped));
 }
+
+// The keys in the order of the described defaults, which name exactly the record's keys.
+const defaults: WithKeysOf<ReaderPreferences, typeof STORED_PREFERENCES.defaults> = STORED_PREFERENCES.defaults;
+const PREFERENCE_KEYS = Object.keys(defaults) as PreferenceKey[];
+
+/** Each key read from the input, or taken from `fallback` where the input holds no allowed value. */
+function readPreferences(input: Record<string, unknown>, fallback: Partial<ReaderPreferences>): ReaderPreferences {
+  const entries = PREFERENCE_KEYS.map((key) => [key, READ_PREFERENCE[key](input[key]) ?? fallback[key]]);
+  return Object.fromEntries(entries) as unknown as ReaderPreferences;
+}
+
+/** One shared frozen record; no user of it changes it. */
+export const DEFAULT_PREFERENCES: ReaderPreferences = Object.freeze(readPreferences(defaults, {}));
 
 /**
- * Any value in, a valid record out (only the preferences' keys, always in this order, which is
+ * Any value in, a valid record out (only the preferences' keys, always in their order, which is
  * also their order in a backup); never throws.
  */
 export function normalizePreferences(value: unknown): ReaderPreferences {
   if (!value || typeof value !== "object") return DEFAULT_PREFERENCES;
-  const input = value as Record<string, unknown>;
-  return {
-    appTheme: pick(APP_THEMES, input.appTheme, DEFAULT_PREFERENCES.appTheme),
-    layout: pick(READING_LAYOUTS, input.layout, DEFAULT_PREFERENCES.layout),
-    fontFamily: pick(FONT_FAMILIES, input.fontFamily, DEFAULT_PREFERENCES.fontFamily),
-    fontScale: normalizeFontScale(input.fontScale),
-    pageTheme: pick(PAGE_THEMES, input.pageTheme, DEFAULT_PREFERENCES.pageTheme),
-  };
+  return readPreferences(value as Record<string, unknown>, DEFAULT_PREFERENCES);
 }
 
 export class PreferencesService {

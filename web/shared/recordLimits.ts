@@ -1,16 +1,14 @@
-// The longest texts a stored record may hold, in UTF-16 code units: what a backup's manifest
-// accepts. The manifest's checks read them from here, and so does everything that stores a
-// record, so that nothing enters the library that a backup would refuse.
+// The longest texts the page cuts a stored record's texts to, in UTF-16 code units: the limits of
+// the records' description (storedRecords.json), which a backup's manifest also checks, so that
+// nothing enters the library that a backup would refuse.
+import { ANNOTATION_RECORD, BOOK_RECORD, BOOKMARK_RECORD } from "./storedRecords";
 
 export const RECORD_TEXT_LIMITS = {
-  bookFileName: 512,
-  bookTitle: 2_000,
-  bookAuthor: 1_000,
-  highlightText: 10_000,
-  highlightNote: 100_000,
-  bookmarkLabel: 160,
-  settingKey: 256,
-  settingValue: 1_000_000,
+  bookFileName: BOOK_RECORD.fields.fileName.limit,
+  bookTitle: BOOK_RECORD.fields.title.limit,
+  bookAuthor: BOOK_RECORD.fields.author.limit,
+  highlightText: ANNOTATION_RECORD.fields.selectedText.limit,
+  bookmarkLabel: BOOKMARK_RECORD.fields.label.limit,
 } as const;
 
 /**

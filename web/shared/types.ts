@@ -35,6 +35,24 @@ export interface Book {
   readingProgress: number | null;
 }
 
+/** A `books` row: the library's book without its reading progress, which `reading_positions` holds. */
+export type StoredBook = Omit<Book, "readingProgress">;
+
+/** A `reading_positions` row, with its locator read from the stored JSON text. */
+export interface ReadingPositionRecord {
+  bookId: BookId;
+  locator: ReadingLocator;
+  progress: number;
+  updatedAt: string;
+}
+
+/** A `settings` row: a value the page only carries in backups. */
+export interface SettingRecord {
+  key: string;
+  valueJson: string;
+  updatedAt: string;
+}
+
 export interface Annotation {
   id: string;
   bookId: BookId;

@@ -1,5 +1,16 @@
-// Valid manifest parts for tests: each call gives fresh objects that a test may change.
+// Valid manifest parts for tests: each call gives fresh objects that a test may change. Each record
+// is its description's sample (web/shared/storedRecords.json) with the ids a case names.
 import type { JsonObject } from "../backup/manifestFields";
+import {
+  ANNOTATION_RECORD,
+  BOOK_RECORD,
+  BOOKMARK_RECORD,
+  READING_POSITION_RECORD,
+  SETTING_RECORD,
+  STORED_PREFERENCES,
+  sampleOf,
+  type StoredRecord,
+} from "../shared/storedRecords";
 
 export const BOOK_ID = "0f8fad5b-d9cb-469f-a165-70867728950e";
 export const OTHER_BOOK_ID = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
@@ -8,28 +19,26 @@ export const OTHER_HASH = "b".repeat(64);
 export const CFI = "epubcfi(/6/4!/4/2/1:0)";
 export const TIME = "2025-03-09T12:34:56.789Z";
 
+const sample = <R>(record: StoredRecord<R>): JsonObject => ({ ...(sampleOf(record) as JsonObject) });
+
+/** A book with a cover and an author, so that every rule of a book record applies. */
 export function bookRecord(id = BOOK_ID, hash = HASH): JsonObject {
   return {
+    ...sample(BOOK_RECORD),
     id,
-    fileName: "Dom Casmurro.epub",
     storedPath: `library/${id}.epub`,
     fileHash: hash,
-    fileSize: 1234,
-    title: "Dom Casmurro",
     author: "Machado de Assis",
     coverPath: `library/covers/${id}.jpg`,
-    isFavorite: true,
-    addedAt: TIME,
-    lastOpenedAt: null,
   };
 }
 
 export function positionRecord(bookId = BOOK_ID): JsonObject {
   return {
+    ...sample(READING_POSITION_RECORD),
     bookId,
     locator: { version: 1, type: "epub-cfi", value: CFI, progress: 0.5 },
     progress: 0.5,
-    updatedAt: TIME,
   };
 }
 
@@ -38,25 +47,15 @@ export function annotationRecord(
   bookId = BOOK_ID,
   cfi = "epubcfi(/6/4!/4/2,/1:0,/1:12)",
 ): JsonObject {
-  return {
-    id,
-    bookId,
-    cfi,
-    sectionIndex: 2,
-    selectedText: "Uma noite destas",
-    color: "yellow",
-    note: null,
-    createdAt: TIME,
-    updatedAt: TIME,
-  };
+  return { ...sample(ANNOTATION_RECORD), id, bookId, cfi };
 }
 
 export function bookmarkRecord(id = "5d1c0a8e-2b3f-4a6c-9d7e-8f0a1b2c3d4e", bookId = BOOK_ID, cfi = CFI): JsonObject {
-  return { id, bookId, cfi, progress: 0.25, label: "Capítulo I", createdAt: TIME, updatedAt: TIME };
+  return { ...sample(BOOKMARK_RECORD), id, bookId, cfi };
 }
 
 export function settingRecord(key = "library.sort"): JsonObject {
-  return { key, valueJson: '"recent"', updatedAt: TIME };
+  return { ...sample(SETTING_RECORD), key };
 }
 
 export interface ManifestShape extends JsonObject {
@@ -74,7 +73,7 @@ export function manifestValue(): ManifestShape {
     format: "lumenpage-backup",
     version: 1,
     createdAt: TIME,
-    preferences: { appTheme: "dark", layout: "scrolled", fontFamily: "modern", fontScale: 120, pageTheme: "sepia" },
+    preferences: { ...STORED_PREFERENCES.sample },
     data: {
       books: [bookRecord()],
       readingPositions: [positionRecord()],

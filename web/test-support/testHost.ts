@@ -6,7 +6,7 @@
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, relative, resolve, sep } from "node:path";
-import { tableRows as rowsOf } from "../../tests/fixtures/table-rows.mjs";
+import { tableRows as rowsOf } from "../../tests/fixtures/stored-records.mjs";
 import { createSqlTestBridge, type SqlTestBridge } from "./sqlTestBridge";
 
 export interface TestHost {

@@ -9,7 +9,7 @@ import path from "node:path";
 import Database from "better-sqlite3";
 import { By, until } from "../harness.mjs";
 import { SAMPLE_BOOKS as FIXTURES } from "../../fixtures/sample-books.mjs";
-import { BACKED_UP_TABLES, tableRows as rowsOf } from "../../fixtures/table-rows.mjs";
+import { BACKED_UP_TABLES, tableRows as rowsOf } from "../../fixtures/stored-records.mjs";
 export { FIXTURES };
 
 export const PREFERENCES_KEY = "lumenpage.reader-preferences.v1";
