@@ -7,6 +7,7 @@ import { join } from "node:path";
 import { expect, it } from "vitest";
 import { BackupRepository } from "../web/backup/backupRepository";
 import { validateBackupManifest } from "../web/backup/validateBackupManifest";
+import { ANNOTATION_RECORD, BOOK_RECORD, sampleOf } from "../web/shared/storedRecords";
 import { createSqlTestBridge } from "../web/test-support/sqlTestBridge";
 
 const BOOKS = 10_000;
@@ -22,6 +23,7 @@ function largeManifest() {
   for (let i = 0; i < BOOKS; i++) {
     const id = bookId(i);
     books.push({
+      ...sampleOf(BOOK_RECORD),
       id,
       fileName: `Livro ${i}.epub`,
       storedPath: `library/${id}.epub`,
@@ -31,20 +33,16 @@ function largeManifest() {
       author: "Autora",
       coverPath: `library/covers/${id}.jpg`,
       isFavorite: i % 7 === 0,
-      addedAt: TIME,
-      lastOpenedAt: null,
     });
     for (let j = 0; j < HIGHLIGHTS_PER_BOOK; j++) {
       annotations.push({
+        ...sampleOf(ANNOTATION_RECORD),
         id: `${hex(i, 8)}-${hex(j, 4)}-4000-8000-000000000001`,
         bookId: id,
         cfi: `epubcfi(/6/${2 * (j + 1)}!/4/2,/1:0,/1:40)`,
         sectionIndex: j,
         selectedText: "Um trecho destacado do livro, de tamanho comum.",
-        color: "yellow",
         note: j % 3 === 0 ? "Uma nota curta." : null,
-        createdAt: TIME,
-        updatedAt: TIME,
       });
     }
   }

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { DialogService } from "../library";
-import { PreferencesService } from "../shared/preferences";
+import { DEFAULT_PREFERENCES, PREFERENCES_STORAGE_KEY, PreferencesService } from "../shared/preferences";
 import { BackupRepository } from "./backupRepository";
 import { BACKUP_DESKTOP_ONLY, BackupService, MANIFEST_NOT_JSON, RESTORE_DESKTOP_ONLY } from "./backupService";
 import { createTestHost, tableRows, type TestHost } from "../test-support/testHost";
@@ -8,8 +8,8 @@ import { BOOK_ID, HASH, OTHER_BOOK_ID, OTHER_HASH, TIME, bookRecord, manifestVal
 import { serializeBackupManifest } from "./serializeManifest";
 import { validateBackupManifest } from "./validateBackupManifest";
 
-const PREFERENCES_KEY = "lumenpage.reader-preferences.v1";
-const CURRENT_PREFERENCES = { appTheme: "light", layout: "paginated", fontFamily: "classic", fontScale: 90, pageTheme: "white" };
+// Neither the defaults nor the backup's own (manifestValue's), so that putting back either one shows.
+const CURRENT_PREFERENCES = { ...DEFAULT_PREFERENCES, fontFamily: "classic", fontScale: 90, pageTheme: "white" };
 
 let host: TestHost;
 let repository: BackupRepository;
@@ -19,7 +19,7 @@ let service: BackupService;
 beforeEach(async () => {
   host = createTestHost();
   vi.stubGlobal("location", { protocol: "lumenpage:" });
-  localStorage.setItem(PREFERENCES_KEY, JSON.stringify(CURRENT_PREFERENCES));
+  localStorage.setItem(PREFERENCES_STORAGE_KEY, JSON.stringify(CURRENT_PREFERENCES));
   repository = new BackupRepository();
   preferences = new PreferencesService();
   service = new BackupService(repository, preferences, new DialogService());
@@ -36,7 +36,7 @@ afterEach(() => {
   host.close();
 });
 
-const storedPreferences = () => JSON.parse(localStorage.getItem(PREFERENCES_KEY) ?? "null");
+const storedPreferences = () => JSON.parse(localStorage.getItem(PREFERENCES_STORAGE_KEY) ?? "null");
 
 describe("createBackup", () => {
   it("is refused outside the desktop host before any dialog", async () => {

@@ -15,6 +15,8 @@ import {
   type ManifestShape,
 } from "../test-support/manifestFixtures";
 import { validateBackupManifest } from "./validateBackupManifest";
+import { DEFAULT_PREFERENCES } from "../shared/preferences";
+import { STORED_PREFERENCES } from "../shared/storedRecords";
 
 type Mutation = (manifest: ManifestShape) => unknown;
 
@@ -267,7 +269,7 @@ describe("validateBackupManifest: the validated document", () => {
       format: "lumenpage-backup",
       version: 1,
       createdAt: TIME,
-      preferences: { appTheme: "dark", layout: "scrolled", fontFamily: "modern", fontScale: 120, pageTheme: "sepia" },
+      preferences: STORED_PREFERENCES.sample,
       data: { books: [], readingPositions: [], annotations: [], bookmarks: [], settings: [] },
     });
   });
@@ -287,13 +289,7 @@ describe("validateBackupManifest: the validated document", () => {
       coverPath: `LIBRARY/COVERS/${BOOK_ID.toUpperCase()}.JPEG`,
       fileHash: HASH,
     });
-    expect(result.preferences).toEqual({
-      appTheme: "light",
-      layout: "paginated",
-      fontFamily: "literary",
-      fontScale: 130,
-      pageTheme: "ivory",
-    });
+    expect(result.preferences).toEqual({ ...DEFAULT_PREFERENCES, fontScale: 130 });
   });
 
   it.each([
@@ -303,13 +299,7 @@ describe("validateBackupManifest: the validated document", () => {
   ])("gives default preferences when they are %s", (_name, preferences) => {
     const manifest = manifestValue();
     manifest.preferences = preferences;
-    expect(validateBackupManifest(manifest).preferences).toEqual({
-      appTheme: "light",
-      layout: "paginated",
-      fontFamily: "literary",
-      fontScale: 100,
-      pageTheme: "ivory",
-    });
+    expect(validateBackupManifest(manifest).preferences).toEqual(DEFAULT_PREFERENCES);
   });
 
   it("accepts the largest sizes and indexes and a null cover, author and note", () => {

@@ -5,6 +5,7 @@ import {
   PreferencesService,
   normalizePreferences,
 } from "./preferences";
+import { STORED_PREFERENCES } from "./storedRecords";
 
 describe("normalizePreferences fontScale", () => {
   it.each([
@@ -41,18 +42,20 @@ describe("normalizePreferences", () => {
     expect(normalizePreferences([])).toEqual(DEFAULT_PREFERENCES);
   });
 
-  it("keeps valid values and answers exactly the five keys in order", () => {
-    const normalized = normalizePreferences({
-      pageTheme: "sepia",
-      extra: true,
-      fontScale: 120,
-      fontFamily: "accessible",
-      layout: "scrolled",
-      appTheme: "dark",
-    });
-    expect(JSON.stringify(normalized)).toBe(
-      '{"appTheme":"dark","layout":"scrolled","fontFamily":"accessible","fontScale":120,"pageTheme":"sepia"}',
-    );
+  it("keeps valid values and answers exactly the preferences' keys, in their described order", () => {
+    const { sample } = STORED_PREFERENCES;
+    const shuffled = Object.fromEntries([...Object.entries(sample), ["extra", true]].reverse());
+    const normalized = normalizePreferences(shuffled);
+    expect(normalized).toEqual(sample);
+    expect(Object.keys(normalized)).toEqual(Object.keys(sample));
+  });
+
+  it("takes its defaults from the description, and the description's sample changes every key", () => {
+    const { defaults, sample } = STORED_PREFERENCES;
+    expect(DEFAULT_PREFERENCES).toEqual(defaults);
+    expect(Object.keys(DEFAULT_PREFERENCES)).toEqual(Object.keys(defaults));
+    expect(Object.keys(sample)).toEqual(Object.keys(defaults));
+    for (const key of Object.keys(defaults) as Array<keyof typeof defaults>) expect(sample[key]).not.toEqual(defaults[key]);
   });
 
   it("is frozen in its defaults", () => {
@@ -110,7 +113,7 @@ describe("PreferencesService", () => {
     expect(service.load()).toEqual(expected);
   });
 
-  it("saves only the five keys as compact JSON", () => {
+  it("saves only the preferences' keys as compact JSON", () => {
     service.save({ ...DEFAULT_PREFERENCES, fontScale: 85, extra: "x" } as never);
     expect(storage.getItem(PREFERENCES_STORAGE_KEY)).toBe(
       '{"appTheme":"light","layout":"paginated","fontFamily":"literary","fontScale":90,"pageTheme":"ivory"}',

@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { LibraryService } from "../library";
 import { LibraryRepository } from "../persistence";
 import type { ReaderSession } from "../reader";
+import { PREFERENCES_STORAGE_KEY } from "../shared/preferences";
 import type { BookId, CoverImage, ReadingLocator } from "../shared/types";
 import type { SqlTestBridge } from "../test-support/sqlTestBridge";
 import { FakeReaderController, strictSession } from "../test-support/strictReader";
@@ -447,7 +448,7 @@ describe("application theme", () => {
 
     expect(shell.dataset.theme).toBe("dark");
     expect(screen.getByRole("button", { name: "Usar tema claro" }).getAttribute("aria-pressed")).toBe("true");
-    expect(JSON.parse(localStorage.getItem("lumenpage.reader-preferences.v1") ?? "null")).toMatchObject({
+    expect(JSON.parse(localStorage.getItem(PREFERENCES_STORAGE_KEY) ?? "null")).toMatchObject({
       appTheme: "dark",
     });
     expect(applied).toEqual([expect.objectContaining({ appTheme: "dark" })]);

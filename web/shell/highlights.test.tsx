@@ -6,6 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { EpubPicker } from "../library";
 import { FakeReaderController, strictSession } from "../test-support/strictReader";
 import { createTestHost, type TestHost } from "../test-support/testHost";
+import { insertRecord } from "../../tests/fixtures/stored-records.mjs";
 import { AnnotationRepository, BookmarkRepository } from "../persistence";
 import { isDesktopHost } from "../platform/host";
 import { AnnotationService, BookmarkService } from "../reader";
@@ -164,23 +165,7 @@ function refuseInDatabase(kind: "UPDATE" | "DELETE") {
 }
 
 function seedAnnotation(bookId: string, overrides: Partial<Annotation>) {
-  host.bridge.db
-    .prepare(
-      `INSERT INTO annotations (id, book_id, cfi, section_index, selected_text, color, note, created_at, updated_at)
-       VALUES (@id, @bookId, @cfi, @sectionIndex, @selectedText, @color, @note, @createdAt, @updatedAt)`,
-    )
-    .run({
-      id: crypto.randomUUID(),
-      bookId,
-      cfi: "epubcfi(/6/2!/4/2,/1:0,/1:5)",
-      sectionIndex: 0,
-      selectedText: "trecho",
-      color: "yellow",
-      note: null,
-      createdAt: "2026-01-01T00:00:00.000Z",
-      updatedAt: "2026-01-01T00:00:00.000Z",
-      ...overrides,
-    });
+  insertRecord(host.bridge.db, "annotations", { id: crypto.randomUUID(), bookId, cfi: "epubcfi(/6/2!/4/2,/1:0,/1:5)", ...overrides });
 }
 
 describe("highlights in the shell", () => {

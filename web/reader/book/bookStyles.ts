@@ -1,20 +1,13 @@
-// The look of the book: page theme colours, font stacks, highlight colours and the style text
-// that the renderer puts into every section.
-import type { FontFamily, PageTheme, ReaderPreferences } from "../../shared/preferences";
+// The look of the book: page theme colours, highlight colours and the style text that the
+// renderer puts into every section (in the font stack of bookFonts.ts).
+import type { PageTheme, ReaderPreferences } from "../../shared/preferences";
+import { BOOK_FONTS } from "./bookFonts";
 
 export const PAGE_THEME_COLORS: Readonly<Record<PageTheme, { background: string; text: string; link: string }>> = {
   ivory: { background: "#fbfaf7", text: "#292722", link: "#625d51" },
   white: { background: "#ffffff", text: "#242321", link: "#565d67" },
   sepia: { background: "#f3e7ce", text: "#44382a", link: "#755b3d" },
   dark: { background: "#242321", text: "#e8e3da", link: "#9bc2e8" },
-};
-
-export const BOOK_FONT_STACKS: Readonly<Record<FontFamily, string>> = {
-  literary: 'Georgia, "Times New Roman", serif',
-  classic: '"Palatino Linotype", Palatino, "Book Antiqua", serif',
-  modern: '"Segoe UI", system-ui, sans-serif',
-  clean: "Arial, Helvetica, sans-serif",
-  accessible: "Verdana, Geneva, sans-serif",
 };
 
 export const HIGHLIGHT_COLORS = {
@@ -33,7 +26,7 @@ export function highlightColorFor(name: unknown): string {
 
 export function buildBookStyles(preferences: ReaderPreferences): string {
   const colors = PAGE_THEME_COLORS[preferences.pageTheme];
-  const fontStack = BOOK_FONT_STACKS[preferences.fontFamily];
+  const fontStack = BOOK_FONTS[preferences.fontFamily].stack;
   const colorScheme = preferences.pageTheme === "dark" ? "dark" : "light";
   return [
     `:root { color-scheme: ${colorScheme}; background: ${colors.background} !important; color: ${colors.text} !important; }`,

@@ -1,18 +1,13 @@
 import { cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { ReaderPreferences } from "../../shared/preferences";
+import { DEFAULT_PREFERENCES, type ReaderPreferences } from "../../shared/preferences";
 import { ReadingSettingsMenu } from "./ReadingSettingsMenu";
 
 afterEach(cleanup);
 
-const PREFERENCES: ReaderPreferences = {
-  appTheme: "dark",
-  layout: "paginated",
-  fontFamily: "literary",
-  fontScale: 100,
-  pageTheme: "ivory",
-};
+// The defaults but for the application's theme, which this menu leaves alone.
+const PREFERENCES: ReaderPreferences = { ...DEFAULT_PREFERENCES, appTheme: "dark" };
 
 async function renderOpen(preferences: Partial<ReaderPreferences> = {}) {
   const onChange = vi.fn();
@@ -34,7 +29,7 @@ describe("ReadingSettingsMenu", () => {
     ["Escuro", { pageTheme: "dark" }],
   ];
   for (const [button, change] of choices) {
-    it(`"${button}" replaces one key and keeps the other four`, async () => {
+    it(`"${button}" replaces one key and keeps the others`, async () => {
       const { onChange, user } = await renderOpen();
       await user.click(screen.getByRole("button", { name: new RegExp(`^${button}$`) }));
       expect(onChange).toHaveBeenCalledExactlyOnceWith({ ...PREFERENCES, ...change });

@@ -1,12 +1,9 @@
 // The "Aa" menu: layout, text size, font and page colour of the book. Every choice hands the shell
 // the whole preferences with one key replaced; the menu stays open for the next one.
-import type { FontFamily, PageTheme, ReaderPreferences } from "../../shared/preferences";
+import { FONT_FAMILIES, FONT_SCALE, type PageTheme, type ReaderPreferences } from "../../shared/preferences";
 import { ReaderMenuPanel, ReaderMenuTrigger, useReaderMenu } from "./ReaderMenu";
 import { PAGE_THEME_COLORS } from "../book/bookStyles";
-
-export const MIN_FONT_SCALE = 80;
-export const MAX_FONT_SCALE = 160;
-const FONT_SCALE_STEP = 10;
+import { BOOK_FONTS } from "../book/bookFonts";
 
 export const PAGE_THEME_OPTIONS: ReadonlyArray<{ value: PageTheme; label: string; color: string }> = [
   { value: "ivory", label: "Marfim", color: PAGE_THEME_COLORS.ivory.background },
@@ -15,14 +12,8 @@ export const PAGE_THEME_OPTIONS: ReadonlyArray<{ value: PageTheme; label: string
   { value: "dark", label: "Escuro", color: PAGE_THEME_COLORS.dark.background },
 ];
 
-// These families only draw the samples; the book gets the reader's own font stacks.
-export const FONT_OPTIONS: ReadonlyArray<{ value: FontFamily; label: string; preview: string }> = [
-  { value: "literary", label: "Literária", preview: "Georgia, serif" },
-  { value: "classic", label: "Clássica", preview: '"Palatino Linotype", Palatino, serif' },
-  { value: "modern", label: "Moderna", preview: '"Segoe UI", sans-serif' },
-  { value: "clean", label: "Limpa", preview: "Arial, sans-serif" },
-  { value: "accessible", label: "Legível", preview: "Verdana, sans-serif" },
-];
+// Each sample is drawn in its preview family; the book gets the font's own stack.
+const FONT_OPTIONS = FONT_FAMILIES.map((value) => ({ value, ...BOOK_FONTS[value] }));
 
 export interface ReadingSettingsMenuProps {
   closeSignal: number;
@@ -72,16 +63,16 @@ export function ReadingSettingsMenu({ closeSignal, preferences, onChange }: Read
               <button
                 type="button"
                 aria-label="Diminuir texto"
-                disabled={fontScale <= MIN_FONT_SCALE}
-                onClick={() => choose("fontScale", fontScale - FONT_SCALE_STEP)}
+                disabled={fontScale <= FONT_SCALE.min}
+                onClick={() => choose("fontScale", fontScale - FONT_SCALE.step)}
               >
                 A−
               </button>
               <button
                 type="button"
                 aria-label="Aumentar texto"
-                disabled={fontScale >= MAX_FONT_SCALE}
-                onClick={() => choose("fontScale", fontScale + FONT_SCALE_STEP)}
+                disabled={fontScale >= FONT_SCALE.max}
+                onClick={() => choose("fontScale", fontScale + FONT_SCALE.step)}
               >
                 A+
               </button>

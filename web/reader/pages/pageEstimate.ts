@@ -1,6 +1,7 @@
 // Page-count arithmetic: pages of the displayed sections as measured, of the others from the
 // length of their text at a rate that blends a rule of thumb with the rate measured so far.
-import type { FontFamily, ReaderPreferences, ReadingLayout } from "../../shared/preferences";
+import type { ReaderPreferences, ReadingLayout } from "../../shared/preferences";
+import { BOOK_FONTS } from "../book/bookFonts";
 import type { PaginationInfo } from "../readerTypes";
 import type { SectionWeight } from "./sectionWeights";
 
@@ -14,14 +15,6 @@ export const MAX_CHARACTERS_PER_PAGE = 6_000;
 export const MIN_MEASURED_SECTION_CHARACTERS = 3_000;
 const MAX_MEASURED_WEIGHT = 0.72;
 const PAGES_FOR_FULL_WEIGHT = 12;
-
-export const FONT_DENSITY_FACTORS: Readonly<Record<FontFamily, number>> = {
-  literary: 1,
-  classic: 0.98,
-  modern: 1.05,
-  clean: 1.08,
-  accessible: 0.88,
-};
 
 export interface ParsedRelocateDetail {
   index: number;
@@ -62,7 +55,7 @@ export function estimateCharactersPerPage(preferences: ReaderPreferences, render
   const area = Math.max(1, width * height);
   const areaFactor = clamp(area / REFERENCE_VIEWPORT_AREA, MIN_AREA_FACTOR, MAX_AREA_FACTOR);
   const sizeDivisor = (preferences.fontScale / 100) ** TEXT_SIZE_EXPONENT;
-  const rate = (BASE_CHARACTERS_PER_PAGE * areaFactor * FONT_DENSITY_FACTORS[preferences.fontFamily]) / sizeDivisor;
+  const rate = (BASE_CHARACTERS_PER_PAGE * areaFactor * BOOK_FONTS[preferences.fontFamily].density) / sizeDivisor;
   return clamp(rate, MIN_CHARACTERS_PER_PAGE, MAX_CHARACTERS_PER_PAGE);
 }
 
