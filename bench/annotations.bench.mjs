@@ -10,6 +10,7 @@ import path from "node:path";
 import Database from "better-sqlite3";
 import { startApp, By, until } from "../tests/e2e/harness.mjs";
 import { SAMPLE_BOOKS as FIXTURES } from "../tests/fixtures/sample-books.mjs";
+import { insertRecord } from "../tests/fixtures/stored-records.mjs";
 
 const BOOK = "moby-dick.epub";
 const TITLE = "Moby-Dick";
@@ -59,13 +60,6 @@ const visibleWordCfis = (app, count) =>
 
 function seed(db, bookId, visible) {
   const time = (n) => new Date(Date.UTC(2026, 0, 1) + n * 1000).toISOString();
-  const addHighlight = db.prepare(
-    `INSERT INTO annotations (id, book_id, cfi, section_index, selected_text, color, note, created_at, updated_at)
-     VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)`,
-  );
-  const addBookmark = db.prepare(
-    "INSERT INTO bookmarks (id, book_id, cfi, progress, label, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
-  );
   const colors = ["yellow", "green", "blue", "pink"];
   db.transaction(() => {
     for (let n = 0; n < HIGHLIGHTS; n += 1) {
@@ -75,10 +69,12 @@ function seed(db, bookId, visible) {
       if (!onScreen && section === visible.index) section = (section + 1) % visible.sections;
       const cfi = onScreen ? visible.cfis[n] : `epubcfi(/6/${2 * section + 2}!/4/2/${2 * n + 2},/1:0,/1:6)`;
       const note = n % 3 === 0 ? `Comentário ${n}` : null;
-      addHighlight.run(crypto.randomUUID(), bookId, cfi, section, `trecho ${n}`, colors[n % 4], note, time(n), time(n));
+      const times = { createdAt: time(n), updatedAt: time(n) };
+      insertRecord(db, "annotations", { id: crypto.randomUUID(), bookId, cfi, sectionIndex: section, selectedText: `trecho ${n}`, color: colors[n % 4], note, ...times });
     }
     for (let n = 0; n < BOOKMARKS; n += 1) {
-      addBookmark.run(crypto.randomUUID(), bookId, `epubcfi(/6/${2 * (n % visible.sections) + 2}!/4/2/${n})`, n / BOOKMARKS, `Marcador ${n}`, time(n), time(n));
+      const cfi = `epubcfi(/6/${2 * (n % visible.sections) + 2}!/4/2/${n})`;
+      insertRecord(db, "bookmarks", { id: crypto.randomUUID(), bookId, cfi, progress: n / BOOKMARKS, label: `Marcador ${n}`, createdAt: time(n), updatedAt: time(n) });
     }
   })();
 }

@@ -11,6 +11,7 @@ import Database from "better-sqlite3";
 import { Key, Origin } from "selenium-webdriver";
 import { startApp, By, until, copyFixture, tempFolder, waitForScreen as waitForScreenWithin } from "./harness.mjs";
 import { readerReady, waitForMove, waitForStill, where } from "./reader-window.mjs";
+import { insertRecord } from "../fixtures/stored-records.mjs";
 
 const BOOK = "childrens-literature.epub";
 const TITLE = "Children's Literature";
@@ -19,14 +20,20 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const copyBook = (dir) => copyFixture(dir, BOOK);
 
-function query(app, sql, ...values) {
+function withDatabase(app, use) {
   const db = new Database(path.join(app.dataDir, "reader.db"), { fileMustExist: true });
   try {
-    const statement = db.prepare(sql);
-    return statement.reader ? statement.all(...values) : statement.run(...values);
+    return use(db);
   } finally {
     db.close();
   }
+}
+
+function query(app, sql, ...values) {
+  return withDatabase(app, (db) => {
+    const statement = db.prepare(sql);
+    return statement.reader ? statement.all(...values) : statement.run(...values);
+  });
 }
 
 const waitForScreen = (app, screen) => waitForScreenWithin(app, screen, 30000);
@@ -337,12 +344,15 @@ test("a highlight with a note and a bookmark, kept across restarts, listed, jump
 
   // a highlight whose passage no longer resolves is listed; its jump says so
   const bookId = query(app, "SELECT id FROM books")[0].id;
-  query(
-    app,
-    `INSERT INTO annotations (id, book_id, cfi, section_index, selected_text, color, note, created_at, updated_at)
-     VALUES ('11111111-2222-4333-8444-555555555555', ?, 'epubcfi(/6/9998!/4/2,/1:0,/1:5)', 40, 'perdido', 'pink', NULL,
-             '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z')`,
-    bookId,
+  withDatabase(app, (db) =>
+    insertRecord(db, "annotations", {
+      id: "11111111-2222-4333-8444-555555555555",
+      bookId,
+      cfi: "epubcfi(/6/9998!/4/2,/1:0,/1:5)",
+      sectionIndex: 40,
+      selectedText: "perdido",
+      color: "pink",
+    }),
   );
   await click(app, "Biblioteca");
   await waitForScreen(app, "library");

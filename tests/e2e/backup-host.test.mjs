@@ -7,6 +7,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { FIXTURES as fixtures, startApp } from "./harness.mjs";
+import { PREFERENCES, sampleRecord } from "../fixtures/stored-records.mjs";
 
 const BOOKS = [
   { id: "3f2b8c1e-7a4d-4e9b-b1c2-5d6e7f8a9b0c", file: "childrens-literature.epub", cover: "png" },
@@ -30,29 +31,25 @@ function filesBelow(folder) {
   return files;
 }
 
-// The manifest as the page sends it: compact, keys in the page's order.
+// The manifest as the page sends it: compact, keys in the page's order (the sample records').
 function manifestFor(dataDir) {
   const books = BOOKS.map(({ id, file, cover }) => {
     const bytes = fs.readFileSync(path.join(dataDir, "library", `${id}.epub`));
-    return {
+    return sampleRecord("books", {
       id,
       fileName: file,
       storedPath: `library/${id}.epub`,
       fileHash: sha256(bytes),
       fileSize: bytes.length,
       title: file,
-      author: null,
       coverPath: `library/covers/${id}.${cover}`,
-      isFavorite: false,
-      addedAt: "2025-03-09T10:00:00.000Z",
-      lastOpenedAt: null,
-    };
+    });
   });
   return JSON.stringify({
     format: "lumenpage-backup",
     version: 1,
     createdAt: "2025-03-09T10:00:00.000Z",
-    preferences: { appTheme: "light", layout: "paginated", fontFamily: "literary", fontScale: 100, pageTheme: "ivory" },
+    preferences: PREFERENCES.defaults,
     data: { books, readingPositions: [], annotations: [], bookmarks: [], settings: [] },
   });
 }

@@ -8,9 +8,9 @@ import Database from "better-sqlite3";
 import { Key } from "selenium-webdriver";
 import { startApp, By, until, copyFixtures, libraryFiles, tempFolder, waitForScreen } from "./harness.mjs";
 import { waitForMove } from "./reader-window.mjs";
-import { tableRows as rowsOf } from "../fixtures/stored-records.mjs";
+import { PREFERENCES, tableRows as rowsOf } from "../fixtures/stored-records.mjs";
 
-const PREFERENCES_KEY = "lumenpage.reader-preferences.v1";
+const PREFERENCES_KEY = PREFERENCES.storageKey;
 
 const themeOf = (app) => app.driver.executeScript("return document.querySelector('.app-shell')?.dataset.theme ?? null");
 const storedPreferences = (app) =>

@@ -12,6 +12,7 @@ import { coverBook, scriptedBook } from "../fixtures/make-scripted-book.mjs";
 import { buildProbePage, pagePolicy, probe, serve, startEngine, waitFor } from "./reader-engine-support.mjs";
 import { readerReady } from "./reader-window.mjs";
 import { SAMPLE_BOOKS as FIXTURES } from "../fixtures/sample-books.mjs";
+import { PREFERENCES } from "../fixtures/stored-records.mjs";
 
 const MAX_COVER_BYTES = 10_485_760;
 const SEARCH_WORD = "vent"; // present in every fixture book
@@ -21,14 +22,7 @@ const THEMES = {
   sepia: { background: "rgb(243, 231, 206)", color: "rgb(68, 56, 42)" },
   dark: { background: "rgb(36, 35, 33)", color: "rgb(232, 227, 218)" },
 };
-const preferences = (changes = {}) => ({
-  appTheme: "light",
-  layout: "paginated",
-  fontFamily: "literary",
-  fontScale: 100,
-  pageTheme: "ivory",
-  ...changes,
-});
+const preferences = (changes = {}) => ({ ...PREFERENCES.defaults, ...changes });
 
 const fixtureNames = (await readdir(FIXTURES)).filter((name) => name.endsWith(".epub")).sort();
 let work;

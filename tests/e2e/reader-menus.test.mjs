@@ -12,8 +12,9 @@ import { unreadableSectionBook, UNREADABLE_SECTION_TITLE, rtlBookWithoutToc, RTL
 import { startApp, By, until, drawnInSoftware } from "./harness.mjs";
 import { click, typeInto, waitForMove, waitForReader, waitForScreen, waitForStill, waitForText, where } from "./reader-window.mjs";
 import { SAMPLE_BOOKS as FIXTURES } from "../fixtures/sample-books.mjs";
+import { PREFERENCES } from "../fixtures/stored-records.mjs";
 
-const PREFERENCES_KEY = "lumenpage.reader-preferences.v1";
+const PREFERENCES_KEY = PREFERENCES.storageKey;
 const SOFTWARE = drawnInSoftware();
 
 let pickedDir;
@@ -249,7 +250,7 @@ describe("the header menus on moby-dick.epub", () => {
     await app.restart();
     await app.waitForPage();
     const stored = JSON.parse(await js(app, "return localStorage.getItem(arguments[0])", PREFERENCES_KEY));
-    assert.deepEqual(stored, { appTheme: "light", layout: "scrolled", fontFamily: "clean", fontScale: 140, pageTheme: "sepia" });
+    assert.deepEqual(stored, { ...PREFERENCES.defaults, layout: "scrolled", fontFamily: "clean", fontScale: 140, pageTheme: "sepia" });
     await click(app, "Abrir Moby-Dick");
     await waitForScreen(app, "reader");
     await waitForMove(app);

@@ -14,6 +14,7 @@ import { scriptedBook } from "../fixtures/make-scripted-book.mjs";
 import { startApp, HOST_MARKS } from "./harness.mjs";
 import { backToLibrary, click, waitForMove, waitForReader, waitForScreen } from "./reader-window.mjs";
 import { SAMPLE_BOOKS as FIXTURES } from "../fixtures/sample-books.mjs";
+import { PREFERENCES } from "../fixtures/stored-records.mjs";
 
 const TITLES = {
   "accessible_epub_3.epub": "Accessible EPUB 3",
@@ -28,7 +29,7 @@ const THEME_COLORS = {
   sepia: ["rgb(243, 231, 206)", "rgb(68, 56, 42)"],
   dark: ["rgb(36, 35, 33)", "rgb(232, 227, 218)"],
 };
-const PREFERENCES_KEY = "lumenpage.reader-preferences.v1";
+const PREFERENCES_KEY = PREFERENCES.storageKey;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const fixtures = fs.readdirSync(FIXTURES).filter((name) => name.endsWith(".epub")).sort();
@@ -84,7 +85,7 @@ async function setPreferences(app, preferences) {
   await app.driver.executeScript(
     "localStorage.setItem(arguments[0], JSON.stringify(arguments[1]));",
     PREFERENCES_KEY,
-    { appTheme: "light", layout: "paginated", fontFamily: "literary", fontScale: 100, pageTheme: "ivory", ...preferences },
+    { ...PREFERENCES.defaults, ...preferences },
   );
   await app.restart();
   await app.waitForPage();

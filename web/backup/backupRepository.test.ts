@@ -8,6 +8,14 @@ import { createRestoreJournal, tableRows } from "../test-support/testHost";
 import { insertRecord } from "../../tests/fixtures/stored-records.mjs";
 import { BOOK_ID, HASH, OTHER_BOOK_ID, OTHER_HASH } from "../test-support/manifestFixtures";
 import type { BackupData } from "./manifestTypes";
+import {
+  ANNOTATION_RECORD,
+  BOOK_RECORD,
+  BOOKMARK_RECORD,
+  READING_POSITION_RECORD,
+  SETTING_RECORD,
+  sampleOf,
+} from "../shared/storedRecords";
 import { serializeBackupManifest } from "./serializeManifest";
 import { validateBackupManifest } from "./validateBackupManifest";
 
@@ -170,6 +178,22 @@ describe("parseExportedLocator", () => {
 });
 
 describe("BackupRepository.replaceData", () => {
+  it("writes and exports the description's sample library unchanged, a library a backup accepts", async () => {
+    const samples: BackupData = {
+      books: [sampleOf(BOOK_RECORD)],
+      readingPositions: [sampleOf(READING_POSITION_RECORD)],
+      annotations: [sampleOf(ANNOTATION_RECORD)],
+      bookmarks: [sampleOf(BOOKMARK_RECORD)],
+      settings: [sampleOf(SETTING_RECORD)],
+    };
+    const repository = new BackupRepository();
+    await repository.replaceData(samples);
+    const exported = await repository.exportData();
+    expect(exported).toEqual(samples);
+    const manifest = { format: "lumenpage-backup", version: 1, createdAt: T1, preferences: {}, data: exported };
+    expect(validateBackupManifest(manifest).data).toEqual(samples);
+  });
+
   it("restores identical rows from its own export", async () => {
     seed();
     const before = allRows();

@@ -9,10 +9,10 @@ import path from "node:path";
 import Database from "better-sqlite3";
 import { By, until } from "../harness.mjs";
 import { SAMPLE_BOOKS as FIXTURES } from "../../fixtures/sample-books.mjs";
-import { BACKED_UP_TABLES, tableRows as rowsOf } from "../../fixtures/stored-records.mjs";
+import { BACKED_UP_TABLES, PREFERENCES, insertRecord, tableRows as rowsOf } from "../../fixtures/stored-records.mjs";
 export { FIXTURES };
 
-export const PREFERENCES_KEY = "lumenpage.reader-preferences.v1";
+const PREFERENCES_KEY = PREFERENCES.storageKey;
 // The file-system calls at which a host thread is cut off.
 export const FILE_SYSCALLS = [
   "write", "pwrite64", "fsync", "fdatasync", "rename", "renameat", "renameat2",
@@ -20,7 +20,6 @@ export const FILE_SYSCALLS = [
 ];
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-const TIME = "2025-03-01T10:00:00.000Z";
 const png = (text) => Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), Buffer.from(text)]);
 
 function fileSha256(file) {
@@ -50,27 +49,28 @@ export function writeLibrary(dataDir, books, settingValue) {
         const source = book.file ?? path.join(FIXTURES, book.fixture);
         const target = path.join(library, `${book.id}.epub`);
         fs.copyFileSync(source, target);
-        const bytes = { length: fs.statSync(target).size };
         fs.writeFileSync(path.join(library, "covers", `${book.id}.png`), png(`cover of ${book.id}`));
-        db.prepare(
-          `INSERT INTO books (id, file_name, stored_path, file_hash, file_size, title, author, cover_path, is_favorite, added_at, last_opened_at)
-           VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
-        ).run(book.id, path.basename(source), `library/${book.id}.epub`, fileSha256(target), bytes.length, book.title, "Autora",
-          `library/covers/${book.id}.png`, index % 2, TIME, TIME);
+        const bookId = book.id;
+        insertRecord(db, "books", {
+          id: bookId,
+          fileName: path.basename(source),
+          storedPath: `library/${bookId}.epub`,
+          fileHash: fileSha256(target),
+          fileSize: fs.statSync(target).size,
+          title: book.title,
+          author: "Autora",
+          coverPath: `library/covers/${bookId}.png`,
+          isFavorite: index % 2 === 1,
+        });
         const cfi = `epubcfi(/6/${4 + 2 * index}!/4/2/1:0)`;
-        db.prepare("INSERT INTO reading_positions (book_id, locator_json, progress, updated_at) VALUES (?, ?, ?, ?)").run(
-          book.id, JSON.stringify({ version: 1, type: "epub-cfi", value: cfi, progress: 0.25 }), 0.25, TIME);
+        insertRecord(db, "readingPositions", { bookId, locator: { version: 1, type: "epub-cfi", value: cfi, progress: 0.25 }, progress: 0.25 });
         for (const [n, color] of ["yellow", "blue"].entries()) {
-          db.prepare(
-            `INSERT INTO annotations (id, book_id, cfi, section_index, selected_text, color, note, created_at, updated_at)
-             VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)`,
-          ).run(`${n + 1}${book.id.slice(1)}`, book.id, `epubcfi(/6/4!/4/2,/1:${n},/1:${n + 5})`, 1, `trecho ${n}`, color,
-            n ? "nota" : null, TIME, TIME);
+          const id = `${n + 1}${bookId.slice(1)}`;
+          insertRecord(db, "annotations", { id, bookId, cfi: `epubcfi(/6/4!/4/2,/1:${n},/1:${n + 5})`, selectedText: `trecho ${n}`, color, note: n ? "nota" : null });
         }
-        db.prepare("INSERT INTO bookmarks (id, book_id, cfi, progress, label, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)")
-          .run(`3${book.id.slice(1)}`, book.id, cfi, 0.25, `Marcador de ${book.title}`, TIME, TIME);
+        insertRecord(db, "bookmarks", { id: `3${bookId.slice(1)}`, bookId, cfi, label: `Marcador de ${book.title}` });
       }
-      db.prepare("INSERT INTO settings (key, value_json, updated_at) VALUES (?, ?, ?)").run("sweep", JSON.stringify(settingValue), TIME);
+      insertRecord(db, "settings", { key: "sweep", valueJson: JSON.stringify(settingValue) });
     })();
     db.pragma("wal_checkpoint(TRUNCATE)");
   } finally {

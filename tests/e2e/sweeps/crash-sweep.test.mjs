@@ -10,6 +10,7 @@ import os from "node:os";
 import path from "node:path";
 import { startApp, By } from "../harness.mjs";
 import { waitForReader, waitForShellIdle } from "../reader-window.mjs";
+import { PREFERENCES } from "../../fixtures/stored-records.mjs";
 import {
   FILE_SYSCALLS, FIXTURES, attachStrace, copyData, countSyscalls, dataMenu, libraryState, requestHeld, requestsSeen,
   setPreferences, sleep, storedPreferences, threadId, waitForCards, waitForExit, waitForNotice, watchRequests, writeLibrary,
@@ -32,8 +33,9 @@ const LIMIT = Number(process.env.LUMENPAGE_SWEEP_LIMIT ?? Infinity);
 // To reproduce one point: only the points whose label contains this text.
 const ONLY = process.env.LUMENPAGE_SWEEP_ONLY ?? "";
 const chosen = (points) => points.slice(0, LIMIT).filter((point) => point.label.includes(ONLY));
-const OLD_PREFERENCES = { appTheme: "light", layout: "paginated", fontFamily: "literary", fontScale: 100, pageTheme: "ivory" };
-const NEW_PREFERENCES = { appTheme: "dark", layout: "scrolled", fontFamily: "accessible", fontScale: 130, pageTheme: "sepia" };
+// The defaults, and the description's sample, which differs from them in every key.
+const OLD_PREFERENCES = PREFERENCES.defaults;
+const NEW_PREFERENCES = PREFERENCES.sample;
 
 /** Which of the two states the library is in after a restart, or a failure that says how it differs. */
 async function classify(app, before, after, what, normalize, dialogAnswers) {
