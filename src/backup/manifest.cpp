@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bitset>
-#include <initializer_list>
 #include <limits>
 #include <set>
 
@@ -26,43 +25,6 @@ constexpr const char* kBadBookHash = "O backup contém um hash de livro inválid
 constexpr const char* kBadCover = "O backup contém uma capa inválida.";
 constexpr const char* kBadCoverPath = "O backup contém um caminho de capa inválido.";
 
-// Reads one record in either form. `read_field(i)` reads the value of field i; fields from
-// `first_optional` on may be missing from the object form.
-template <typename ReadField>
-bool read_record(JsonCursor& json, std::initializer_list<std::string_view> keys,
-                 std::size_t first_optional, ReadField read_field) {
-  const std::size_t count = keys.size();
-  if (json.consume('[')) {
-    for (std::size_t i = 0; i < count; ++i) {
-      if (i > 0 && !json.consume(',')) return false;
-      if (!read_field(i)) return false;
-    }
-    return json.consume(']');
-  }
-  if (!json.consume('{')) return false;
-  std::bitset<8> seen;
-  if (!json.consume('}')) {
-    std::string key;
-    do {
-      if (!json.read_string(key) || !json.consume(':')) return false;
-      const auto* match = std::find(keys.begin(), keys.end(), key);
-      if (match == keys.end()) {
-        if (!json.skip_value()) return false;
-        continue;
-      }
-      const auto index = static_cast<std::size_t>(match - keys.begin());
-      if (seen[index]) return false;
-      seen[index] = true;
-      if (!read_field(index)) return false;
-    } while (json.consume(','));
-    if (!json.consume('}')) return false;
-  }
-  for (std::size_t i = 0; i < first_optional; ++i) {
-    if (!seen[i]) return false;
-  }
-  return true;
-}
-
 bool read_text(JsonCursor& json, std::string& out) { return json.read_string(out); }
 
 template <typename Unsigned>
@@ -83,51 +45,99 @@ bool read_optional_text(JsonCursor& json, std::optional<std::string>& out) {
   return json.read_string(*out);
 }
 
-bool read_book(JsonCursor& json, BackupBookSummary& book) {
-  return read_record(json, {"id", "storedPath", "fileHash", "fileSize", "coverPath"}, 4,
-                     [&](std::size_t field) {
-                       switch (field) {
-                         case 0:
-                           return read_text(json, book.id);
-                         case 1:
-                           return read_text(json, book.stored_path);
-                         case 2:
-                           return read_text(json, book.file_hash);
-                         case 3:
-                           return read_number(json, book.file_size);
-                         default:
-                           return read_optional_text(json, book.cover_path);
-                       }
-                     });
+// One field that the host reads of a record: its key, whether the object form may leave it out,
+// and how its value is read. A record's table of fields, in order, is the whole of what the host
+// knows of that record; the array form holds exactly these fields in this order.
+template <typename Record>
+struct Field {
+  std::string_view key;
+  bool optional;
+  bool (*read)(JsonCursor&, Record&);
+};
+
+constexpr std::size_t kMostFields = 8;
+
+// Reads one record in either form: an object with each field's key at most once (other keys
+// skipped), or an array of the fields in order.
+template <typename Record, std::size_t Count>
+bool read_record(JsonCursor& json, const std::array<Field<Record>, Count>& fields, Record& record) {
+  static_assert(Count <= kMostFields);
+  if (json.consume('[')) {
+    for (std::size_t i = 0; i < Count; ++i) {
+      if (i > 0 && !json.consume(',')) return false;
+      if (!fields[i].read(json, record)) return false;
+    }
+    return json.consume(']');
+  }
+  if (!json.consume('{')) return false;
+  std::bitset<kMostFields> seen;
+  if (!json.consume('}')) {
+    std::string key;
+    do {
+      if (!json.read_string(key) || !json.consume(':')) return false;
+      const auto match = std::find_if(fields.begin(), fields.end(),
+                                      [&](const Field<Record>& field) { return field.key == key; });
+      if (match == fields.end()) {
+        if (!json.skip_value()) return false;
+        continue;
+      }
+      const auto index = static_cast<std::size_t>(match - fields.begin());
+      if (seen[index]) return false;
+      seen[index] = true;
+      if (!match->read(json, record)) return false;
+    } while (json.consume(','));
+    if (!json.consume('}')) return false;
+  }
+  for (std::size_t i = 0; i < Count; ++i) {
+    if (!seen[i] && !fields[i].optional) return false;
+  }
+  return true;
 }
 
-bool read_books(JsonCursor& json, std::vector<BackupBookSummary>& books) {
+// The page's book record carries more fields; these are the ones that name the library's files.
+constexpr std::array<Field<BackupBookSummary>, 5> kBookFields{{
+    {"id", false,
+     [](JsonCursor& json, BackupBookSummary& book) { return read_text(json, book.id); }},
+    {"storedPath", false,
+     [](JsonCursor& json, BackupBookSummary& book) { return read_text(json, book.stored_path); }},
+    {"fileHash", false,
+     [](JsonCursor& json, BackupBookSummary& book) { return read_text(json, book.file_hash); }},
+    {"fileSize", false,
+     [](JsonCursor& json, BackupBookSummary& book) { return read_number(json, book.file_size); }},
+    {"coverPath", true,
+     [](JsonCursor& json, BackupBookSummary& book) {
+       return read_optional_text(json, book.cover_path);
+     }},
+}};
+
+bool read_books(JsonCursor& json, BackupDataSummary& data) {
+  std::vector<BackupBookSummary>& books = data.books;
   books.clear();
   if (!json.consume('[')) return false;
   if (json.consume(']')) return true;
   do {
     books.emplace_back();
-    if (!read_book(json, books.back())) return false;
+    if (!read_record(json, kBookFields, books.back())) return false;
   } while (json.consume(','));
   return json.consume(']');
 }
 
-bool read_data(JsonCursor& json, BackupDataSummary& data) {
-  return read_record(json, {"books"}, 1, [&](std::size_t) { return read_books(json, data.books); });
-}
+constexpr std::array<Field<BackupDataSummary>, 1> kDataFields{{{"books", false, read_books}}};
 
-bool read_manifest(JsonCursor& json, BackupManifestSummary& manifest) {
-  return read_record(json, {"format", "version", "data"}, 3, [&](std::size_t field) {
-    switch (field) {
-      case 0:
-        return read_text(json, manifest.format);
-      case 1:
-        return read_number(json, manifest.version);
-      default:
-        return read_data(json, manifest.data);
-    }
-  });
-}
+constexpr std::array<Field<BackupManifestSummary>, 3> kManifestFields{{
+    {"format", false,
+     [](JsonCursor& json, BackupManifestSummary& manifest) {
+       return read_text(json, manifest.format);
+     }},
+    {"version", false,
+     [](JsonCursor& json, BackupManifestSummary& manifest) {
+       return read_number(json, manifest.version);
+     }},
+    {"data", false,
+     [](JsonCursor& json, BackupManifestSummary& manifest) {
+       return read_record(json, kDataFields, manifest.data);
+     }},
+}};
 
 std::string with_forward_slashes(std::string_view path) {
   std::string result(path);
@@ -185,7 +195,7 @@ Result<BackupManifestSummary> parse_manifest_json(std::string_view text) {
   // Nothing of the manifest is copied as a tree, so any depth of unknown values is skipped.
   JsonCursor json(text, std::numeric_limits<std::size_t>::max());
   BackupManifestSummary manifest;
-  if (!read_manifest(json, manifest)) {
+  if (!read_record(json, kManifestFields, manifest)) {
     return Error{"invalid manifest JSON near byte " + std::to_string(json.position())};
   }
   json.skip_white_space();
