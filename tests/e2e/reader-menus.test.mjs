@@ -246,7 +246,7 @@ describe("the header menus on moby-dick.epub", () => {
     await click(app, "Usar tema claro");
   });
 
-  it("keeps the four reading choices across a restart", async () => {
+  it("keeps the reading choices across a restart", async () => {
     await app.restart();
     await app.waitForPage();
     const stored = JSON.parse(await js(app, "return localStorage.getItem(arguments[0])", PREFERENCES_KEY));

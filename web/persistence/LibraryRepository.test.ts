@@ -6,6 +6,7 @@ import { LibraryRepository } from "./LibraryRepository";
 import { AnnotationRepository } from "./AnnotationRepository";
 import { BookmarkRepository } from "./BookmarkRepository";
 import type { ReadingLocator } from "../shared/types";
+import { insertRecord } from "../../tests/fixtures/stored-records.mjs";
 
 let bridge: SqlTestBridge;
 let repository: LibraryRepository;
@@ -19,10 +20,9 @@ afterEach(() => bridge.close());
 
 const locator = (value: string, progress: number): ReadingLocator => ({ version: 1, type: "epub-cfi", value, progress });
 
+/** A position whose stored locator is this text, whatever it holds. */
 function storeLocatorText(bookId: string, text: string, progress = 0.5): void {
-  bridge.db
-    .prepare("INSERT INTO reading_positions (book_id, locator_json, progress, updated_at) VALUES (?, ?, ?, ?)")
-    .run(bookId, text, progress, "2026-01-05T00:00:00.000Z");
+  insertRecord(bridge.db, "readingPositions", { bookId, locator: text, progress });
 }
 
 describe("LibraryRepository listing", () => {

@@ -30,7 +30,7 @@ describe("test bridge schema", () => {
     ).toEqual(released);
   });
 
-  it("creates the five tables and four indexes with foreign keys on", () => {
+  it("creates the schema's tables and indexes, with foreign keys on", () => {
     const bridge = createSqlTestBridge();
     const names = bridge.db
       .prepare("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY type, name")

@@ -25,7 +25,7 @@ export interface SentCommand {
 export interface SqlTestBridgeOptions {
   /** Database file; default ":memory:". */
   filename?: string;
-  /** Apply migrations up to this version only; default all four. */
+  /** Apply migrations up to this version only; default every one. */
   migrateTo?: number;
 }
 

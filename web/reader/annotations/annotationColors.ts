@@ -1,4 +1,4 @@
-// The four highlight colours as the interface names them. The list itself is the shared
+// The highlight colours as the interface names them. The list itself is the shared
 // ANNOTATION_COLORS, which the repository, the backup checks and the database agree on.
 import type { AnnotationColor } from "../../shared/types";
 import { RECORD_TEXT_LIMITS } from "../../shared/recordLimits";

@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { AnnotationRepository, LibraryRepository } from "../../persistence";
+import { AnnotationRepository, LibraryRepository, selectAll } from "../../persistence";
+import { ANNOTATION_RECORD } from "../../shared/storedRecords";
 import { ANNOTATION_COLORS, type Annotation } from "../../shared/types";
 import { sampleBook } from "../../test-support/records";
 import { createSqlTestBridge, type SqlTestBridge } from "../../test-support/sqlTestBridge";
@@ -24,12 +25,7 @@ const selection = (text: string, cfi = "epubcfi(/6/4!/4/2,/1:0,/1:5)"): TextSele
 
 /** The row as the database holds it, in the record's keys. */
 function storedRows(): Annotation[] {
-  return bridge.db
-    .prepare(
-      `SELECT id, book_id AS bookId, cfi, section_index AS sectionIndex, selected_text AS selectedText,
-              color, note, created_at AS createdAt, updated_at AS updatedAt FROM annotations ORDER BY created_at`,
-    )
-    .all() as Annotation[];
+  return bridge.db.prepare(`${selectAll(ANNOTATION_RECORD)} ORDER BY created_at`).all() as Annotation[];
 }
 
 beforeEach(async () => {
@@ -46,7 +42,7 @@ afterEach(() => {
 });
 
 describe("AnnotationService inside the desktop host", () => {
-  it("creates a yellow highlight without a note and stores all nine fields", async () => {
+  it("creates a yellow highlight without a note and stores every field", async () => {
     const created = await service.create(book.id, selection("Era uma vez"));
     expect(created).toMatchObject({
       bookId: book.id,

@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { BookmarkRepository, LibraryRepository } from "../../persistence";
+import { BookmarkRepository, LibraryRepository, selectAll } from "../../persistence";
+import { BOOKMARK_RECORD } from "../../shared/storedRecords";
 import type { Bookmark, ReadingLocator } from "../../shared/types";
 import { sampleBook } from "../../test-support/records";
 import { createSqlTestBridge, type SqlTestBridge } from "../../test-support/sqlTestBridge";
@@ -20,12 +21,7 @@ const at = (value: string, progress = 0.5): ReadingLocator => ({ version: 1, typ
 const CFI = "epubcfi(/6/8!/4/2/1:0)";
 
 function storedRows(): Bookmark[] {
-  return bridge.db
-    .prepare(
-      `SELECT id, book_id AS bookId, cfi, progress, label, created_at AS createdAt, updated_at AS updatedAt
-       FROM bookmarks ORDER BY progress`,
-    )
-    .all() as Bookmark[];
+  return bridge.db.prepare(`${selectAll(BOOKMARK_RECORD)} ORDER BY progress`).all() as Bookmark[];
 }
 
 beforeEach(async () => {
