@@ -7,6 +7,7 @@ import path from "node:path";
 import Database from "better-sqlite3";
 import { build } from "vite";
 import { repoRoot, startApp } from "./harness.mjs";
+import { sampleRecord } from "../fixtures/stored-records.mjs";
 
 const GLOBAL_NAME = "LumenPersistence";
 
@@ -41,19 +42,14 @@ function runInPage(app, bundle, body, ...args) {
   );
 }
 
-const book = {
+const book = sampleRecord("books", {
   id: "3f2b8c1e-9a4d-4e6f-8b1a-2c3d4e5f6a7b",
   fileName: "Dom Casmurro.epub",
   storedPath: "library/3f2b8c1e-9a4d-4e6f-8b1a-2c3d4e5f6a7b.epub",
   fileHash: "a".repeat(64),
   fileSize: 4096,
   title: "Dom Casmurro",
-  author: null,
-  coverPath: null,
-  isFavorite: false,
-  addedAt: "2026-01-01T10:00:00.000Z",
-  lastOpenedAt: null,
-};
+});
 const first = { version: 1, type: "epub-cfi", value: "epubcfi(/6/4!/4/2/1:0)", progress: 0.25 };
 const second = { version: 1, type: "epub-cfi", value: "epubcfi(/6/12!/4/2/1:0)", progress: 0.5 };
 
