@@ -194,10 +194,17 @@ TEST_F(SchemaMigrationsTest, DeletingABookCascadesToItsRows) {
   run(*db, kInsertBook, json::array({"b1", "h1"}));
   run(*db, kInsertBook, json::array({"b2", "h2"}));
   for (const char* id : {"b1", "b2"}) {
-    run(*db, "INSERT INTO reading_positions VALUES ($1, '{}', 0.5, 't')", json::array({id}));
-    run(*db, "INSERT INTO annotations VALUES ($1 || 'a', $1, 'c', 0, 'x', 'pink', NULL, 't', 't')",
+    run(*db,
+        "INSERT INTO reading_positions (book_id, locator_json, progress, updated_at) "
+        "VALUES ($1, '{}', 0.5, 't')",
         json::array({id}));
-    run(*db, "INSERT INTO bookmarks VALUES ($1 || 'm', $1, 'c', 0.1, 'l', 't', 't')",
+    run(*db,
+        "INSERT INTO annotations (id, book_id, cfi, section_index, selected_text, color, "
+        "created_at, updated_at) VALUES ($1 || 'a', $1, 'c', 0, 'x', 'pink', 't', 't')",
+        json::array({id}));
+    run(*db,
+        "INSERT INTO bookmarks (id, book_id, cfi, progress, label, created_at, updated_at) "
+        "VALUES ($1 || 'm', $1, 'c', 0.1, 'l', 't', 't')",
         json::array({id}));
   }
   run(*db, "DELETE FROM books WHERE id = 'b1'");
@@ -207,7 +214,9 @@ TEST_F(SchemaMigrationsTest, DeletingABookCascadesToItsRows) {
         << table;
   }
   auto orphan = db->execute(
-      "INSERT INTO bookmarks VALUES ('x', 'missing', 'c', 0.1, 'l', 't', 't')", json::array());
+      "INSERT INTO bookmarks (id, book_id, cfi, progress, label, created_at, updated_at) "
+      "VALUES ('x', 'missing', 'c', 0.1, 'l', 't', 't')",
+      json::array());
   ASSERT_FALSE(orphan.ok());
   EXPECT_EQ(orphan.error(),
             "error returned from database: (code: 787) FOREIGN KEY constraint failed");
