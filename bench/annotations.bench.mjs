@@ -70,11 +70,13 @@ function seed(db, bookId, visible) {
       const cfi = onScreen ? visible.cfis[n] : `epubcfi(/6/${2 * section + 2}!/4/2/${2 * n + 2},/1:0,/1:6)`;
       const note = n % 3 === 0 ? `Comentário ${n}` : null;
       const times = { createdAt: time(n), updatedAt: time(n) };
-      insertRecord(db, "annotations", { id: crypto.randomUUID(), bookId, cfi, sectionIndex: section, selectedText: `trecho ${n}`, color: colors[n % 4], note, ...times });
+      const color = colors[n % colors.length];
+      insertRecord(db, "annotations", { id: crypto.randomUUID(), bookId, cfi, sectionIndex: section, selectedText: `trecho ${n}`, color, note, ...times });
     }
     for (let n = 0; n < BOOKMARKS; n += 1) {
       const cfi = `epubcfi(/6/${2 * (n % visible.sections) + 2}!/4/2/${n})`;
-      insertRecord(db, "bookmarks", { id: crypto.randomUUID(), bookId, cfi, progress: n / BOOKMARKS, label: `Marcador ${n}`, createdAt: time(n), updatedAt: time(n) });
+      const times = { createdAt: time(n), updatedAt: time(n) };
+      insertRecord(db, "bookmarks", { id: crypto.randomUUID(), bookId, cfi, progress: n / BOOKMARKS, label: `Marcador ${n}`, ...times });
     }
   })();
 }

@@ -51,7 +51,13 @@ function seed(db = bridge.db) {
   insertRecord(db, "readingPositions", { bookId: BOOK_ID, locator: JSON.parse(LOCATOR_JSON), progress: 0.25, updatedAt: T2 });
   const annotation = (id: string, values: Record<string, unknown>) => insertRecord(db, "annotations", { id, bookId: BOOK_ID, ...values });
   const times = (time: string) => ({ createdAt: time, updatedAt: time });
-  annotation("11111111-0000-4000-8000-000000000002", { cfi: "epubcfi(/6/8)", sectionIndex: 3, selectedText: "depois", color: "pink", ...times(T1) });
+  annotation("11111111-0000-4000-8000-000000000002", {
+    cfi: "epubcfi(/6/8)",
+    sectionIndex: 3,
+    selectedText: "depois",
+    color: "pink",
+    ...times(T1),
+  });
   annotation("11111111-0000-4000-8000-000000000001", {
     cfi: "epubcfi(/6/4)",
     sectionIndex: 1,

@@ -4,5 +4,6 @@ import { sampleBook } from "./records";
 
 export function makeBook(overrides: Partial<Book> & { id: string }): Book {
   const { id } = overrides;
-  return { ...sampleBook({ id, fileName: `${id}.epub`, title: id, fileHash: id.padEnd(64, "0") }), readingProgress: null, ...overrides };
+  const book = sampleBook({ id, fileName: `${id}.epub`, title: id, fileHash: id.padEnd(64, "0") });
+  return { ...book, readingProgress: null, ...overrides };
 }

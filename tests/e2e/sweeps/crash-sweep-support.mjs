@@ -63,10 +63,18 @@ export function writeLibrary(dataDir, books, settingValue) {
           isFavorite: index % 2 === 1,
         });
         const cfi = `epubcfi(/6/${4 + 2 * index}!/4/2/1:0)`;
-        insertRecord(db, "readingPositions", { bookId, locator: { version: 1, type: "epub-cfi", value: cfi, progress: 0.25 }, progress: 0.25 });
+        const locator = { version: 1, type: "epub-cfi", value: cfi, progress: 0.25 };
+        insertRecord(db, "readingPositions", { bookId, locator, progress: 0.25 });
         for (const [n, color] of ["yellow", "blue"].entries()) {
           const id = `${n + 1}${bookId.slice(1)}`;
-          insertRecord(db, "annotations", { id, bookId, cfi: `epubcfi(/6/4!/4/2,/1:${n},/1:${n + 5})`, selectedText: `trecho ${n}`, color, note: n ? "nota" : null });
+          insertRecord(db, "annotations", {
+            id,
+            bookId,
+            cfi: `epubcfi(/6/4!/4/2,/1:${n},/1:${n + 5})`,
+            selectedText: `trecho ${n}`,
+            color,
+            note: n ? "nota" : null,
+          });
         }
         insertRecord(db, "bookmarks", { id: `3${bookId.slice(1)}`, bookId, cfi, label: `Marcador de ${book.title}` });
       }
