@@ -34,6 +34,7 @@ import { startApp, By, until } from "../tests/e2e/harness.mjs";
 import { pagePolicy, ROOT, serve, startEngine } from "../tests/e2e/reader-engine-support.mjs";
 import { buildReaderPages, FIXTURES, median, memoryGrowth, paddedBook } from "./bench-support.mjs";
 import { inlineModule } from "./page-source.mjs";
+import { insertRecord } from "../tests/fixtures/stored-records.mjs";
 
 const ROUNDS = Number(process.env.ROUNDS ?? 3);
 const WANTED = (process.env.BOOKS ?? "moby,sous,25,150").split(",");
@@ -51,12 +52,15 @@ function addToLibrary(dataDir, index, file) {
   fs.copyFileSync(file, path.join(dataDir, "library", `${id}.epub`));
   const connection = db(dataDir);
   try {
-    connection
-      .prepare(
-        `INSERT INTO books (id, file_name, stored_path, file_hash, file_size, title, added_at)
-         VALUES (?, ?, ?, ?, ?, ?, ?)`,
-      )
-      .run(id, path.basename(file), `library/${id}.epub`, id.replace(/-/g, "").padEnd(64, "0"), fs.statSync(file).size, path.basename(file, ".epub"), new Date().toISOString());
+    insertRecord(connection, "books", {
+      id,
+      fileName: path.basename(file),
+      storedPath: `library/${id}.epub`,
+      fileHash: id.replace(/-/g, "").padEnd(64, "0"),
+      fileSize: fs.statSync(file).size,
+      title: path.basename(file, ".epub"),
+      addedAt: new Date().toISOString(),
+    });
   } finally {
     connection.close();
   }

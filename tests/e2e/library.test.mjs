@@ -8,6 +8,7 @@ import Database from "better-sqlite3";
 import { Key } from "selenium-webdriver";
 import { startApp, By, until, copyFixture, libraryFiles, screenOf, tempFolder, waitForScreen } from "./harness.mjs";
 import { waitForReader } from "./reader-window.mjs";
+import { insertRecord } from "../fixtures/stored-records.mjs";
 
 /** A temp folder of the test holding the files that the open dialog answers. */
 const pickFolder = (t) => tempFolder(t, "lumenpage-picked-");
@@ -164,10 +165,16 @@ test("a press on a cover lands on its card's open button, over the cover and ove
   fs.copyFileSync(path.join(dir, "moby-dick.epub"), path.join(app.dataDir, "library", `${id}.epub`));
   const db = new Database(path.join(app.dataDir, "reader.db"));
   try {
-    db.prepare(
-      `INSERT INTO books (id, file_name, stored_path, file_hash, file_size, title, added_at)
-       VALUES (?, 'sem-capa.epub', ?, ?, 1, 'Sem capa', ?)`,
-    ).run(id, `library/${id}.epub`, "f".repeat(64), new Date().toISOString());
+    insertRecord(db, "books", {
+      id,
+      fileName: "sem-capa.epub",
+      storedPath: `library/${id}.epub`,
+      fileHash: "f".repeat(64),
+      fileSize: 1,
+      title: "Sem capa",
+      coverPath: null,
+      addedAt: new Date().toISOString(),
+    });
   } finally {
     db.close();
   }

@@ -6,6 +6,7 @@ import type { Book, PickedFile } from "../shared/types";
 import { LibraryRepository } from "../persistence";
 import { LibraryService } from "./LibraryService";
 import { createTestHost, type TestHost } from "../test-support/testHost";
+import { insertRecord } from "../../tests/fixtures/stored-records.mjs";
 
 const DESKTOP_ONLY = "A biblioteca persistente está disponível somente no aplicativo desktop.";
 const SHA256_OF_ABC = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
@@ -91,12 +92,7 @@ describe("importBook", () => {
     // the same file stored by another import between the hash lookup and the insert
     host.bridge.handle("plugin:fs|write_file", (args) => {
       writeFileSync(join(host.dataFolder, String(args.path)), args.bytes as Uint8Array);
-      host.bridge.db
-        .prepare(
-          `INSERT INTO books (id, file_name, stored_path, file_hash, file_size, title, added_at)
-           VALUES ('other', 'a.epub', 'library/other.epub', ?, 3, 'a', '2026-01-01T00:00:00.000Z')`,
-        )
-        .run(SHA256_OF_ABC);
+      insertRecord(host.bridge.db, "books", { id: "other", fileName: "a.epub", storedPath: "library/other.epub", fileHash: SHA256_OF_ABC });
     });
 
     await expect(service.importBook(epub("a.epub"))).rejects.toMatch(/UNIQUE constraint failed: books\.file_hash/);
