@@ -86,7 +86,8 @@ export function writeLibrary(dataDir, books, settingValue) {
   }
 }
 
-function tableRows(dataDir) {
+/** The backed-up tables' rows and the restore record, read without the library's files. */
+export function storedRows(dataDir) {
   const db = new Database(path.join(dataDir, "reader.db"), { readonly: true, fileMustExist: true });
   try {
     const rows = rowsOf(db);
@@ -113,7 +114,7 @@ function filesBelow(root) {
 /** What a sweep compares: the rows (and the restore record), the library's files, and leftovers. */
 export function libraryState(dataDir) {
   return {
-    rows: tableRows(dataDir),
+    rows: storedRows(dataDir),
     files: filesBelow(path.join(dataDir, "library")),
     // beside reader.db, library/ and the web view's storage nothing may remain
     leftovers: fs.readdirSync(dataDir).filter((name) => !/^(reader\.db(-wal|-shm)?|library|webview)$/.test(name)).sort(),

@@ -13,7 +13,7 @@ import { waitForReader, waitForShellIdle } from "../reader-window.mjs";
 import { PREFERENCES } from "../../fixtures/stored-records.mjs";
 import {
   FILE_SYSCALLS, FIXTURES, attachStrace, copyData, countSyscalls, dataMenu, libraryState, requestHeld, requestsSeen,
-  setPreferences, sleep, storedPreferences, threadId, waitForCards, waitForExit, waitForNotice, watchRequests, writeLibrary,
+  setPreferences, sleep, storedPreferences, storedRows, threadId, waitForCards, waitForExit, waitForNotice, watchRequests, writeLibrary,
 } from "./crash-sweep-support.mjs";
 
 const OLD_BOOKS = [
@@ -235,10 +235,11 @@ test("an import killed at any point leaves the library without the book or with 
     const button = await a.driver.findElement(By.xpath(`//button[@aria-label="Importar EPUB" or normalize-space(.)="Importar EPUB"]`));
     await a.driver.executeScript("arguments[0].click()", button);
   };
-  // imported, opened, its cover stored and its metadata written
+  // imported, opened, its cover stored and its metadata written; the rows alone are read while the
+  // program still writes, since a cover's temporary file may be renamed between listing and reading it
   const done = async (a) => {
     await a.driver.wait(
-      async () => libraryState(a.dataDir).rows.books.some((b) => b.file_name === "moby-dick.epub" && b.cover_path),
+      async () => storedRows(a.dataDir).books.some((b) => b.file_name === "moby-dick.epub" && b.cover_path),
       30000,
       "the imported book got no cover",
     );
