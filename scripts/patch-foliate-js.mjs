@@ -45,6 +45,75 @@ const CHANGES = [
             return
         }`,
   },
+  {
+    file: "view.js",
+    why: "the search reads of each section only what the caller's scope hands it (the reader's quick look), the document otherwise",
+    from: `    async * #searchBook(matcher, query) {
+        const { sections } = this.book
+        for (const [index, { createDocument }] of sections.entries()) {
+            if (!createDocument) continue
+            const doc = await createDocument()
+            const subitems = Array.from(matcher(doc, query), ({ range, excerpt }) =>
+                ({ cfi: this.getCFI(index, range), excerpt }))`,
+    to: `    async * #searchBook(matcher, query, scope) {
+        const { sections } = this.book
+        for (const [index, { createDocument }] of sections.entries()) {
+            if (!createDocument) continue
+            const parts = scope ? scope(index) : [{ doc: await createDocument() }]
+            const subitems = []
+            for await (const { doc, range: part } of parts)
+                for (const { range, excerpt } of matcher(doc, query, part))
+                    subitems.push({ cfi: this.getCFI(index, range), excerpt })`,
+  },
+  {
+    file: "view.js",
+    why: "the search's scope option reaches the book's search",
+    from: `            : this.#searchBook(matcher, query)`,
+    to: `            : this.#searchBook(matcher, query, opts.scope)`,
+  },
+  {
+    file: "search.js",
+    why: "the segmenter and the collator are made once for each language, not for every document or range searched",
+    from: `    let segmenter, collator
+    try {
+        segmenter = new Intl.Segmenter(locales, { usage: 'search', granularity })
+        collator = new Intl.Collator(locales, { sensitivity })
+    } catch (e) {
+        console.warn(e)
+        segmenter = new Intl.Segmenter('en', { usage: 'search', granularity })
+        collator = new Intl.Collator('en', { sensitivity })
+    }`,
+    to: `    const key = \`\${typeof locales === 'string' ? locales : ''}|\${granularity}|\${sensitivity}\`
+    let tools = searchTools.get(key)
+    if (!tools) {
+        try {
+            tools = { segmenter: new Intl.Segmenter(locales, { usage: 'search', granularity }),
+                collator: new Intl.Collator(locales, { sensitivity }) }
+        } catch (e) {
+            console.warn(e)
+            tools = { segmenter: new Intl.Segmenter('en', { usage: 'search', granularity }),
+                collator: new Intl.Collator('en', { sensitivity }) }
+        }
+        searchTools.set(key, tools)
+    }
+    const { segmenter, collator } = tools`,
+  },
+  {
+    file: "search.js",
+    why: "where the segmenters and collators are kept",
+    from: `const segmenterSearch = function* (strs, query, options = {}) {`,
+    to: `const searchTools = new Map()
+
+const segmenterSearch = function* (strs, query, options = {}) {`,
+  },
+  {
+    file: "search.js",
+    why: "the matcher can read one range of a document, in the document's language",
+    from: `    return function* (doc, query) {
+        const iter = textWalker(doc, function* (strs, makeRange) {`,
+    to: `    return function* (doc, query, range) {
+        const iter = textWalker(range ?? doc, function* (strs, makeRange) {`,
+  },
 ];
 
 /** Temporary name, forced to disk, renamed into place, folder forced too. */
