@@ -61,9 +61,12 @@ const CHANGES = [
             if (!createDocument) continue
             const parts = scope ? scope(index) : [{ doc: await createDocument() }]
             const subitems = []
-            for await (const { doc, range: part } of parts)
+            for await (const { doc, range: part } of parts) {
+                // the search's own document: nothing changes it while its matches are placed
+                CFI.keepChildIndexes(doc)
                 for (const { range, excerpt } of matcher(doc, query, part))
-                    subitems.push({ cfi: this.getCFI(index, range), excerpt })`,
+                    subitems.push({ cfi: this.getCFI(index, range), excerpt })
+            }`,
   },
   {
     file: "view.js",
@@ -113,6 +116,30 @@ const segmenterSearch = function* (strs, query, options = {}) {`,
         const iter = textWalker(doc, function* (strs, makeRange) {`,
     to: `    return function* (doc, query, range) {
         const iter = textWalker(range ?? doc, function* (strs, makeRange) {`,
+  },
+  {
+    file: "epubcfi.js",
+    why: "the CFIs of many matches in one document that does not change index each parent's children once, not once a match",
+    from: `const indexChildNodes = (node, filter) => {
+    const nodes = getChildNodes(node, filter)`,
+    to: `const keptIndexes = new WeakMap()
+export const keepChildIndexes = doc => {
+    if (!keptIndexes.has(doc)) keptIndexes.set(doc, new WeakMap())
+}
+
+const indexChildNodes = (node, filter) => {
+    const kept = filter ? undefined : keptIndexes.get(node.ownerDocument)
+    if (kept?.has(node)) return kept.get(node)
+    const nodes = getChildNodes(node, filter)`,
+  },
+  {
+    file: "epubcfi.js",
+    why: "where the child indexes are kept",
+    from: `    nodes.push('after') // "n+2 is a valid index"
+    return nodes`,
+    to: `    nodes.push('after') // "n+2 is a valid index"
+    kept?.set(node, nodes)
+    return nodes`,
   },
 ];
 

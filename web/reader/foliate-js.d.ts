@@ -63,3 +63,7 @@ declare module "foliate-js/search.js" {
 declare module "foliate-js/text-walker.js" {
   export const textWalker: unknown;
 }
+declare module "foliate-js/epubcfi.js" {
+  export function fromRange(range: Range): string;
+  export function keepChildIndexes(doc: Document): void;
+}

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 // the library's own matcher and text walker, as its view runs them
 import { searchMatcher } from "foliate-js/search.js";
 import { textWalker } from "foliate-js/text-walker.js";
+import { fromRange, keepChildIndexes } from "foliate-js/epubcfi.js";
 import { SearchScope, type SearchPart, type SearchableSection } from "./searchScope";
 import { SearchPacer } from "./searchPacer";
 import { lendRootAsBody } from "../content/sectionDocuments";
@@ -166,6 +167,16 @@ describe("the search's scope against the library's own search", () => {
     expect(scoped).toEqual(whole);
     expect(parts).toHaveLength(4);
     expect(parts.every(({ range }) => range && range.toString().length < 100)).toBe(true);
+  });
+
+  it("gives the matches of a document whose child indexes the view keeps the same CFIs", () => {
+    const notes = Array.from({ length: 300 }, (_, n) => `<li>Nota ${n}: <i>carta</i> de Mariana${n % 3 ? "" : " e <b>Mari</b>ana"}.</li>\n`).join("");
+    const doc = new DOMParser().parseFromString(page(`<ol>${notes}</ol><p>Mariana</p>`), "application/xhtml+xml");
+    const ranges = Array.from(matcher(doc, "mariana"), ({ range }) => range);
+    const cfis = ranges.map((range) => fromRange(range));
+    keepChildIndexes(doc);
+    expect(ranges.map((range) => fromRange(range))).toEqual(cfis);
+    expect(new Set(cfis).size).toBe(401);
   });
 
   it("hands on no more stretches than give the search the matches it still takes", async () => {

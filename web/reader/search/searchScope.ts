@@ -159,11 +159,11 @@ export class SearchScope {
 }
 
 /**
- * The stretches of `doc` that hold a match of `query`: for each place where the query's key stands
- * in the key of the text, the text nodes it lies in (reaching to the next keyed text where the
- * query begins or ends with what the key leaves out), stretches that share a node joined, and of
- * those only the ones the library's matcher finds a match in, up to the stretch that gives the
- * search all the matches it still takes: the library need not place a match the search drops.
+ * The stretches of `doc` that may hold a match of `query`: for each place where the query's key
+ * stands in the key of the text, the text nodes it lies in (reaching to the next keyed text where
+ * the query begins or ends with what the key leaves out), stretches that share a node joined, up
+ * to the stretch that gives the search all the matches it still takes, as the library's matcher
+ * counts them: the library need not place a match the search drops.
  */
 async function* stretches(doc: Document, query: string, { pacer, stopped, wanted }: ReadingRules, count: MatchCount): AsyncGenerator<SearchPart> {
   // the library's matcher reads the language here, and fails where the document has no body
@@ -210,13 +210,26 @@ async function* stretches(doc: Document, query: string, { pacer, stopped, wanted
   const startOf = (n: number) => (n > 0 ? ends[n - 1] : 0);
   const reach = unkeyedEnds(keys, query, lang);
   let left = wanted();
+  // Stretches are counted only once their places could give the search all it still takes:
+  // till then they are handed on as they are, and those are counted then.
+  let uncounted: Range[] | null = [];
+  let places = 0;
   let open: [number, number] | null = null;
-  /** The stretch just closed, when the library finds a match in it. */
+  let openPlaces = 0;
+  /** The stretch just closed, unless the library is known to find no match in it. */
   const close = (): SearchPart | null => {
     const [first, last] = open as [number, number];
     const range = doc.createRange();
     range.setStart(nodes[first], 0);
     range.setEnd(nodes[last], nodes[last].length);
+    places += openPlaces;
+    if (uncounted && places < left) {
+      uncounted.push(range);
+      return { doc, range };
+    }
+    if (uncounted) for (const handed of uncounted) left -= count(doc, handed);
+    uncounted = null;
+    if (left <= 0) return null;
     const found = count(doc, range);
     left -= found;
     return found > 0 ? { doc, range } : null;
@@ -229,6 +242,7 @@ async function* stretches(doc: Document, query: string, { pacer, stopped, wanted
     if (reach.last && at + key.length === ends[last]) while (last < nodes.length - 1 && ends[last] === at + key.length) last += 1;
     if (open && first <= open[1]) {
       open[1] = Math.max(open[1], last);
+      openPlaces += 1;
       continue;
     }
     if (open) {
@@ -238,6 +252,7 @@ async function* stretches(doc: Document, query: string, { pacer, stopped, wanted
       if (stopped()) return;
     }
     open = [first, last];
+    openPlaces = 1;
   }
   if (open && left > 0) {
     const part = close();
