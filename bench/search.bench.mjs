@@ -1,126 +1,175 @@
-// Search of a common word in the real window: time from "Buscar" to the first listed result and
-// to the final count line, the web process's memory before and at its peak during the search,
-// and whether the interface answers meanwhile (page turns during the search, the longest gap
-// between two animation frames). Books: the largest fixture (accessible_epub_3.epub), the one
-// with the most text (moby-dick.epub), and a generated book of 3 MB in 60 chapters searched for a
-// name found in three of them (at 12 %, 50 % and 90 %): its first result against the whole search.
+// Search of the open book, against bare foliate-js's own `view.search()` on the same book in the
+// same web engine, drawn the same way (without compositing), in one run. For each book and word:
+// the time from the search's start to the first result and to its end, the results found, and
+// the longest stretches in which the page ran no other task (a heartbeat of zero-delay timers:
+// the page unanswered) and drew no frame; for the program also the web process's memory growth
+// (its peak, VmHWM, reset when the search starts).
+// - "program": the real window, the search typed into the search menu (to the final count line);
+// - "controller": the reader controller on a bench page in the engine (MiniBrowser), the
+//   session's search, and "again": the same search a second time in the same opening;
+// - "bare": foliate-js alone on a bench page in the engine, its view's search, stopped at the
+//   reader's limit of 500 results as the reader stops.
+// Books: a generated 3 MB book of 60 chapters, a rare name in three of them (at 12 %, 50 % and
+// 90 %) and a word that is in none; a generated 4 MB diary, 40 chapters and one 2 MB endnotes
+// section, a rare name in 60 places (the first at 12 %) and a word that is in none; moby-dick.epub
+// and accessible_epub_3.epub (the largest fixture) for a common word.
 // Run after `make web host`: xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" node bench/search.bench.mjs
-//   (ROUNDS=n for more rounds, default 3)
+//   (ROUNDS=n for more rounds, default 3; BOOKS=many,diary,moby,accessible picks the books)
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { By, startApp, until } from "../tests/e2e/harness.mjs";
 import { click, waitForMove, waitForScreen } from "../tests/e2e/reader-window.mjs";
-import { SAMPLE_BOOKS as FIXTURES } from "../tests/fixtures/sample-books.mjs";
-import { manySectionsBook, RARE_NAME } from "../tests/fixtures/make-long-books.mjs";
+import { pagePolicy, ROOT, serve, startEngine } from "../tests/e2e/reader-engine-support.mjs";
+import { diaryBook, DIARY_TITLE, manySectionsBook, RARE_NAME } from "../tests/fixtures/make-long-books.mjs";
+import { buildReaderPages, FIXTURES, median, memoryGrowth } from "./bench-support.mjs";
 
 const ROUNDS = Number(process.env.ROUNDS ?? 3);
+const ABSENT_WORD = "Wolframita";
 const BOOKS = [
-  ["accessible_epub_3.epub", "Abrir Accessible EPUB 3", "the"],
-  ["moby-dick.epub", "Abrir Moby-Dick", "the"],
-  ["many-sections.epub", "Abrir Livro de sessenta capítulos", RARE_NAME, manySectionsBook],
-];
+  { key: "many", name: "many-sections.epub", card: "Abrir Livro de sessenta capítulos", make: manySectionsBook, queries: [RARE_NAME, ABSENT_WORD] },
+  { key: "diary", name: "diary.epub", card: `Abrir ${DIARY_TITLE}`, make: diaryBook, queries: [RARE_NAME, ABSENT_WORD] },
+  { key: "moby", name: "moby-dick.epub", card: "Abrir Moby-Dick", queries: ["the"] },
+  { key: "accessible", name: "accessible_epub_3.epub", card: "Abrir Accessible EPUB 3", queries: ["the"] },
+].filter((book) => (process.env.BOOKS ?? "many,diary,moby,accessible").split(",").includes(book.key));
 
-/** Resident memory in KiB of the web processes started for this HOME. */
-function webProcessMemory(home) {
-  let total = 0;
-  for (const pid of fs.readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
-    try {
-      const env = fs.readFileSync(`/proc/${pid}/environ`, "utf8");
-      if (!env.split("\0").includes(`HOME=${home}`)) continue;
-      const status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
-      if (!/Name:\s+WebKitWebProces/.test(status)) continue;
-      total += Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
-    } catch {
-      // gone or not ours
-    }
-  }
-  return total;
-}
-
-// In the page: starts the search, turns pages while it runs and reports the timings.
+// In the program's page: types the word, starts the search and times it to the final count line.
 const MEASURE = `
   const [query, done] = arguments;
-  const view = document.querySelector("foliate-view");
   const status = () => document.querySelector(".reader-search-status")?.textContent ?? "";
   const results = () => document.querySelectorAll(".reader-search-results li").length;
-  const t0 = performance.now();
-  let first = null, last = t0, maxGap = 0, turns = [], turning = null;
   const input = document.getElementById("reader-book-search");
   const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
   setter.call(input, query);
   input.dispatchEvent(new Event("input", { bubbles: true }));
+  let first = null, running = true, longestTask = 0, longestFrameGap = 0;
+  let lastBeat = performance.now(), lastFrame = performance.now();
+  const beat = () => {
+    const now = performance.now();
+    longestTask = Math.max(longestTask, now - lastBeat);
+    lastBeat = now;
+    if (running) setTimeout(beat, 0);
+  };
+  setTimeout(beat, 0);
+  const t0 = performance.now();
   const observer = new MutationObserver(() => { if (first === null && results() > 0) first = performance.now() - t0; });
   observer.observe(document.body, { childList: true, subtree: true });
-  view.addEventListener("relocate", () => {
-    if (turning !== null) { turns.push(performance.now() - turning); turning = null; }
-  });
   document.querySelector(".reader-search-submit").click();
-  const turn = () => {
-    if (!/Buscando/.test(status()) || turning !== null) return;
-    turning = performance.now();
-    document.querySelector('[aria-label="Próxima página"]').click();
-  };
-  const timer = setInterval(turn, 250);
   const frame = (now) => {
-    maxGap = Math.max(maxGap, now - last);
-    last = now;
+    longestFrameGap = Math.max(longestFrameGap, now - lastFrame);
+    lastFrame = now;
     if (/ocorr/.test(status()) && !/Buscando/.test(status())) {
-      clearInterval(timer);
+      running = false;
+      // the stretch since the last beat counts too: the search may end with its longest
+      longestTask = Math.max(longestTask, performance.now() - lastBeat);
       observer.disconnect();
-      done({ first, end: performance.now() - t0, line: status(), results: results(), maxGap, turns });
+      done({ first, end: performance.now() - t0, results: results(), line: status(), longestTask, longestFrameGap });
     } else requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);`;
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), "search-bench-"));
-const answers = BOOKS.map(([name, , , make]) => {
-  if (make) fs.writeFileSync(path.join(dir, name), make());
-  else fs.copyFileSync(path.join(FIXTURES, name), path.join(dir, name));
-  return path.join(dir, name);
-});
-const app = await startApp({ dialogAnswers: answers });
-try {
-  await app.waitForPage();
-  await app.driver.manage().setTimeouts({ script: 300000 });
-  for (let index = 0; index < BOOKS.length; index += 1) {
-    await click(app, "Importar EPUB");
-    await waitForScreen(app, "reader");
-    await waitForMove(app);
-    await click(app, "Biblioteca");
-    await waitForScreen(app, "library");
-  }
-  for (const [name, open, query] of BOOKS) {
-    const rows = [];
-    for (let round = 0; round < ROUNDS; round += 1) {
-      await click(app, open);
+const files = Object.fromEntries(
+  BOOKS.map(({ name, make }) => {
+    const file = path.join(dir, name);
+    if (make) fs.writeFileSync(file, make());
+    else fs.copyFileSync(path.join(FIXTURES, name), file);
+    return [name, file];
+  }),
+);
+const rows = new Map(BOOKS.flatMap((book) => book.queries.map((query) => [`${book.name}|${query}`, { program: [], controller: [], again: [], bare: [] }])));
+
+async function programRounds() {
+  const app = await startApp({ dialogAnswers: BOOKS.map(({ name }) => files[name]) });
+  try {
+    await app.waitForPage();
+    await app.driver.manage().setTimeouts({ script: 300000 });
+    for (let index = 0; index < BOOKS.length; index += 1) {
+      await click(app, "Importar EPUB");
       await waitForScreen(app, "reader");
       await waitForMove(app);
-      const before = webProcessMemory(app.home);
-      await click(app, "Buscar no livro");
-      await app.driver.wait(until.elementLocated(By.id("reader-book-search")), 10000);
-      let peak = before;
-      const sampler = setInterval(() => (peak = Math.max(peak, webProcessMemory(app.home))), 100);
-      const result = await app.driver.executeAsyncScript(MEASURE, query);
-      clearInterval(sampler);
-      rows.push({ ...result, before, peak });
       await click(app, "Biblioteca");
       await waitForScreen(app, "library");
     }
-    const ms = (value) => `${Math.round(value)} ms`;
-    const mib = (kib) => `${(kib / 1024).toFixed(0)} MiB`;
-    const turns = rows.flatMap((row) => row.turns);
-    console.log(`${name}, "${query}" (${ROUNDS} rounds, medians): ${rows[0].line}`);
-    const first = median(rows.map((r) => r.first));
-    const end = median(rows.map((r) => r.end));
-    console.log(`  first result ${ms(first)}, end ${ms(end)} (the first result at ${Math.round((first / end) * 100)} % of the whole search)`);
-    console.log(`  web process ${mib(median(rows.map((r) => r.before)))} before, ${mib(median(rows.map((r) => r.peak)))} at the peak`);
-    console.log(
-      `  page turns during the search: ${turns.length}, median ${turns.length ? ms(median(turns)) : "-"}, slowest ${turns.length ? ms(Math.max(...turns)) : "-"}; longest frame gap ${ms(Math.max(...rows.map((r) => r.maxGap)))}`,
-    );
+    for (let round = 0; round < ROUNDS; round += 1) {
+      for (const book of BOOKS) {
+        for (const query of book.queries) {
+          await click(app, book.card);
+          await waitForScreen(app, "reader");
+          await waitForMove(app);
+          await click(app, "Buscar no livro");
+          await app.driver.wait(until.elementLocated(By.id("reader-book-search")), 10000);
+          const growth = memoryGrowth(app.child.pid);
+          const result = await app.driver.executeAsyncScript(MEASURE, query);
+          rows.get(`${book.name}|${query}`).program.push({ ...result, memory: growth() });
+          await click(app, "Biblioteca");
+          await waitForScreen(app, "library");
+        }
+      }
+    }
+  } finally {
+    await app.quit();
   }
+}
+
+async function engineRounds() {
+  await buildReaderPages(ROOT, path.join(dir, "page"));
+  const server = await serve(path.join(dir, "page"), files, await pagePolicy());
+  // drawn as the program draws on a machine without a GPU: without compositing
+  process.env.WEBKIT_DISABLE_COMPOSITING_MODE = "1";
+  const engine = await startEngine();
+  delete process.env.WEBKIT_DISABLE_COMPOSITING_MODE;
+  const run = (script, ...args) =>
+    engine.driver.executeAsyncScript(`const done = arguments[arguments.length - 1]; ${script}.then(done, (e) => done(String(e)));`, ...args);
+  try {
+    await engine.driver.manage().setTimeouts({ script: 300000 });
+    for (let round = 0; round < ROUNDS; round += 1) {
+      for (const page of ["bare", "controller"]) {
+        for (const book of BOOKS) {
+          for (const query of book.queries) {
+            await engine.driver.get(`${server.origin}/${page}.html`);
+            await engine.driver.wait(() => engine.driver.executeScript("return typeof window.benchSearch === 'function'"), 60000);
+            const opened = await run("window.benchOpen(arguments[0])", `/books/${book.name}`);
+            if (typeof opened !== "number") throw new Error(`${page} could not open ${book.name}: ${opened}`);
+            await new Promise((resolve) => setTimeout(resolve, 1000));
+            const row = rows.get(`${book.name}|${query}`);
+            const timing = await run("window.benchSearch(arguments[0])", query);
+            if (typeof timing !== "object") throw new Error(`${page} could not search ${book.name}: ${timing}`);
+            row[page].push(timing);
+            if (page === "controller") row.again.push(await run("window.benchSearch(arguments[0])", query));
+          }
+        }
+      }
+    }
+  } finally {
+    await engine.stop();
+    await server.close();
+  }
+}
+
+try {
+  await programRounds();
+  await engineRounds();
 } finally {
-  await app.quit();
   fs.rmSync(dir, { recursive: true, force: true });
+}
+
+const ms = (values) => (values.some((value) => value === null) ? "-" : `${Math.round(median(values))} ms`);
+console.log(`search, medians of ${ROUNDS} rounds: first result / end / results; longest stretch without a task / without a frame`);
+for (const book of BOOKS) {
+  for (const query of book.queries) {
+    const row = rows.get(`${book.name}|${query}`);
+    console.log(`${book.name}, "${query}"`);
+    for (const side of ["program", "controller", "again", "bare"]) {
+      const runs = row[side];
+      const memory = side === "program" ? `; memory +${Math.round(median(runs.map((r) => r.memory)) / 1024)} MiB` : "";
+      console.log(
+        `  ${side.padEnd(10)} ${ms(runs.map((r) => r.first))} / ${ms(runs.map((r) => r.end))} / ${runs[0].results}; ` +
+          `${ms(runs.map((r) => r.longestTask))} / ${ms(runs.map((r) => r.longestFrameGap))}${memory}`,
+      );
+    }
+    const ours = median(row.controller.map((r) => r.end));
+    const theirs = median(row.bare.map((r) => r.end));
+    console.log(`  bare's end over the controller's: ${(theirs / ours).toFixed(1)}x; over the program's: ${(theirs / median(row.program.map((r) => r.end))).toFixed(1)}x`);
+  }
 }

@@ -45,6 +45,102 @@ const CHANGES = [
             return
         }`,
   },
+  {
+    file: "view.js",
+    why: "the search reads of each section only what the caller's scope hands it (the reader's quick look), the document otherwise",
+    from: `    async * #searchBook(matcher, query) {
+        const { sections } = this.book
+        for (const [index, { createDocument }] of sections.entries()) {
+            if (!createDocument) continue
+            const doc = await createDocument()
+            const subitems = Array.from(matcher(doc, query), ({ range, excerpt }) =>
+                ({ cfi: this.getCFI(index, range), excerpt }))`,
+    to: `    async * #searchBook(matcher, query, scope) {
+        const { sections } = this.book
+        for (const [index, { createDocument }] of sections.entries()) {
+            if (!createDocument) continue
+            const parts = scope ? scope(index) : [{ doc: await createDocument() }]
+            const subitems = []
+            for await (const { doc, range: part } of parts) {
+                // the search's own document: nothing changes it while its matches are placed
+                CFI.keepChildIndexes(doc)
+                for (const { range, excerpt } of matcher(doc, query, part))
+                    subitems.push({ cfi: this.getCFI(index, range), excerpt })
+            }`,
+  },
+  {
+    file: "view.js",
+    why: "the search's scope option reaches the book's search",
+    from: `            : this.#searchBook(matcher, query)`,
+    to: `            : this.#searchBook(matcher, query, opts.scope)`,
+  },
+  {
+    file: "search.js",
+    why: "the segmenter and the collator are made once for each language, not for every document or range searched",
+    from: `    let segmenter, collator
+    try {
+        segmenter = new Intl.Segmenter(locales, { usage: 'search', granularity })
+        collator = new Intl.Collator(locales, { sensitivity })
+    } catch (e) {
+        console.warn(e)
+        segmenter = new Intl.Segmenter('en', { usage: 'search', granularity })
+        collator = new Intl.Collator('en', { sensitivity })
+    }`,
+    to: `    const key = \`\${typeof locales === 'string' ? locales : ''}|\${granularity}|\${sensitivity}\`
+    let tools = searchTools.get(key)
+    if (!tools) {
+        try {
+            tools = { segmenter: new Intl.Segmenter(locales, { usage: 'search', granularity }),
+                collator: new Intl.Collator(locales, { sensitivity }) }
+        } catch (e) {
+            console.warn(e)
+            tools = { segmenter: new Intl.Segmenter('en', { usage: 'search', granularity }),
+                collator: new Intl.Collator('en', { sensitivity }) }
+        }
+        searchTools.set(key, tools)
+    }
+    const { segmenter, collator } = tools`,
+  },
+  {
+    file: "search.js",
+    why: "where the segmenters and collators are kept",
+    from: `const segmenterSearch = function* (strs, query, options = {}) {`,
+    to: `const searchTools = new Map()
+
+const segmenterSearch = function* (strs, query, options = {}) {`,
+  },
+  {
+    file: "search.js",
+    why: "the matcher can read one range of a document, in the document's language",
+    from: `    return function* (doc, query) {
+        const iter = textWalker(doc, function* (strs, makeRange) {`,
+    to: `    return function* (doc, query, range) {
+        const iter = textWalker(range ?? doc, function* (strs, makeRange) {`,
+  },
+  {
+    file: "epubcfi.js",
+    why: "the CFIs of many matches in one document that does not change index each parent's children once, not once a match",
+    from: `const indexChildNodes = (node, filter) => {
+    const nodes = getChildNodes(node, filter)`,
+    to: `const keptIndexes = new WeakMap()
+export const keepChildIndexes = doc => {
+    if (!keptIndexes.has(doc)) keptIndexes.set(doc, new WeakMap())
+}
+
+const indexChildNodes = (node, filter) => {
+    const kept = filter ? undefined : keptIndexes.get(node.ownerDocument)
+    if (kept?.has(node)) return kept.get(node)
+    const nodes = getChildNodes(node, filter)`,
+  },
+  {
+    file: "epubcfi.js",
+    why: "where the child indexes are kept",
+    from: `    nodes.push('after') // "n+2 is a valid index"
+    return nodes`,
+    to: `    nodes.push('after') // "n+2 is a valid index"
+    kept?.set(node, nodes)
+    return nodes`,
+  },
 ];
 
 /** Temporary name, forced to disk, renamed into place, folder forced too. */

@@ -1,7 +1,16 @@
 // The same measure with foliate-js alone: a view element that only opens the book.
 import { nextFrame, timeGoTo } from "./timeGoTo";
+import { timeSearch } from "./timeSearch";
 
 const surface = document.getElementById("surface") as HTMLElement;
+
+interface SearchView {
+  search(options: object): AsyncIterator<unknown>;
+}
+let openView: SearchView | null = null;
+
+/** The reader's limit of results, so that both sides stop where the reader does. */
+const MAX_RESULTS = 500;
 
 /**
  * Opens the bytes in a new view; resolves with the milliseconds from `started` to its first
@@ -15,6 +24,7 @@ async function openFirstPage(bytes: Uint8Array, url: string, started: number, on
     renderer: { next(): Promise<void> };
   };
   surface.replaceChildren(view);
+  openView = view as unknown as SearchView;
   const firstPage = new Promise<number>((resolve) =>
     view.addEventListener(
       "relocate",
@@ -43,6 +53,23 @@ Object.assign(window, {
     const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
     return openFirstPage(bytes, url, started, true);
   },
+  /** The view's own search of the open book, to its end or to the reader's limit of results. */
+  benchSearch: (query: string) =>
+    timeSearch(async (found) => {
+      if (!openView) throw new Error("no book is open");
+      const iterator = openView.search({ query, matchCase: false, matchDiacritics: false, matchWholeWords: false });
+      let count = 0;
+      for (let next = await iterator.next(); !next.done && next.value !== "done"; next = await iterator.next()) {
+        const subitems = (next.value as { subitems?: unknown[] }).subitems;
+        if (!subitems) continue;
+        found(subitems.length);
+        count += subitems.length;
+        if (count > MAX_RESULTS) {
+          await iterator.return?.();
+          break;
+        }
+      }
+    }),
   /** The raw bytes' transfer alone. */
   async benchFetch(url: string): Promise<number> {
     const started = performance.now();

@@ -9,6 +9,7 @@ import { join } from "node:path";
 import { setTimeout as delay } from "node:timers/promises";
 import { Key } from "selenium-webdriver";
 import { coverBook, scriptedBook } from "../fixtures/make-scripted-book.mjs";
+import { CROWDED_NAME_COUNT, SEARCH_CASE_QUERIES, searchCasesBook } from "../fixtures/make-search-book.mjs";
 import { buildProbePage, pagePolicy, probe, serve, startEngine, waitFor } from "./reader-engine-support.mjs";
 import { readerReady } from "./reader-window.mjs";
 import { SAMPLE_BOOKS as FIXTURES } from "../fixtures/sample-books.mjs";
@@ -63,6 +64,8 @@ before(async () => {
     await writeFile(join(work, `cover-${size}.epub`), coverBook(size));
     books[`cover-${size}.epub`] = join(work, `cover-${size}.epub`);
   }
+  await writeFile(join(work, "search-cases.epub"), searchCasesBook());
+  books["search-cases.epub"] = join(work, "search-cases.epub");
   await buildProbePage(join(work, "page"));
   server = await serve(join(work, "page"), books, await pagePolicy());
   // The same page without any policy: shows that the book's scripts would run if nothing stopped them.
@@ -274,6 +277,44 @@ describe("a failed opening", () => {
     const opened = await openBook("wasteland.epub");
     assert.equal(opened.title, "The Waste Land");
     assert.deepEqual(await probe(driver, "surfaceChildren"), ["foliate-view"]);
+  });
+});
+
+describe("search", () => {
+  /** Searches the open book: the session lists what the view's own search of every whole section finds. */
+  async function searchAsTheView(query) {
+    const { summary, listed, scoped, whole } = await probe(driver, "compareSearch", query);
+    // past the matches a search lists, the scope hands the view no more of a section
+    assert.ok(scoped.length >= Math.min(whole.length, 501), `${scoped.length} of the view's ${whole.length} matches of "${query}"`);
+    assert.deepEqual(scoped, whole.slice(0, scoped.length), `the view's matches of "${query}" with the reader's scope`);
+    assert.deepEqual(summary, { resultCount: Math.min(whole.length, 500), truncated: whole.length > 500 });
+    const text = (...pieces) => pieces.join("").replace(/\s+/g, " ").trim();
+    assert.deepEqual(
+      listed.map(({ sectionLabel, excerpt }) => [sectionLabel, text(excerpt.match), text(excerpt.before, excerpt.match, excerpt.after)]),
+      whole.slice(0, 500).map(({ label, excerpt }) => [label.trim() || "Seção do livro", text(excerpt.match), text(excerpt.pre, excerpt.match, excerpt.post)]),
+      `the session's results of "${query}"`,
+    );
+    return whole;
+  }
+
+  for (const name of fixtureNames) {
+    it(`finds in ${name} what the view finds, in the same order and places`, async () => {
+      await openBook(name);
+      for (const query of [SEARCH_WORD, "the", "Wolframita"]) await searchAsTheView(query);
+    });
+  }
+
+  it("finds what the view finds in sections of many languages and markups", async () => {
+    await openBook("search-cases.epub");
+    const counts = {};
+    for (const query of SEARCH_CASE_QUERIES) counts[query] = (await searchAsTheView(query)).length;
+    assert.equal(counts.Wolframita, 0);
+    assert.ok(counts.mariana > 500 && counts.mariana <= CROWDED_NAME_COUNT, `mariana: ${counts.mariana}`);
+    assert.deepEqual(
+      Object.keys(counts).filter((query) => counts[query] === 0),
+      ["Wolframita"],
+      JSON.stringify(counts),
+    );
   });
 });
 

@@ -48,3 +48,22 @@ declare module "foliate-js/vendor/zip.js" {
     getEntries(): Promise<ZipEntry[]>;
   }
 }
+
+// the library's own matcher, which the search's tests hold the reader's quick look against
+declare module "foliate-js/search.js" {
+  export interface SearchMatch {
+    range: Range;
+    excerpt: { pre: string; match: string; post: string };
+  }
+  export function searchMatcher(
+    textWalker: unknown,
+    options: { defaultLocale?: unknown; matchCase: boolean; matchDiacritics: boolean; matchWholeWords: boolean },
+  ): (doc: Document, query: string, range?: Range) => Generator<SearchMatch>;
+}
+declare module "foliate-js/text-walker.js" {
+  export const textWalker: unknown;
+}
+declare module "foliate-js/epubcfi.js" {
+  export function fromRange(range: Range): string;
+  export function keepChildIndexes(doc: Document): void;
+}

@@ -25,6 +25,10 @@ export interface BookSection {
   size?: unknown;
   linear?: unknown;
   createDocument?: () => Promise<Document>;
+  /** The markup `createDocument` parses as XML, for the search's quick look; null where it builds something else. */
+  loadMarkup?: () => Promise<string | null>;
+  /** The document `createDocument` builds, from the markup `loadMarkup` gave, without reading it again. */
+  documentOf?: (markup: string) => Promise<Document>;
   resolveHref?: (href: string) => string;
 }
 
@@ -217,12 +221,27 @@ async function sectionDocument(text: () => Promise<string | null>, type: string 
   const essence = mediaTypeEssence(type ?? "");
   if (!essence || !DOCUMENT_TYPES.has(essence)) return parser.parseFromString("<html/>", "text/html");
   try {
-    const doc = parser.parseFromString((await text()) ?? "", essence as DOMParserSupportedType);
+    const markup = (await text()) ?? "";
+    // reading and checking a large section's text and parsing it are each a long step: the page answers between them
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const doc = parser.parseFromString(markup, essence as DOMParserSupportedType);
     // the library's search reads the body's language, which an SVG page has no body for
     lendRootAsBody(doc);
     return doc;
   } catch (error) {
     if (error instanceof BookContentRefusal) return page(error.sectionMessage);
+    throw error;
+  }
+}
+
+/** The text `sectionDocument` parses as XML, or null where it parses it as HTML or shows a page of its own. */
+async function sectionMarkup(text: () => Promise<string | null>, type: string | undefined): Promise<string | null> {
+  const essence = mediaTypeEssence(type ?? "");
+  if (type === UNSHOWABLE_TYPE || !essence || !DOCUMENT_TYPES.has(essence) || essence === "text/html") return null;
+  try {
+    return await text();
+  } catch (error) {
+    if (error instanceof BookContentRefusal) return null;
     throw error;
   }
 }
@@ -275,6 +294,8 @@ export async function makeEpubBook(file: PickedFile): Promise<FoliateBook> {
     if (typeof section.id !== "string") continue;
     const name = section.id;
     section.createDocument = () => sectionDocument(() => loadText(name), typeOf.get(name));
+    section.loadMarkup = () => sectionMarkup(() => loadText(name), typeOf.get(name));
+    section.documentOf = (markup) => sectionDocument(async () => markup, typeOf.get(name));
   }
   opened.transformTarget?.addEventListener("data", sanitizeSectionData);
   // before the renderer's own style sheet listener, which only drops the prefixes

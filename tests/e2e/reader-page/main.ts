@@ -4,6 +4,8 @@ import { ReaderController } from "../../../web/reader/readerController";
 import type { ReaderOpenOptions, ReaderSession, SearchResult } from "../../../web/reader/readerTypes";
 import type { ReadingLocator } from "../../../web/shared/types";
 import type { ReaderPreferences } from "../../../web/shared/preferences";
+import { SearchScope, type SearchableSection } from "../../../web/reader/search/searchScope";
+import { SearchPacer } from "../../../web/reader/search/searchPacer";
 
 const controller = new ReaderController();
 const surface = document.getElementById("surface") as HTMLElement;
@@ -106,6 +108,34 @@ const probe = {
     const results: SearchResult[] = [];
     const summary = await session.search(query, { onResult: (result) => results.push(result) });
     return { summary, results: results.slice(0, 5) };
+  },
+  /**
+   * The session's search of `query`, and the view's own search of it as the session runs it (with
+   * the reader's scope) and as the library runs it alone (every section's whole document), each up
+   * to the matches a search lists and one.
+   */
+  async compareSearch(query: string) {
+    if (!session) throw new Error("no book");
+    const listed: SearchResult[] = [];
+    const summary = await session.search(query, { onResult: (result) => listed.push(result) });
+    type Item = { label?: string; subitems?: { cfi: string; excerpt: { pre: string; match: string; post: string } }[] };
+    const view = surface.querySelector("foliate-view") as HTMLElement & {
+      book: { sections: SearchableSection[] };
+      search(options: object): AsyncGenerator<Item | string>;
+    };
+    const viewSearch = async (scoped: boolean) => {
+      const found: { label: string; cfi: string; excerpt: { pre: string; match: string; post: string } }[] = [];
+      const options = { query, matchCase: false, matchDiacritics: false, matchWholeWords: false };
+      const scope = new SearchScope(() => view.book.sections);
+      const rules = { pacer: new SearchPacer(), stopped: () => false, wanted: () => 501 - found.length };
+      for await (const item of view.search(scoped ? { ...options, scope: scope.partsFor(query, rules) } : options)) {
+        if (typeof item === "string" || !item.subitems) continue;
+        for (const { cfi, excerpt } of item.subitems) found.push({ label: item.label ?? "", cfi, excerpt });
+        if (found.length > 500) break;
+      }
+      return found;
+    };
+    return { summary, listed, scoped: await viewSearch(true), whole: await viewSearch(false) };
   },
   applyPreferences(preferences: ReaderPreferences) {
     session?.applyPreferences(preferences);

@@ -47,7 +47,9 @@ describe("BookSearch.search", () => {
     const collapsed = `${"a ".repeat(99)}bc`;
     expect(collapsed).toHaveLength(200);
     await search.search(`  ${"a \t ".repeat(99)}bc   `);
-    expect(view.queries).toEqual([{ query: collapsed, matchCase: false, matchDiacritics: false, matchWholeWords: false }]);
+    expect(view.queries).toEqual([
+      { query: collapsed, matchCase: false, matchDiacritics: false, matchWholeWords: false, scope: expect.any(Function) },
+    ]);
     await expect(search.search(` ${"a \n".repeat(99)}bcd `)).rejects.toThrow("A busca deve ter no máximo 200 caracteres.");
     expect(view.queries).toHaveLength(1);
   });

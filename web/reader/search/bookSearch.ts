@@ -1,6 +1,8 @@
 // Full-text search of the open book: one search at a time, a newer one wins.
 import { isBoundedCfi } from "../../shared/readingLocator";
 import type { SearchOptions, SearchResult, SearchSummary } from "../readerTypes";
+import { SearchPacer } from "./searchPacer";
+import { SearchScope, type SearchPart, type SearchableSection } from "./searchScope";
 
 export const MAX_SEARCH_QUERY_LENGTH = 200;
 export const MAX_SEARCH_RESULTS = 500;
@@ -60,49 +62,16 @@ export function parseSearchSection(item: unknown): { label: string; matches: Sea
   return { label: clipText(label, MAX_SEARCH_SECTION_LABEL_LENGTH).trim(), matches };
 }
 
-/** The longest stretch the search keeps the page's thread before it lets a frame be drawn. */
-export const SEARCH_FRAME_INTERVAL_MS = 50;
-
-const nextTask = () =>
-  new Promise<void>((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(null);
-  });
-const nextFrame = () =>
-  new Promise<void>((resolve) => {
-    if (typeof requestAnimationFrame === "function") requestAnimationFrame(() => resolve());
-    else setTimeout(resolve, 16);
-  });
-
-/**
- * Lets the page answer and paint between the library's items. Its search reads section after
- * section in one chain of promises, which would keep the page's thread from the first section to
- * the last: no frame, no result on screen, no answer to the host's watch until it ends. Between
- * two items the page gets a task of its own, and a frame once SEARCH_FRAME_INTERVAL_MS have
- * passed since the last one, so the results and the progress show as they come.
- */
-class SearchPacer {
-  private lastFrame = performance.now();
-
-  async pause(): Promise<void> {
-    await nextTask();
-    if (performance.now() - this.lastFrame < SEARCH_FRAME_INTERVAL_MS) return;
-    await nextFrame();
-    this.lastFrame = performance.now();
-  }
-}
-
 /** What the search uses of the view element. */
 export interface SearchableView {
+  book?: { sections?: readonly SearchableSection[] };
   search(options: {
     query: string;
     matchCase: boolean;
     matchDiacritics: boolean;
     matchWholeWords: boolean;
+    /** What the search reads of each section (see `SearchScope`). */
+    scope?: (index: number) => AsyncIterable<SearchPart>;
   }): AsyncIterator<unknown>;
   clearSearch(): void;
   goTo(target: string): Promise<unknown>;
@@ -113,11 +82,14 @@ export class BookSearch {
   private running: AsyncIterator<unknown> | null = null;
   private readonly targets = new Map<string, string>();
   private ending: Promise<void> = Promise.resolve();
+  private readonly scope: SearchScope;
 
   constructor(
     private readonly view: SearchableView,
     private readonly isOpenBook: () => boolean,
-  ) {}
+  ) {
+    this.scope = new SearchScope(() => view.book?.sections);
+  }
 
   /**
    * Ends the running search. Each end waits for the ones before it, and a search starts only once
@@ -166,17 +138,23 @@ export class BookSearch {
     await ending;
     if (signal?.aborted || this.generation !== generation) throw createSearchAbortError();
 
-    const iterator = this.view.search({ query, matchCase: false, matchDiacritics: false, matchWholeWords: false });
-    this.running = iterator;
-    this.targets.clear();
+    const superseded = () => signal?.aborted === true || this.generation !== generation;
+    const pacer = new SearchPacer();
     let count = 0;
     let truncated = false;
+    const iterator = this.view.search({
+      query,
+      matchCase: false,
+      matchDiacritics: false,
+      matchWholeWords: false,
+      scope: this.scope.partsFor(query, { pacer, stopped: superseded, wanted: () => MAX_SEARCH_RESULTS + 1 - count }),
+    });
+    this.running = iterator;
+    this.targets.clear();
     const onAbort = () => {
       void Promise.resolve(iterator.return?.()).catch(() => undefined);
     };
     signal?.addEventListener("abort", onAbort, { once: true });
-    const superseded = () => signal?.aborted === true || this.generation !== generation;
-    const pacer = new SearchPacer();
 
     try {
       onProgress?.(0);
