@@ -45,6 +45,15 @@ const CHANGES = [
             return
         }`,
   },
+  {
+    file: "fixed-layout.js",
+    why: "a page without a partner on screen is fitted to the whole reading area, as a centred page is",
+    from: `        this.#center = null
+        if (center) {`,
+    to: `        this.#center = null
+        if (!center && !(left?.src && right?.src)) center = left?.src ? left : right?.src ? right : null
+        if (center) {`,
+  },
 ];
 
 /** Temporary name, forced to disk, renamed into place, folder forced too. */

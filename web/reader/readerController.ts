@@ -40,7 +40,7 @@ import {
   type StatedLanguage,
 } from "./content/sectionDocuments";
 import { weighSections } from "./pages/sectionWeights";
-import { chooseRenderer, fixedSections } from "./layout/sectionLayouts";
+import { chooseRenderer, fixedSections, spreadsNone } from "./layout/sectionLayouts";
 import { readTitleDirection } from "./book/textDirection";
 import { buildToc, getTocItemHref, requireTocTarget } from "./book/toc";
 import { turnPastEmptyPages } from "./layout/emptyPages";
@@ -179,6 +179,8 @@ export class ReaderController {
       chooseRenderer(view, book);
       await view.open(book);
       const { renderer } = view;
+      // no spreads: one column of running text at a time, as fixed pages show one page
+      if (spreadsNone(view.book)) renderer.setAttribute("max-column-count", "1");
       this.stopLargeSections = watchLargeSections(view.book.sections, renderer, showBusy, this.layoutNotices);
       if (renderer.localName === "foliate-paginator") {
         const sizeOf = (index: number) => Number(view.book.sections[index]?.size) || 0;
