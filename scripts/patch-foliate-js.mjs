@@ -54,6 +54,18 @@ const CHANGES = [
         if (!center && !(left?.src && right?.src)) center = left?.src ? left : right?.src ? right : null
         if (center) {`,
   },
+  {
+    file: "epub.js",
+    why: "an SVG picture named by SVG's own href is loaded from the book, as one named by xlink:href",
+    from: `            for (const el of doc.querySelectorAll('[*|href]:not([href])'))
+                el.setAttributeNS(NS.XLINK, 'href', await this.loadHref(
+                    el.getAttributeNS(NS.XLINK, 'href'), href, parents))`,
+    to: `            for (const el of doc.querySelectorAll('[*|href]:not([href])'))
+                el.setAttributeNS(NS.XLINK, 'href', await this.loadHref(
+                    el.getAttributeNS(NS.XLINK, 'href'), href, parents))
+            for (const el of Array.from(doc.getElementsByTagNameNS('http://www.w3.org/2000/svg', 'image')))
+                if (el.hasAttribute('href')) await replace(el, 'href')`,
+  },
 ];
 
 /** Temporary name, forced to disk, renamed into place, folder forced too. */

@@ -1,10 +1,13 @@
 // Books the reader once showed wrongly, read in the real window as a new user would: an SVG page
 // in the spine, contents entries made of an image, a long title in the header at every window
 // width, content documents that state no language in an Arabic package, picture books (fixed and
-// reflowable) and the `-epub-` prefixed properties of a vertical Japanese book.
+// reflowable), the `-epub-` prefixed properties of a vertical Japanese book, and pictures of a
+// type no engine shows with a manifest fallback.
 import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
 import {
+  IMAGE_FALLBACK_TITLE,
+  imageFallbackBook,
   LANGUAGE_TITLE,
   LONG_TITLE,
   PICTURE_PAGES,
@@ -25,6 +28,7 @@ const BOOKS = {
   "fixed-pictures.epub": pictureBook({ fixed: true }),
   "reflowable-pictures.epub": pictureBook({ fixed: false }),
   "prefixed-css.epub": prefixedCssBook(),
+  "image-fallback.epub": imageFallbackBook(),
 };
 // the window widths the program allows, from its least (720) up
 const WIDTHS = [720, 860, 1120, 1600];
@@ -260,5 +264,24 @@ describe("books the reader once showed wrongly", () => {
       underline: "auto",
       ruby: "under",
     });
+  });
+  it("draws an in-page picture of a type no engine shows from the first picture of its fallback chain, also one named by SVG's own href", async () => {
+    await importNext();
+    assert.equal(await js("return document.querySelector('.app-header .reader-header-reveal p')?.textContent"), IMAGE_FALLBACK_TITLE);
+    const pictures = await app.driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+      const doc = document.querySelector("foliate-view").renderer.getContents()[0].doc;
+      // the size of the picture the element's address draws: the fallback's, 40 by 30
+      const drawn = (url) => {
+        const image = new Image();
+        image.src = url;
+        return image.decode().then(() => [image.naturalWidth, image.naturalHeight], () => null);
+      };
+      const img = doc.getElementById("plate-picture");
+      const svg = doc.getElementById("detail-picture");
+      const plain = doc.getElementById("plain-picture");
+      Promise.all([drawn(img.src), drawn(svg.getAttributeNS("http://www.w3.org/1999/xlink", "href")), drawn(plain.getAttribute("href"))])
+        .then(([plate, detail, svgHref]) => done({ plate, shown: [img.naturalWidth, img.naturalHeight], detail, svgHref }), (error) => done(String(error)));`);
+    assert.deepEqual(pictures, { plate: [40, 30], shown: [40, 30], detail: [40, 30], svgHref: [40, 30] });
+    await shot("books-image-fallbacks");
   });
 });

@@ -14,6 +14,7 @@ import { mapStyleSheetData } from "./content/prefixedCss";
 import { lendRootAsBody } from "./content/sectionDocuments";
 import { labelImageEntries } from "./book/tocImageLabels";
 import { packagePathOf } from "./content/bookSpine";
+import { fallBackForImages, imageFallbacks, manifestResources } from "./content/imageFallbacks";
 import { preparePackage } from "./content/bookPackage";
 import { BookContentRefusal, MAX_MARKUP_BYTES, MAX_RESOURCE_BYTES, checkBookText, type ParseMode } from "./content/bookTextScan";
 import type { ZipEntry } from "foliate-js/vendor/zip.js";
@@ -42,11 +43,12 @@ export interface FoliateBook {
     opf?: unknown;
     navPath?: unknown;
     spine?: unknown;
-    manifest?: { href?: unknown; mediaType?: unknown }[];
+    manifest?: { id?: unknown; href?: unknown; mediaType?: unknown }[];
     getItemByID?: (id: string) => { mediaType?: unknown } | null | undefined;
     getItemByHref?: (href: string) => { mediaType?: unknown } | null | undefined;
   };
   loadText?: (name: string) => Promise<string | null> | null;
+  loadBlob?: (name: string, type?: string) => Promise<Blob | null> | Blob | null;
   isExternal?: (href: string) => boolean;
 }
 
@@ -276,6 +278,10 @@ export async function makeEpubBook(file: PickedFile): Promise<FoliateBook> {
     const name = section.id;
     section.createDocument = () => sectionDocument(() => loadText(name), typeOf.get(name));
   }
+  // before the cleaning, which then sees the fallback's type
+  const fallbacks = imageFallbacks(manifestResources(opened.resources));
+  const loadBlob = opened.loadBlob?.bind(opened);
+  if (fallbacks.size && loadBlob) opened.transformTarget?.addEventListener("data", fallBackForImages(fallbacks, loadBlob));
   opened.transformTarget?.addEventListener("data", sanitizeSectionData);
   // before the renderer's own style sheet listener, which only drops the prefixes
   opened.transformTarget?.addEventListener("data", mapStyleSheetData);
