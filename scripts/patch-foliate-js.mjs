@@ -55,6 +55,33 @@ const CHANGES = [
         if (center) {`,
   },
   {
+    file: "paginator.js",
+    why: "a section that cannot be loaded leaves the page and the position as they were, and the jump fails",
+    from: `            await this.#display(Promise.resolve(this.sections[index].load())
+                .then(src => ({ index, src, anchor, onLoad, select }))
+                .catch(e => {
+                    console.warn(e)
+                    console.warn(new Error(\`Failed to load section \${index}\`))
+                    return {}
+                }))`,
+    to: `            const src = await Promise.resolve(this.sections[index].load())
+                .catch(e => console.warn(e))
+            if (!src) throw new Error(\`Failed to load section \${index}\`)
+            await this.#display({ index, src, anchor, onLoad, select })`,
+  },
+  {
+    file: "paginator.js",
+    why: "a turn into a section that cannot be loaded stays on its page and leaves the renderer free to turn again",
+    from: `        if (shouldGo) await this.#goTo({
+            index: this.#adjacentIndex(dir),
+            anchor: prev ? () => 1 : () => 0,
+        })`,
+    to: `        if (shouldGo) await this.#goTo({
+            index: this.#adjacentIndex(dir),
+            anchor: prev ? () => 1 : () => 0,
+        }).catch(e => console.warn(e))`,
+  },
+  {
     file: "epub.js",
     why: "an SVG picture named by SVG's own href is loaded from the book, as one named by xlink:href",
     from: `            for (const el of doc.querySelectorAll('[*|href]:not([href])'))

@@ -1,12 +1,17 @@
 // Books the reader once showed wrongly, read in the real window as a new user would: an SVG page
 // in the spine, contents entries made of an image, a long title in the header at every window
 // width, content documents that state no language in an Arabic package, picture books (fixed and
-// reflowable), the `-epub-` prefixed properties of a vertical Japanese book, and pictures of a
-// type no engine shows with a manifest fallback.
+// reflowable), the `-epub-` prefixed properties of a vertical Japanese book, links to a notes file
+// the zip lacks and into a non-linear item, and pictures of a type no engine shows with a manifest
+// fallback.
 import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
+import path from "node:path";
+import Database from "better-sqlite3";
 import {
+  BROKEN_LINKS_TITLE,
   IMAGE_FALLBACK_TITLE,
+  brokenLinksBook,
   imageFallbackBook,
   LANGUAGE_TITLE,
   LONG_TITLE,
@@ -20,7 +25,7 @@ import {
 } from "../fixtures/make-reader-books.mjs";
 import { Key } from "selenium-webdriver";
 import { startWithBooks, By, until } from "./harness.mjs";
-import { backToLibrary, click, typeInto, waitForMove, waitForReader, waitForScreen, waitForStill, waitForText, where } from "./reader-window.mjs";
+import { backToLibrary, click, clickInBook, typeInto, waitForMove, waitForReader, waitForScreen, waitForStill, waitForText, where } from "./reader-window.mjs";
 
 const BOOKS = {
   "svg-section.epub": svgSectionBook(),
@@ -28,6 +33,7 @@ const BOOKS = {
   "fixed-pictures.epub": pictureBook({ fixed: true }),
   "reflowable-pictures.epub": pictureBook({ fixed: false }),
   "prefixed-css.epub": prefixedCssBook(),
+  "broken-links.epub": brokenLinksBook(),
   "image-fallback.epub": imageFallbackBook(),
 };
 // the window widths the program allows, from its least (720) up
@@ -62,6 +68,30 @@ const position = () =>
       return { index: view?.renderer?.getContents?.()[0]?.index ?? null,
                pages: document.querySelector(".reading-progress-pages")?.textContent ?? null,
                percent: /(\\d+)%/.exec(trigger?.textContent ?? "")?.[1] ?? null };`);
+
+/** The text of the sections on screen. */
+const shownText = () =>
+  js(`return document.querySelector("foliate-view").renderer.getContents().map(({ doc }) => doc?.body?.textContent ?? "").join(" ")`);
+
+/** The position the program stored for the book of this title. */
+function storedLocator(title) {
+  const db = new Database(path.join(app.dataDir, "reader.db"), { readonly: true, fileMustExist: true });
+  try {
+    return db
+      .prepare(
+        `SELECT reading_positions.locator_json AS text FROM books
+         JOIN reading_positions ON reading_positions.book_id = books.id WHERE books.title = ?`,
+      )
+      .get(title)?.text;
+  } finally {
+    db.close();
+  }
+}
+
+/** What the library card of this title says of the reading. */
+const cardStatus = (title) =>
+  js(`const card = Array.from(document.querySelectorAll("article")).find((c) => c.querySelector("strong")?.textContent === arguments[0]);
+      return card?.querySelector(".library-cover-card__status")?.textContent ?? null;`, title);
 
 async function waitForPages(pattern, what) {
   let last = null;
@@ -265,6 +295,61 @@ describe("books the reader once showed wrongly", () => {
       ruby: "under",
     });
   });
+  it("a link into a non-linear item goes there, and the back button returns to the place left", async () => {
+    const first = await importNext();
+    assert.equal(await js("return document.querySelector('.app-header .reader-header-reveal p')?.textContent"), BROKEN_LINKS_TITLE);
+    await clickInBook(app, "to-aside");
+    const aside = await waitForMove(app, first, "into the non-linear item");
+    assert.match(await shownText(), /Aparte do piloto/);
+    await click(app, "Voltar à posição anterior");
+    const back = await waitForMove(app, aside, "back from the non-linear item");
+    assert.equal(back.cfi, first.cfi);
+  });
+
+  it("a note link to a file the book lacks leaves the place, the progress and what is stored as they were, and says so", async () => {
+    // the book of the test before, back at its first page; through the contents when that test stopped elsewhere
+    await waitForReader(app, "before the note link");
+    if (!/Capítulo das notas/.test(await shownText())) {
+      const from = await where(app);
+      await click(app, "Abrir sumário");
+      await click(app, "Capítulo das notas");
+      await waitForMove(app, from, "to the chapter of the notes");
+    }
+    const first = await where(app);
+    assert.match(await shownText(), /Capítulo das notas/);
+    const shown = await position();
+    await clickInBook(app, "to-notes");
+    assert.equal(
+      await waitForText(app, ".annotation-error span", /./, "the notice of the link"),
+      "Esta ligação leva a uma parte do livro que não pode ser aberta.",
+    );
+    await waitForReader(app, "after the link");
+    assert.equal((await where(app)).key, first.key);
+    assert.deepEqual(await position(), shown);
+    assert.match(await shownText(), /Capítulo das notas/);
+
+    // the contents entry of the notes says so in the same place
+    await click(app, "Fechar aviso");
+    await click(app, "Abrir sumário");
+    await click(app, "Notas");
+    assert.equal(
+      await waitForText(app, ".annotation-error span", /./, "the notice of the contents entry"),
+      "Este item do sumário não possui um destino válido.",
+    );
+    await waitForReader(app, "after the contents entry");
+    assert.equal((await where(app)).key, first.key);
+    assert.deepEqual(await position(), shown);
+
+    await backToLibrary(app);
+    const stored = JSON.parse(storedLocator(BROKEN_LINKS_TITLE));
+    assert.equal(stored.value, first.cfi);
+    assert.ok(stored.progress < 0.5, `stored progress ${stored.progress}`);
+    assert.match(await cardStatus(BROKEN_LINKS_TITLE), /^(Não iniciado|Lendo)$/);
+    await click(app, `Abrir ${BROKEN_LINKS_TITLE}`);
+    await waitForScreen(app, "reader");
+    assert.equal((await waitForMove(app)).cfi, first.cfi);
+  });
+
   it("draws an in-page picture of a type no engine shows from the first picture of its fallback chain, also one named by SVG's own href", async () => {
     await importNext();
     assert.equal(await js("return document.querySelector('.app-header .reader-header-reveal p')?.textContent"), IMAGE_FALLBACK_TITLE);

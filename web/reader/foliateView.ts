@@ -68,6 +68,7 @@ export interface BookRenderer extends HTMLElement {
 export interface ViewHistory extends EventTarget {
   readonly canGoBack: boolean;
   back(): void;
+  pushState(state: unknown): void;
 }
 
 export interface ViewAnnotation {
@@ -83,6 +84,8 @@ export interface BookView extends HTMLElement {
   rendererTag?: string;
   renderer: BookRenderer;
   history: ViewHistory;
+  /** The position last reported. */
+  lastLocation?: { cfi?: unknown; range?: Range | null } | null;
   open(book: FoliateBook): Promise<void>;
   init(options: { lastLocation: string }): Promise<void>;
   goTo(target: string): Promise<unknown>;

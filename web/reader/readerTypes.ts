@@ -73,6 +73,8 @@ export interface ReaderOpenOptions {
   onNavigationHistoryChange?: (canGoBack: boolean) => void;
   onTocItemChange?: (itemId: string | null) => void;
   onReaderInteraction?: () => void;
+  /** A move the user asked of the book itself (a link, the saved position) went nowhere; the text says so. */
+  onNavigationFailure?: (message: string) => void;
 }
 
 export interface ReaderSession {
