@@ -2,8 +2,8 @@
 // in the spine, contents entries made of an image, a long title in the header at every window
 // width, content documents that state no language in an Arabic package, picture books (fixed and
 // reflowable), the `-epub-` prefixed properties of a vertical Japanese book, links to a notes file
-// the zip lacks and into a non-linear item, and pictures of a type no engine shows with a manifest
-// fallback.
+// the zip lacks and into a non-linear item, pictures of a type no engine shows with a manifest
+// fallback, and a search match at the top right of a page, where the search panel stands.
 import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
@@ -11,8 +11,11 @@ import Database from "better-sqlite3";
 import {
   BROKEN_LINKS_TITLE,
   IMAGE_FALLBACK_TITLE,
+  RARE_WORD,
+  RARE_WORD_TITLE,
   brokenLinksBook,
   imageFallbackBook,
+  rareWordBook,
   LANGUAGE_TITLE,
   LONG_TITLE,
   PICTURE_PAGES,
@@ -35,6 +38,7 @@ const BOOKS = {
   "prefixed-css.epub": prefixedCssBook(),
   "broken-links.epub": brokenLinksBook(),
   "image-fallback.epub": imageFallbackBook(),
+  "rare-word.epub": rareWordBook(),
 };
 // the window widths the program allows, from its least (720) up
 const WIDTHS = [720, 860, 1120, 1600];
@@ -368,5 +372,42 @@ describe("books the reader once showed wrongly", () => {
         .then(([plate, detail, svgHref]) => done({ plate, shown: [img.naturalWidth, img.naturalHeight], detail, svgHref }), (error) => done(String(error)));`);
     assert.deepEqual(pictures, { plate: [40, 30], shown: [40, 30], detail: [40, 30], svgHref: [40, 30] });
     await shot("books-image-fallbacks");
+  });
+
+  it("after a jump to a search result, the match stands clear of the search panel", async () => {
+    await resizeTo(1120);
+    const start = await importNext();
+    assert.equal(await js("return document.querySelector('.app-header .reader-header-reveal p')?.textContent"), RARE_WORD_TITLE);
+    await click(app, "Buscar no livro");
+    await typeInto(app, "#reader-book-search", RARE_WORD);
+    await click(app, "Buscar");
+    await waitForText(app, ".reader-search-status", /^1 ocorrência/, "the search");
+    await waitForStill(app, "while the result came in");
+    const usual = await js("return document.querySelector('.reader-search-popover').getBoundingClientRect().toJSON()");
+    await (await app.driver.findElement(By.css(".reader-search-results li:nth-child(1) button"))).click();
+    await waitForMove(app, start, "to the match");
+    await waitForStill(app, "after the jump");
+    const hit = await js(`const view = document.querySelector("foliate-view");
+      for (const { doc } of view.renderer.getContents()) {
+        const walker = doc.createTreeWalker(doc.body, NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+          const at = node.textContent.indexOf(arguments[0]);
+          if (at < 0) continue;
+          const range = doc.createRange();
+          range.setStart(node, at);
+          range.setEnd(node, at + arguments[0].length);
+          const box = range.getBoundingClientRect();
+          const frame = doc.defaultView.frameElement.getBoundingClientRect();
+          return { left: box.left + frame.left, right: box.right + frame.left, top: box.top + frame.top, bottom: box.bottom + frame.top };
+        }
+      }
+      return null;`, RARE_WORD);
+    const panel = await js("return document.querySelector('.reader-search-popover').getBoundingClientRect().toJSON()");
+    const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    await shot("books-search-hit-clear");
+    assert.ok(hit, "the match is on screen");
+    assert.ok(overlaps(hit, usual), `the match ${JSON.stringify(hit)} lies where the panel stood, ${JSON.stringify(usual)}`);
+    assert.ok(!overlaps(hit, panel), `the panel ${JSON.stringify(panel)} covers the match ${JSON.stringify(hit)}`);
+    assert.equal(await js("return document.querySelector('.reader-search-results li:nth-child(1) button').getAttribute('aria-current')"), "location");
   });
 });

@@ -89,8 +89,8 @@ export interface BookView extends HTMLElement {
   open(book: FoliateBook): Promise<void>;
   init(options: { lastLocation: string }): Promise<void>;
   goTo(target: string): Promise<unknown>;
-  /** The section a target lies in; undefined when it does not parse. */
-  resolveNavigation(target: string): { index: number } | undefined;
+  /** The section a target lies in, and where in its document; undefined when it does not parse. */
+  resolveNavigation(target: string): { index: number; anchor?: (doc: Document) => unknown } | undefined;
   goToFraction(fraction: number): Promise<void>;
   goLeft(): Promise<void>;
   goRight(): Promise<void>;

@@ -21,7 +21,7 @@ import { PageCounter } from "./pages/pageCounter";
 import { mapRectToPage } from "./pageRect";
 import { handleReaderKeydown, WheelStepper, type KeyboardTarget } from "./readerInput";
 import { PageTurns, type TurnStep } from "./pageTurns";
-import type { ReaderAnnotation, ReaderOpenOptions, ReaderSession, TocIndex } from "./readerTypes";
+import type { PageRect, ReaderAnnotation, ReaderOpenOptions, ReaderSession, TocIndex } from "./readerTypes";
 import { isCfiText } from "../shared/readingLocator";
 import {
   INVALID_ANNOTATION_CFI_MESSAGE,
@@ -93,6 +93,8 @@ interface RenderedBook {
   lacking: ReadonlySet<number>;
   /** Whether the navigation history holds an entry yet. */
   historyStarted: boolean;
+  /** The CFI of the search result jumped to last. */
+  searchHit: string | null;
 }
 
 export class ReaderController {
@@ -133,7 +135,10 @@ export class ReaderController {
         {
           search: (searchOptions) => view.search(searchOptions),
           clearSearch: () => view.clearSearch(),
-          goTo: (cfi) => goToTarget(view, cfi, STALE_RESULT_MESSAGE, state.lacking),
+          goTo: async (cfi) => {
+            await goToTarget(view, cfi, STALE_RESULT_MESSAGE, state.lacking);
+            state.searchHit = cfi;
+          },
         },
         () => this.view === view,
       ),
@@ -160,6 +165,7 @@ export class ReaderController {
       statedLanguage: new WeakMap(),
       lacking: new Set(),
       historyStarted: Boolean(options.initialLocation),
+      searchHit: null,
     };
     this.cancelSearch = () => void state.search.endSearch(true);
 
@@ -404,6 +410,17 @@ export class ReaderController {
     });
   }
 
+  /** Where the search result jumped to lies on the page, when its section is on screen. */
+  private searchHitRect(state: RenderedBook): PageRect | null {
+    const { view, searchHit } = state;
+    if (searchHit === null || this.view !== view) return null;
+    const resolved = view.resolveNavigation(searchHit);
+    const doc = view.renderer.getContents().find((content) => content.index === resolved?.index)?.doc;
+    const range = doc ? resolved?.anchor?.(doc) : null;
+    if (!doc || !range || typeof (range as Range).getClientRects !== "function") return null;
+    return mapRectToPage(doc, range as Range);
+  }
+
   private handleWheel(event: WheelEvent, state: RenderedBook): void {
     state.wheel.handle(event, state.preferences.layout === "scrolled" && !state.reducedMotion.matches);
   }
@@ -498,7 +515,10 @@ export class ReaderController {
         await this.jump(state, () => goToTarget(view, target, INVALID_TOC_ITEM_MESSAGE, state.lacking));
       },
       search: (query, searchOptions) => search.search(query, searchOptions),
-      goToSearchResult: (id) => this.jump(state, () => search.goToSearchResult(id)),
+      goToSearchResult: async (id) => {
+        await this.jump(state, () => search.goToSearchResult(id));
+        return this.searchHitRect(state);
+      },
       clearSearch: () => search.clearSearch(),
       upsertAnnotation: (annotation) => {
         highlights.set(annotation.cfi, annotation);

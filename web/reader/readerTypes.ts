@@ -91,7 +91,8 @@ export interface ReaderSession {
   goToAnnotation(cfi: string): Promise<void>;
   goToTocItem(id: string): Promise<void>;
   search(query: string, options?: SearchOptions): Promise<SearchSummary>;
-  goToSearchResult(id: string): Promise<void>;
+  /** Resolves with where the match lies on the page, or null when that is not known. */
+  goToSearchResult(id: string): Promise<PageRect | null>;
   clearSearch(): Promise<void>;
   upsertAnnotation(annotation: ReaderAnnotation): void;
   deleteAnnotation(annotation: ReaderAnnotation): void;

@@ -1,6 +1,6 @@
 // What the header's reader menus ask of the open book. Each request goes to the reader's session,
 // or is refused when no book is open; every navigation first drops the highlight popover.
-import type { ReaderSession, SearchOptions, SearchSummary } from "../reader/readerTypes";
+import type { PageRect, ReaderSession, SearchOptions, SearchSummary } from "../reader/readerTypes";
 import { getErrorMessage } from "../shared/errorMessage";
 import { requireSession } from "./OpenBook";
 
@@ -19,7 +19,7 @@ export interface ReaderMenuContext {
 export interface ReaderMenuActions {
   goToProgress(fraction: number): Promise<void>;
   search(query: string, options: SearchOptions): Promise<SearchSummary>;
-  goToSearchResult(id: string): Promise<void>;
+  goToSearchResult(id: string): Promise<PageRect | null>;
   clearSearch(): Promise<void>;
   goToTocItem(id: string): void;
 }
