@@ -314,6 +314,14 @@ describe("parts of a book it lacks or cannot load", () => {
     assert.ok(turned.progress > here.progress && turned.progress < 0.6, `progress ${turned.progress}`);
   });
 
+  it("a search finds nothing in the file the zip lacks, not even the words of a parser's error", async () => {
+    await openBook("broken-links.epub");
+    for (const word of ["column", "error", "Document is empty"]) {
+      assert.equal((await probe(driver, "search", word)).summary.resultCount, 0, word);
+    }
+    assert.ok((await probe(driver, "search", "faroleiro")).summary.resultCount > 0);
+  });
+
   it("a contents entry, a bookmark or a highlight in the file the zip lacks is refused; a saved position there opens the book at its start and says so", async () => {
     const opened = await openBook("broken-links.epub");
     const first = await location();

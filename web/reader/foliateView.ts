@@ -222,7 +222,10 @@ async function sectionDocument(text: () => Promise<string | null>, type: string 
   const essence = mediaTypeEssence(type ?? "");
   if (!essence || !DOCUMENT_TYPES.has(essence)) return parser.parseFromString("<html/>", "text/html");
   try {
-    const doc = parser.parseFromString((await text()) ?? "", essence as DOMParserSupportedType);
+    const markup = await text();
+    // a file the zip lacks has no text to search (parsed, nothing would be the parser's own error)
+    if (markup === null) return parser.parseFromString("<html/>", "text/html");
+    const doc = parser.parseFromString(markup, essence as DOMParserSupportedType);
     // the library's search reads the body's language, which an SVG page has no body for
     lendRootAsBody(doc);
     return doc;
