@@ -141,6 +141,54 @@ const indexChildNodes = (node, filter) => {
     kept?.set(node, nodes)
     return nodes`,
   },
+  {
+    file: "fixed-layout.js",
+    why: "a page without a partner on screen is fitted to the whole reading area, as a centred page is",
+    from: `        this.#center = null
+        if (center) {`,
+    to: `        this.#center = null
+        if (!center && !(left?.src && right?.src)) center = left?.src ? left : right?.src ? right : null
+        if (center) {`,
+  },
+  {
+    file: "paginator.js",
+    why: "a section that cannot be loaded leaves the page and the position as they were, and the jump fails",
+    from: `            await this.#display(Promise.resolve(this.sections[index].load())
+                .then(src => ({ index, src, anchor, onLoad, select }))
+                .catch(e => {
+                    console.warn(e)
+                    console.warn(new Error(\`Failed to load section \${index}\`))
+                    return {}
+                }))`,
+    to: `            const src = await Promise.resolve(this.sections[index].load())
+                .catch(e => console.warn(e))
+            if (!src) throw new Error(\`Failed to load section \${index}\`)
+            await this.#display({ index, src, anchor, onLoad, select })`,
+  },
+  {
+    file: "paginator.js",
+    why: "a turn into a section that cannot be loaded stays on its page and leaves the renderer free to turn again",
+    from: `        if (shouldGo) await this.#goTo({
+            index: this.#adjacentIndex(dir),
+            anchor: prev ? () => 1 : () => 0,
+        })`,
+    to: `        if (shouldGo) await this.#goTo({
+            index: this.#adjacentIndex(dir),
+            anchor: prev ? () => 1 : () => 0,
+        }).catch(e => console.warn(e))`,
+  },
+  {
+    file: "epub.js",
+    why: "an SVG picture named by SVG's own href is loaded from the book, as one named by xlink:href",
+    from: `            for (const el of doc.querySelectorAll('[*|href]:not([href])'))
+                el.setAttributeNS(NS.XLINK, 'href', await this.loadHref(
+                    el.getAttributeNS(NS.XLINK, 'href'), href, parents))`,
+    to: `            for (const el of doc.querySelectorAll('[*|href]:not([href])'))
+                el.setAttributeNS(NS.XLINK, 'href', await this.loadHref(
+                    el.getAttributeNS(NS.XLINK, 'href'), href, parents))
+            for (const el of Array.from(doc.getElementsByTagNameNS('http://www.w3.org/2000/svg', 'image')))
+                if (el.hasAttribute('href')) await replace(el, 'href')`,
+  },
 ];
 
 /** Temporary name, forced to disk, renamed into place, folder forced too. */

@@ -198,3 +198,41 @@ test("a press on a cover lands on its card's open button, over the cover and ove
     ["Abrir Sem capa", "STRONG", true],
   ]);
 });
+
+test("a drawn cover breaks a long word of its title inside the cover", async (t) => {
+  const app = await startApp();
+  t.after(() => app.quit());
+  await app.waitForPage();
+  const titles = ["fxl-spine-overrides_behavior-reflowable-pre-paginated", "Mise en page automatiquementautomatiquement"];
+  const db = new Database(path.join(app.dataDir, "reader.db"));
+  try {
+    titles.forEach((title, n) => {
+      const id = `00000000-0000-4000-9000-00000000000${n + 1}`;
+      db.prepare(
+        `INSERT INTO books (id, file_name, stored_path, file_hash, file_size, title, added_at)
+         VALUES (?, 'sem-capa.epub', ?, ?, 1, ?, ?)`,
+      ).run(id, `library/${id}.epub`, String(n).repeat(64), title, new Date().toISOString());
+    });
+  } finally {
+    db.close();
+  }
+  await app.restart();
+  await app.waitForPage();
+  await waitForCards(app, 2);
+  // every line of each title lies inside its cover, and the whole title is there
+  const drawn = await app.driver.executeScript(`
+    return [...document.querySelectorAll(".library-cover-fallback")].map((cover) => {
+      const title = cover.querySelector("strong");
+      const box = cover.getBoundingClientRect();
+      const range = document.createRange();
+      range.selectNodeContents(title);
+      const lines = [...range.getClientRects()];
+      return { text: title.textContent, lines: lines.length, inside: lines.every((line) => line.right <= box.right + 0.5 && line.left >= box.left - 0.5),
+               clipped: title.scrollWidth > title.clientWidth };
+    });`);
+  assert.deepEqual(
+    drawn.map(({ text, inside, clipped }) => [text, inside, clipped]).sort(),
+    titles.map((title) => [title, true, false]).sort(),
+    JSON.stringify(drawn),
+  );
+});

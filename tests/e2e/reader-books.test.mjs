@@ -1,10 +1,21 @@
 // Books the reader once showed wrongly, read in the real window as a new user would: an SVG page
 // in the spine, contents entries made of an image, a long title in the header at every window
 // width, content documents that state no language in an Arabic package, picture books (fixed and
-// reflowable) and the `-epub-` prefixed properties of a vertical Japanese book.
+// reflowable), the `-epub-` prefixed properties of a vertical Japanese book, links to a notes file
+// the zip lacks and into a non-linear item, pictures of a type no engine shows with a manifest
+// fallback, and a search match at the top right of a page, where the search panel stands.
 import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
+import path from "node:path";
+import Database from "better-sqlite3";
 import {
+  BROKEN_LINKS_TITLE,
+  IMAGE_FALLBACK_TITLE,
+  RARE_WORD,
+  RARE_WORD_TITLE,
+  brokenLinksBook,
+  imageFallbackBook,
+  rareWordBook,
   LANGUAGE_TITLE,
   LONG_TITLE,
   PICTURE_PAGES,
@@ -17,7 +28,7 @@ import {
 } from "../fixtures/make-reader-books.mjs";
 import { Key } from "selenium-webdriver";
 import { startWithBooks, By, until } from "./harness.mjs";
-import { backToLibrary, click, typeInto, waitForMove, waitForReader, waitForScreen, waitForStill, waitForText, where } from "./reader-window.mjs";
+import { backToLibrary, click, clickInBook, typeInto, waitForMove, waitForReader, waitForScreen, waitForStill, waitForText, where } from "./reader-window.mjs";
 
 const BOOKS = {
   "svg-section.epub": svgSectionBook(),
@@ -25,6 +36,9 @@ const BOOKS = {
   "fixed-pictures.epub": pictureBook({ fixed: true }),
   "reflowable-pictures.epub": pictureBook({ fixed: false }),
   "prefixed-css.epub": prefixedCssBook(),
+  "broken-links.epub": brokenLinksBook(),
+  "image-fallback.epub": imageFallbackBook(),
+  "rare-word.epub": rareWordBook(),
 };
 // the window widths the program allows, from its least (720) up
 const WIDTHS = [720, 860, 1120, 1600];
@@ -58,6 +72,30 @@ const position = () =>
       return { index: view?.renderer?.getContents?.()[0]?.index ?? null,
                pages: document.querySelector(".reading-progress-pages")?.textContent ?? null,
                percent: /(\\d+)%/.exec(trigger?.textContent ?? "")?.[1] ?? null };`);
+
+/** The text of the sections on screen. */
+const shownText = () =>
+  js(`return document.querySelector("foliate-view").renderer.getContents().map(({ doc }) => doc?.body?.textContent ?? "").join(" ")`);
+
+/** The position the program stored for the book of this title. */
+function storedLocator(title) {
+  const db = new Database(path.join(app.dataDir, "reader.db"), { readonly: true, fileMustExist: true });
+  try {
+    return db
+      .prepare(
+        `SELECT reading_positions.locator_json AS text FROM books
+         JOIN reading_positions ON reading_positions.book_id = books.id WHERE books.title = ?`,
+      )
+      .get(title)?.text;
+  } finally {
+    db.close();
+  }
+}
+
+/** What the library card of this title says of the reading. */
+const cardStatus = (title) =>
+  js(`const card = Array.from(document.querySelectorAll("article")).find((c) => c.querySelector("strong")?.textContent === arguments[0]);
+      return card?.querySelector(".library-cover-card__status")?.textContent ?? null;`, title);
 
 async function waitForPages(pattern, what) {
   let last = null;
@@ -260,5 +298,116 @@ describe("books the reader once showed wrongly", () => {
       underline: "auto",
       ruby: "under",
     });
+  });
+  it("a link into a non-linear item goes there, and the back button returns to the place left", async () => {
+    const first = await importNext();
+    assert.equal(await js("return document.querySelector('.app-header .reader-header-reveal p')?.textContent"), BROKEN_LINKS_TITLE);
+    await clickInBook(app, "to-aside");
+    const aside = await waitForMove(app, first, "into the non-linear item");
+    assert.match(await shownText(), /Aparte do piloto/);
+    await click(app, "Voltar à posição anterior");
+    const back = await waitForMove(app, aside, "back from the non-linear item");
+    assert.equal(back.cfi, first.cfi);
+  });
+
+  it("a note link to a file the book lacks leaves the place, the progress and what is stored as they were, and says so", async () => {
+    // the book of the test before, back at its first page; through the contents when that test stopped elsewhere
+    await waitForReader(app, "before the note link");
+    if (!/Capítulo das notas/.test(await shownText())) {
+      const from = await where(app);
+      await click(app, "Abrir sumário");
+      await click(app, "Capítulo das notas");
+      await waitForMove(app, from, "to the chapter of the notes");
+    }
+    const first = await where(app);
+    assert.match(await shownText(), /Capítulo das notas/);
+    const shown = await position();
+    await clickInBook(app, "to-notes");
+    assert.equal(
+      await waitForText(app, ".annotation-error span", /./, "the notice of the link"),
+      "Esta ligação leva a uma parte do livro que não pode ser aberta.",
+    );
+    await waitForReader(app, "after the link");
+    assert.equal((await where(app)).key, first.key);
+    assert.deepEqual(await position(), shown);
+    assert.match(await shownText(), /Capítulo das notas/);
+
+    // the contents entry of the notes says so in the same place
+    await click(app, "Fechar aviso");
+    await click(app, "Abrir sumário");
+    await click(app, "Notas");
+    assert.equal(
+      await waitForText(app, ".annotation-error span", /./, "the notice of the contents entry"),
+      "Este item do sumário não possui um destino válido.",
+    );
+    await waitForReader(app, "after the contents entry");
+    assert.equal((await where(app)).key, first.key);
+    assert.deepEqual(await position(), shown);
+
+    await backToLibrary(app);
+    const stored = JSON.parse(storedLocator(BROKEN_LINKS_TITLE));
+    assert.equal(stored.value, first.cfi);
+    assert.ok(stored.progress < 0.5, `stored progress ${stored.progress}`);
+    assert.match(await cardStatus(BROKEN_LINKS_TITLE), /^(Não iniciado|Lendo)$/);
+    await click(app, `Abrir ${BROKEN_LINKS_TITLE}`);
+    await waitForScreen(app, "reader");
+    assert.equal((await waitForMove(app)).cfi, first.cfi);
+  });
+
+  it("draws an in-page picture of a type no engine shows from the first picture of its fallback chain, also one named by SVG's own href", async () => {
+    await importNext();
+    assert.equal(await js("return document.querySelector('.app-header .reader-header-reveal p')?.textContent"), IMAGE_FALLBACK_TITLE);
+    const pictures = await app.driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+      const doc = document.querySelector("foliate-view").renderer.getContents()[0].doc;
+      // the size of the picture the element's address draws: the fallback's, 40 by 30
+      const drawn = (url) => {
+        const image = new Image();
+        image.src = url;
+        return image.decode().then(() => [image.naturalWidth, image.naturalHeight], () => null);
+      };
+      const img = doc.getElementById("plate-picture");
+      const svg = doc.getElementById("detail-picture");
+      const plain = doc.getElementById("plain-picture");
+      Promise.all([drawn(img.src), drawn(svg.getAttributeNS("http://www.w3.org/1999/xlink", "href")), drawn(plain.getAttribute("href"))])
+        .then(([plate, detail, svgHref]) => done({ plate, shown: [img.naturalWidth, img.naturalHeight], detail, svgHref }), (error) => done(String(error)));`);
+    assert.deepEqual(pictures, { plate: [40, 30], shown: [40, 30], detail: [40, 30], svgHref: [40, 30] });
+    await shot("books-image-fallbacks");
+  });
+
+  it("after a jump to a search result, the match stands clear of the search panel", async () => {
+    await resizeTo(1120);
+    const start = await importNext();
+    assert.equal(await js("return document.querySelector('.app-header .reader-header-reveal p')?.textContent"), RARE_WORD_TITLE);
+    await click(app, "Buscar no livro");
+    await typeInto(app, "#reader-book-search", RARE_WORD);
+    await click(app, "Buscar");
+    await waitForText(app, ".reader-search-status", /^1 ocorrência/, "the search");
+    await waitForStill(app, "while the result came in");
+    const usual = await js("return document.querySelector('.reader-search-popover').getBoundingClientRect().toJSON()");
+    await (await app.driver.findElement(By.css(".reader-search-results li:nth-child(1) button"))).click();
+    await waitForMove(app, start, "to the match");
+    await waitForStill(app, "after the jump");
+    const hit = await js(`const view = document.querySelector("foliate-view");
+      for (const { doc } of view.renderer.getContents()) {
+        const walker = doc.createTreeWalker(doc.body, NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+          const at = node.textContent.indexOf(arguments[0]);
+          if (at < 0) continue;
+          const range = doc.createRange();
+          range.setStart(node, at);
+          range.setEnd(node, at + arguments[0].length);
+          const box = range.getBoundingClientRect();
+          const frame = doc.defaultView.frameElement.getBoundingClientRect();
+          return { left: box.left + frame.left, right: box.right + frame.left, top: box.top + frame.top, bottom: box.bottom + frame.top };
+        }
+      }
+      return null;`, RARE_WORD);
+    const panel = await js("return document.querySelector('.reader-search-popover').getBoundingClientRect().toJSON()");
+    const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    await shot("books-search-hit-clear");
+    assert.ok(hit, "the match is on screen");
+    assert.ok(overlaps(hit, usual), `the match ${JSON.stringify(hit)} lies where the panel stood, ${JSON.stringify(usual)}`);
+    assert.ok(!overlaps(hit, panel), `the panel ${JSON.stringify(panel)} covers the match ${JSON.stringify(hit)}`);
+    assert.equal(await js("return document.querySelector('.reader-search-results li:nth-child(1) button').getAttribute('aria-current')"), "location");
   });
 });

@@ -10,6 +10,8 @@ import { setTimeout as delay } from "node:timers/promises";
 import { Key } from "selenium-webdriver";
 import { coverBook, scriptedBook } from "../fixtures/make-scripted-book.mjs";
 import { CROWDED_NAME_COUNT, SEARCH_CASE_QUERIES, searchCasesBook } from "../fixtures/make-search-book.mjs";
+import { MISSING_NOTES_CFI, brokenLinksBook } from "../fixtures/make-reader-books.mjs";
+import { unreadableSectionBook } from "../fixtures/make-menu-books.mjs";
 import { buildProbePage, pagePolicy, probe, serve, startEngine, waitFor } from "./reader-engine-support.mjs";
 import { readerReady } from "./reader-window.mjs";
 import { SAMPLE_BOOKS as FIXTURES } from "../fixtures/sample-books.mjs";
@@ -58,6 +60,13 @@ before(async () => {
   }
   await writeFile(join(work, "scripted-book.epub"), scriptedBook());
   books["scripted-book.epub"] = join(work, "scripted-book.epub");
+  for (const [name, bytes] of [
+    ["broken-links.epub", brokenLinksBook()],
+    ["unreadable-section.epub", unreadableSectionBook()],
+  ]) {
+    await writeFile(join(work, name), bytes);
+    books[name] = join(work, name);
+  }
   await writeFile(join(work, "not-a-book.epub"), "só texto, nenhum zip");
   books["not-a-book.epub"] = join(work, "not-a-book.epub");
   for (const size of [MAX_COVER_BYTES, MAX_COVER_BYTES + 1]) {
@@ -266,6 +275,143 @@ describe("jumps to stored positions", () => {
         message: "A posição salva não é válida.",
       });
     }
+  });
+});
+
+describe("parts of a book it lacks or cannot load", () => {
+  const LINK_FAILURE = "Esta ligação leva a uma parte do livro que não pode ser aberta.";
+  const flatToc = (toc) => toc.flatMap(function flat(item) {
+    return [item, ...item.children.flatMap(flat)];
+  });
+  /** Waits until the reader has told `count` failures and takes input again; gives the last one. */
+  async function nthFailure(count, what) {
+    await waitFor(async () => (await counts()).failures.length >= count, what);
+    await readerIsReady(what);
+    const { failures } = await counts();
+    assert.equal(failures.length, count, `${what}: ${JSON.stringify(failures)}`);
+    return failures.at(-1);
+  }
+
+  it("a link to a file the zip lacks, or to one in no manifest, leaves the reader where it was and says so", async () => {
+    await openBook("broken-links.epub");
+    const here = await location();
+    const seen = (await counts()).locations;
+    for (const [count, id] of [
+      [1, "to-notes"],
+      [2, "to-nowhere"],
+    ]) {
+      assert.ok(await probe(driver, "clickInBook", id));
+      assert.equal(await nthFailure(count, `the link ${id}`), LINK_FAILURE);
+      assert.equal((await counts()).locations, seen, `a position was reported after ${id}`);
+      assert.deepEqual(await location(), here);
+    }
+    // the renderer still takes the next turn
+    assert.deepEqual(await probe(driver, "call", "goForward"), { ok: true });
+    const turned = await nextLocation(seen, "a turn after the links");
+    assert.ok(turned.progress > here.progress && turned.progress < 0.6, `progress ${turned.progress}`);
+  });
+
+  it("a search finds nothing in the file the zip lacks, not even the words of a parser's error", async () => {
+    await openBook("broken-links.epub");
+    for (const word of ["column", "error", "Document is empty"]) {
+      assert.equal((await probe(driver, "search", word)).summary.resultCount, 0, word);
+    }
+    assert.ok((await probe(driver, "search", "faroleiro")).summary.resultCount > 0);
+  });
+
+  it("a contents entry, a bookmark or a highlight in the file the zip lacks is refused; a saved position there opens the book at its start and says so", async () => {
+    const opened = await openBook("broken-links.epub");
+    const first = await location();
+    const seen = (await counts()).locations;
+    const notes = flatToc(opened.toc).find((item) => item.label === "Notas");
+    assert.deepEqual(await probe(driver, "call", "goToTocItem", notes.id), {
+      ok: false,
+      name: "Error",
+      message: "Este item do sumário não possui um destino válido.",
+    });
+    assert.deepEqual(await probe(driver, "call", "goToLocation", { version: 1, type: "epub-cfi", value: MISSING_NOTES_CFI, progress: 0.9 }), {
+      ok: false,
+      name: "Error",
+      message: "A posição salva não é válida.",
+    });
+    assert.deepEqual(await probe(driver, "call", "goToAnnotation", MISSING_NOTES_CFI), {
+      ok: false,
+      name: "Error",
+      message: "A posição desta marcação não é válida.",
+    });
+    await readerIsReady("after the refused jumps");
+    assert.equal((await counts()).locations, seen);
+    assert.deepEqual(await location(), first);
+
+    await openBook("broken-links.epub", { initialLocation: { version: 1, type: "epub-cfi", value: MISSING_NOTES_CFI, progress: 0.9 } });
+    assert.equal((await location()).value, first.value);
+    assert.deepEqual((await counts()).failures, ["Não foi possível voltar à posição salva; o livro foi aberto no início."]);
+  });
+
+  it("turns pass over the non-linear item and the lacking file: the book ends with the chapter before them, and 100 % goes there", async () => {
+    await openBook("broken-links.epub");
+    const seen = (await counts()).locations;
+    assert.deepEqual(await probe(driver, "call", "goToProgress", 1), { ok: true });
+    const end = await nextLocation(seen, "the end of the book");
+    assert.equal(end.progress, 1);
+    assert.match((await probe(driver, "sections")).at(-1).text, /A barca voltou ao cais/);
+    const atEnd = (await counts()).locations;
+    assert.deepEqual(await probe(driver, "call", "goForward"), { ok: true });
+    await readerIsReady("a turn past the end");
+    assert.equal((await counts()).locations, atEnd);
+    assert.deepEqual((await counts()).failures, []);
+  });
+
+  it("a link into a non-linear item records the place left: the back button returns there", async () => {
+    await openBook("broken-links.epub");
+    const here = await location();
+    const seen = (await counts()).locations;
+    assert.ok(await probe(driver, "clickInBook", "to-aside"));
+    const aside = await nextLocation(seen, "the non-linear item");
+    assert.notEqual(aside.value, here.value);
+    assert.match((await probe(driver, "sections")).at(-1).text, /Aparte do piloto/);
+    assert.equal((await counts()).history.at(-1), true);
+    const shown = (await counts()).locations;
+    assert.deepEqual(await probe(driver, "call", "goBackToPreviousLocation"), { ok: true });
+    const back = await nextLocation(shown, "the way back");
+    assert.equal(back.value, here.value);
+  });
+
+  it("a section that cannot be inflated: its contents entry is refused and a turn into it stays on the page before", async () => {
+    const opened = await openBook("unreadable-section.epub");
+    const lost = flatToc(opened.toc).find((item) => item.label === "Capítulo perdido");
+    const dock = flatToc(opened.toc).find((item) => item.label === "Capítulo do cais");
+    let seen = (await counts()).locations;
+    const here = await location();
+    assert.deepEqual(await probe(driver, "call", "goToTocItem", lost.id), {
+      ok: false,
+      name: "Error",
+      message: "Este item do sumário não possui um destino válido.",
+    });
+    await readerIsReady("after the refused entry");
+    assert.equal((await counts()).locations, seen);
+    assert.deepEqual(await location(), here);
+
+    assert.deepEqual(await probe(driver, "call", "goToTocItem", dock.id), { ok: true });
+    let last = await nextLocation(seen, "the chapter before the unreadable one");
+    // past the chapter's last page (its blank end repeats the position) the turns go nowhere
+    let still = 0;
+    for (let turn = 0; turn < 40 && still < 3; turn += 1) {
+      seen = (await counts()).locations;
+      assert.deepEqual(await probe(driver, "call", "goForward"), { ok: true });
+      await readerIsReady(`turn ${turn}`);
+      const now = await location();
+      still = now.value === last.value ? still + 1 : 0;
+      last = now;
+    }
+    assert.equal(still, 3, "the turns never stopped");
+    assert.match(last.value, /^epubcfi\(\/6\/4!/);
+    assert.deepEqual((await probe(driver, "sections")).map((section) => section.index), [1]);
+    assert.match((await probe(driver, "sections"))[0].text, /O cais esperava/);
+    seen = (await counts()).locations;
+    assert.deepEqual(await probe(driver, "call", "goBackward"), { ok: true });
+    const back = await nextLocation(seen, "a turn back");
+    assert.notEqual(back.value, last.value);
   });
 });
 

@@ -1,18 +1,21 @@
 // Fixed-layout books in the real window, each from a small generated book that shows one thing
 // the reader once did wrong: a spine item of the other layout between fixed pages, sizes in the
-// viewport `meta` stated twice or as the device's, how landscape spreads pair, and the page
-// counter in a portrait window, where one page of a spread shows at a time.
+// viewport `meta` stated twice or as the device's, how landscape spreads pair, the page counter in
+// a portrait window, where one page of a spread shows at a time, pages shown without a partner,
+// spreads a book or an itemref refuses, and an itemref that names both layouts.
 import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
 import {
   CHAPTER_PARAGRAPHS,
   CHAPTER_WORD,
   FIXED_WORD,
+  LONE_TITLES,
   MIXED_TITLES,
   PORTRAIT_PAGES,
   PORTRAIT_TITLES,
   SPREAD_TITLES,
   VIEWPORT_TITLE,
+  lonePagesBook,
   mixedLayoutBook,
   portraitBook,
   spreadBook,
@@ -30,6 +33,7 @@ const BOOKS = {
   "spread-right.epub": [SPREAD_TITLES.right, spreadBook({ firstOnRight: true })],
   "portrait-even.epub": [PORTRAIT_TITLES.even, portraitBook({ cover: false })],
   "portrait-cover.epub": [PORTRAIT_TITLES.cover, portraitBook({ cover: true })],
+  ...Object.fromEntries(Object.keys(LONE_TITLES).map((kind) => [`lone-${kind}.epub`, [LONE_TITLES[kind], lonePagesBook(kind)]])),
 };
 const LANDSCAPE = { width: 1600, height: 900 };
 const PORTRAIT = { width: 740, height: 990 };
@@ -104,6 +108,13 @@ async function waitForShown(test, what) {
 const showing = (...titles) => (now) => JSON.stringify(now.titles) === JSON.stringify(titles.map((n) => `Página ${n}`));
 const counting = (current, total) => (now) => now.counter === `${current}/${total}`;
 const both = (...tests) => (now) => tests.every((test) => test(now));
+/** One page on screen, fitted to the whole reading area (its height or its width) and centred in it. */
+const alone = (now) => {
+  const [page, other] = now.pages;
+  if (!page || other) return false;
+  const fitted = Math.abs(page.height - now.area.height) <= 1 || Math.abs(page.width - now.area.width) <= 1;
+  return fitted && Math.abs(page.left + page.width / 2 - now.area.width / 2) <= 1;
+};
 
 async function turn(button, test, what) {
   await click(app, button);
@@ -154,7 +165,8 @@ describe("fixed-layout books in the real window", () => {
   for (const layout of ["fixed", "reflowable"]) {
     it(`shows a spine item in its own layout in a ${layout} book, turning, counting and searching across`, async () => {
       await importNext(MIXED_TITLES[layout]);
-      const first = await waitForShown(both(showing(1), (now) => /^1\/\d+$/.test(now.counter ?? "")), "the first fixed page");
+      // a run of one fixed page: the page stands alone, fitted and centred
+      const first = await waitForShown(both(showing(1), alone, (now) => /^1\/\d+$/.test(now.counter ?? "")), "the first fixed page");
       // the fixed page is scaled to the reading area, not laid out at its own 600 by 800
       const [fixedPage] = first.pages;
       assert.ok(fixedPage.laidOutWidth === 600 && fixedPage.height > first.area.height * 0.95, JSON.stringify(first));
@@ -180,7 +192,7 @@ describe("fixed-layout books in the real window", () => {
       for (let page = 3; page < total; page += 1) {
         now = await turn("Próxima página", both(showing(2), counting(page, total)), `page ${page} of the chapter`);
       }
-      const last = await turn("Próxima página", both(showing(3), counting(total, total)), "the fixed page after the chapter");
+      const last = await turn("Próxima página", both(showing(3), counting(total, total), alone), "the fixed page after the chapter");
       assert.ok(last.percent >= now.percent, `${last.percent}% after ${now.percent}%`);
       await turn("Página anterior", both(showing(2), counting(total - 1, total)), "back to the chapter's last page");
       await turn("Próxima página", both(showing(3), counting(total, total)), "on to the fixed page again");
@@ -207,17 +219,17 @@ describe("fixed-layout books in the real window", () => {
     assert.ok(Math.abs(page.width - second.area.width) <= 1 && Math.abs(page.height - second.area.height) <= 1, JSON.stringify({ page, area: second.area }));
   });
 
-  it("pairs landscape spreads from the first page, and keeps a first page the book puts on the right there", async () => {
+  it("pairs landscape spreads from the first page, and shows a first page the book puts on the right alone", async () => {
     await importNext(SPREAD_TITLES.paired);
     // the counter names a spread by its first page, whichever way it was turned to
     await waitForShown(both(showing(1, 2), counting(1, 5)), "the first spread");
     await turn("Próxima página", both(showing(3, 4), counting(3, 5)), "the second spread");
-    await turn("Próxima página", both(showing(5), counting(5, 5)), "the last page");
+    await turn("Próxima página", both(showing(5), counting(5, 5), alone), "the last page, alone");
     await turn("Página anterior", both(showing(3, 4), counting(3, 5)), "back to the second spread");
 
     await importNext(SPREAD_TITLES.right);
-    const first = await waitForShown(both(showing(1), counting(1, 5)), "the first page alone");
-    assert.ok(first.pages[0].left >= first.area.width / 2 - 1, `the first page stands on the right: ${JSON.stringify(first.pages[0])}`);
+    // without a partner on its left, the first page stands alone in the whole area
+    await waitForShown(both(showing(1), counting(1, 5), alone), "the first page alone");
     await turn("Próxima página", both(showing(2, 3), counting(2, 5)), "the spread after it");
     await turn("Página anterior", both(showing(1), counting(1, 5)), "back to the first page");
   });
@@ -235,4 +247,36 @@ describe("fixed-layout books in the real window", () => {
       for (let page = PORTRAIT_PAGES - 1; page >= 1; page -= 1) await turn("Página anterior", at(page), `back to page ${page}`);
     });
   }
+
+  it("shows a page without a partner alone, fitted and centred: spreads none, an itemref's spread-none, the only page", async () => {
+    await importNext(LONE_TITLES.pictures);
+    // pictures in the spine of a book whose spreads are none: one at a time, every one of them
+    const pictures = (page) => both(alone, counting(page, 4));
+    await waitForShown(pictures(1), "the first picture");
+    for (let page = 2; page <= 4; page += 1) await turn("Próxima página", pictures(page), `picture ${page}`);
+
+    await importNext(LONE_TITLES.itemNone);
+    await waitForShown(both(showing(1), alone), "the first page, whose partner stands alone");
+    await turn("Próxima página", both(showing(2), alone), "the page that says spread-none");
+    await turn("Próxima página", showing(3, 4), "the spread after it");
+
+    await importNext(LONE_TITLES.onePage);
+    const only = await waitForShown(both(showing(1), alone), "the only page");
+    const [page] = only.pages;
+    assert.ok(Math.abs(page.width - only.area.width) <= 1 && Math.abs(page.height - only.area.height) <= 1, JSON.stringify(only));
+  });
+
+  it("shows running text one column at a time in a book whose spreads are none", async () => {
+    await importNext(LONE_TITLES.reflowablePictures);
+    const first = await waitForShown((now) => now.pages.length === 1, "the first picture");
+    assert.ok(first.pages[0].width <= first.area.width / 2, `one column: ${JSON.stringify(first)}`);
+  });
+
+  it("keeps the first layout an itemref names", async () => {
+    await importNext(LONE_TITLES.bothLayouts);
+    await waitForShown(showing(1), "the first fixed page");
+    // laid out as running text in the reader's look, not as a shrunken fixed page
+    const chapter = await turn("Próxima página", both(showing(2), (now) => now.pages[0]?.fontSize === "16px" && Math.abs(now.pages[0].textOnScreen - 32) < 0.5), "the chapter");
+    assert.ok(Number(chapter.counter.split("/")[1]) > 3, `the chapter is laid out as pages of running text: ${chapter.counter}`);
+  });
 });

@@ -80,6 +80,14 @@ const sheetLook = (app, sheet) =>
     sheet,
   );
 
+/** The colours of the current search result. */
+const currentResultLook = (app) =>
+  js(
+    app,
+    `const style = getComputedStyle(document.querySelector('.reader-search-results button[aria-current="location"]'));
+     return { text: style.color, background: style.backgroundColor, bar: style.boxShadow };`,
+  );
+
 async function clickBy(app, locator, what) {
   const element = await app.driver.wait(until.elementLocated(locator), 10000, `no ${what}`);
   await element.click();
@@ -130,6 +138,12 @@ describe("the header menus on moby-dick.epub", () => {
     assert.notEqual(there.cfi, start.cfi);
     assert.equal(await text(app, ".reader-search-navigation > span"), `3 de ${count}`);
     assert.equal(await js(app, "return document.querySelector('.reader-search-results li:nth-child(3) button').getAttribute('aria-current')"), "location");
+    await waitForStill(app, "while the current result was marked");
+    assert.deepEqual(await currentResultLook(app), {
+      text: "rgb(79, 75, 70)",
+      background: "rgb(235, 231, 225)",
+      bar: "rgb(52, 49, 45) 2px 0px 0px 0px inset",
+    });
     // the match is on the page now
     const onPage = await js(app, `return document.querySelector("foliate-view").renderer.getContents().some((c) => /whale/i.test(c.doc.body.textContent))`);
     assert.ok(onPage);
@@ -224,6 +238,12 @@ describe("the header menus on moby-dick.epub", () => {
   it("shows each menu open in the dark theme", async () => {
     await click(app, "Usar tema escuro");
     await shoot(app, () => click(app, "Buscar no livro"), "Buscar no livro", "menus-search-dark");
+    // the current result in the dark theme's colours, as the current contents entry
+    assert.deepEqual(await currentResultLook(app), {
+      text: "rgb(242, 239, 234)",
+      background: "rgb(70, 66, 62)",
+      bar: "rgb(156, 149, 140) 2px 0px 0px 0px inset",
+    });
     await shoot(app, () => openPositionMenu(app), "Ir para uma posição", "menus-position-dark");
     await shoot(app, () => click(app, "Personalizar leitura"), "Personalizar leitura", "menus-settings-dark");
     // the dark sheet and its texts, as the page draws them

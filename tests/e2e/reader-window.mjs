@@ -122,3 +122,33 @@ export async function typeInto(app, selector, value) {
   if (value !== "") await field.sendKeys(value);
   return field;
 }
+
+/**
+ * A real click (the window's pointer, not a script) on the element with this id in a shown section
+ * of the book; the element must lie inside the book's area.
+ */
+export async function clickInBook(app, id) {
+  const at = await app.driver.executeScript(
+    `const [id] = arguments;
+     const view = document.querySelector("foliate-view");
+     const area = view.getBoundingClientRect();
+     for (const { doc } of view.renderer.getContents()) {
+       const element = doc?.getElementById(id);
+       const box = element?.getClientRects()[0];
+       if (!box) continue;
+       let x = box.left + box.width / 2;
+       let y = box.top + box.height / 2;
+       for (let win = doc.defaultView; win?.frameElement; win = win.parent) {
+         const frame = win.frameElement.getBoundingClientRect();
+         x += frame.left;
+         y += frame.top;
+       }
+       const inside = x > area.left && x < area.right && y > area.top && y < area.bottom;
+       return inside ? { x: Math.round(x), y: Math.round(y) } : null;
+     }
+     return null;`,
+    id,
+  );
+  if (!at) throw new Error(`no ${id} on screen`);
+  await app.driver.actions({ async: true }).move({ x: at.x, y: at.y }).click().perform();
+}

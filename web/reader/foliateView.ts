@@ -14,6 +14,7 @@ import { mapStyleSheetData } from "./content/prefixedCss";
 import { lendRootAsBody } from "./content/sectionDocuments";
 import { labelImageEntries } from "./book/tocImageLabels";
 import { packagePathOf } from "./content/bookSpine";
+import { fallBackForImages, imageFallbacks, manifestResources } from "./content/imageFallbacks";
 import { preparePackage } from "./content/bookPackage";
 import { BookContentRefusal, MAX_MARKUP_BYTES, MAX_RESOURCE_BYTES, checkBookText, type ParseMode } from "./content/bookTextScan";
 import type { ZipEntry } from "foliate-js/vendor/zip.js";
@@ -46,11 +47,12 @@ export interface FoliateBook {
     opf?: unknown;
     navPath?: unknown;
     spine?: unknown;
-    manifest?: { href?: unknown; mediaType?: unknown }[];
+    manifest?: { id?: unknown; href?: unknown; mediaType?: unknown }[];
     getItemByID?: (id: string) => { mediaType?: unknown } | null | undefined;
     getItemByHref?: (href: string) => { mediaType?: unknown } | null | undefined;
   };
   loadText?: (name: string) => Promise<string | null> | null;
+  loadBlob?: (name: string, type?: string) => Promise<Blob | null> | Blob | null;
   isExternal?: (href: string) => boolean;
 }
 
@@ -70,6 +72,7 @@ export interface BookRenderer extends HTMLElement {
 export interface ViewHistory extends EventTarget {
   readonly canGoBack: boolean;
   back(): void;
+  pushState(state: unknown): void;
 }
 
 export interface ViewAnnotation {
@@ -85,11 +88,13 @@ export interface BookView extends HTMLElement {
   rendererTag?: string;
   renderer: BookRenderer;
   history: ViewHistory;
+  /** The position last reported. */
+  lastLocation?: { cfi?: unknown; range?: Range | null } | null;
   open(book: FoliateBook): Promise<void>;
   init(options: { lastLocation: string }): Promise<void>;
   goTo(target: string): Promise<unknown>;
-  /** The section a target lies in; undefined when it does not parse. */
-  resolveNavigation(target: string): { index: number } | undefined;
+  /** The section a target lies in, and where in its document; undefined when it does not parse. */
+  resolveNavigation(target: string): { index: number; anchor?: (doc: Document) => unknown } | undefined;
   goToFraction(fraction: number): Promise<void>;
   goLeft(): Promise<void>;
   goRight(): Promise<void>;
@@ -221,7 +226,9 @@ async function sectionDocument(text: () => Promise<string | null>, type: string 
   const essence = mediaTypeEssence(type ?? "");
   if (!essence || !DOCUMENT_TYPES.has(essence)) return parser.parseFromString("<html/>", "text/html");
   try {
-    const markup = (await text()) ?? "";
+    const markup = await text();
+    // a file the zip lacks has no text to search (parsed, nothing would be the parser's own error)
+    if (markup === null) return parser.parseFromString("<html/>", "text/html");
     // reading and checking a large section's text and parsing it are each a long step: the page answers between them
     await new Promise((resolve) => setTimeout(resolve, 0));
     const doc = parser.parseFromString(markup, essence as DOMParserSupportedType);
@@ -297,6 +304,10 @@ export async function makeEpubBook(file: PickedFile): Promise<FoliateBook> {
     section.loadMarkup = () => sectionMarkup(() => loadText(name), typeOf.get(name));
     section.documentOf = (markup) => sectionDocument(async () => markup, typeOf.get(name));
   }
+  // before the cleaning, which then sees the fallback's type
+  const fallbacks = imageFallbacks(manifestResources(opened.resources));
+  const loadBlob = opened.loadBlob?.bind(opened);
+  if (fallbacks.size && loadBlob) opened.transformTarget?.addEventListener("data", fallBackForImages(fallbacks, loadBlob));
   opened.transformTarget?.addEventListener("data", sanitizeSectionData);
   // before the renderer's own style sheet listener, which only drops the prefixes
   opened.transformTarget?.addEventListener("data", mapStyleSheetData);

@@ -5,7 +5,7 @@ import type { PickedFile, ReadingLocator } from "../shared/types";
 import type { ReaderPreferences } from "../shared/preferences";
 import { buildBookMetadata, extractCover } from "./book/bookMetadata";
 import { firstPagePainted } from "./firstPaint";
-import { BookSearch } from "./search/bookSearch";
+import { BookSearch, STALE_RESULT_MESSAGE } from "./search/bookSearch";
 import { guardBookLinks } from "./content/bookLinks";
 import { buildBookStyles, highlightColorFor } from "./book/bookStyles";
 import {
@@ -21,7 +21,7 @@ import { PageCounter } from "./pages/pageCounter";
 import { mapRectToPage } from "./pageRect";
 import { handleReaderKeydown, WheelStepper, type KeyboardTarget } from "./readerInput";
 import { PageTurns, type TurnStep } from "./pageTurns";
-import type { ReaderAnnotation, ReaderOpenOptions, ReaderSession, TocIndex } from "./readerTypes";
+import type { PageRect, ReaderAnnotation, ReaderOpenOptions, ReaderSession, TocIndex } from "./readerTypes";
 import { isCfiText } from "../shared/readingLocator";
 import {
   INVALID_ANNOTATION_CFI_MESSAGE,
@@ -40,9 +40,11 @@ import {
   type StatedLanguage,
 } from "./content/sectionDocuments";
 import { weighSections } from "./pages/sectionWeights";
-import { chooseRenderer, fixedSections } from "./layout/sectionLayouts";
+import { chooseRenderer, fixedSections, spreadsNone } from "./layout/sectionLayouts";
 import { readTitleDirection } from "./book/titleDirection";
-import { buildToc, getTocItemHref, requireTocTarget } from "./book/toc";
+import { INVALID_TOC_ITEM_MESSAGE, buildToc, getTocItemHref, requireTocTarget } from "./book/toc";
+import { goToTarget, isShownSection, passOverLackingSections } from "./bookTargets";
+import { UNSHOWABLE_TYPE } from "./content/bookContent";
 import { turnPastEmptyPages } from "./layout/emptyPages";
 import { SectionParts, type PartedRenderer } from "./layout/sectionParts";
 import { LARGE_SECTION_MESSAGE, NO_LAYOUT_NOTICES, watchLargeSections, type LayoutNotices } from "./layout/largeSections";
@@ -52,17 +54,13 @@ const REDUCED_MOTION_QUERY = "(prefers-reduced-motion: reduce)";
 export const preferenceKey = (preferences: ReaderPreferences): string =>
   [preferences.layout, preferences.fontFamily, preferences.fontScale].join(":");
 
-/**
- * Moves to a stored CFI. The view answers a target it cannot reach (a section the book does not
- * have, a path that no longer resolves) without moving and without an error; that fails here.
- */
-async function goToCfi(view: BookView, cfi: string, message: string): Promise<void> {
-  const target = view.resolveNavigation(cfi);
-  const inBook = (index: unknown) => typeof index === "number" && index >= 0 && index < view.book.sections.length;
-  if (!inBook(target?.index)) throw new Error(message);
-  const moved = (await view.goTo(cfi)) as { index?: unknown } | undefined;
-  if (!inBook(moved?.index)) throw new Error(message);
-}
+/** The greatest fraction a jump asks of the view. */
+const LAST_FRACTION = 1 - 1e-9;
+
+/** Shown when a link of the book leads to a part of it that cannot be shown. */
+export const UNREACHABLE_LINK_MESSAGE = "Esta ligação leva a uma parte do livro que não pode ser aberta.";
+/** Shown when the book opens at its beginning because its saved position cannot be shown. */
+export const UNREACHABLE_SAVED_POSITION_MESSAGE = "Não foi possível voltar à posição salva; o livro foi aberto no início.";
 
 const toViewAnnotation = (annotation: ReaderAnnotation): ViewAnnotation => ({
   value: annotation.cfi,
@@ -91,6 +89,12 @@ interface RenderedBook {
   parts: SectionParts | null;
   /** The `lang` and `dir` each section document stated before the view filled them in. */
   statedLanguage: WeakMap<Document, StatedLanguage>;
+  /** The sections whose file the book lacks: no jump goes there and turns pass over them. */
+  lacking: ReadonlySet<number>;
+  /** Whether the navigation history holds an entry yet. */
+  historyStarted: boolean;
+  /** The CFI of the search result jumped to last. */
+  searchHit: string | null;
 }
 
 export class ReaderController {
@@ -127,7 +131,17 @@ export class ReaderController {
       preferences,
       preferenceKey: preferenceKey(preferences),
       toc: { items: [], targets: new Map(), itemIdsByHref: new Map() },
-      search: new BookSearch(view, () => this.view === view),
+      search: new BookSearch(
+        {
+          search: (searchOptions) => view.search(searchOptions),
+          clearSearch: () => view.clearSearch(),
+          goTo: async (cfi) => {
+            await goToTarget(view, cfi, STALE_RESULT_MESSAGE, state.lacking);
+            state.searchHit = cfi;
+          },
+        },
+        () => this.view === view,
+      ),
       wheel: new WheelStepper({
         isActive: () => this.view === view && state.preferences.layout === "scrolled",
         clientHeight: () => view.renderer.clientHeight,
@@ -149,16 +163,28 @@ export class ReaderController {
       pageCounter: null,
       parts: null,
       statedLanguage: new WeakMap(),
+      lacking: new Set(),
+      historyStarted: Boolean(options.initialLocation),
+      searchHit: null,
     };
     this.cancelSearch = () => void state.search.endSearch(true);
 
-    const onHistoryChange = () => options.onNavigationHistoryChange?.(view.history.canGoBack);
+    const onHistoryChange = () => {
+      state.historyStarted = true;
+      options.onNavigationHistoryChange?.(view.history.canGoBack);
+    };
     view.history.addEventListener("index-change", onHistoryChange);
     this.removeHistoryListener = () => view.history.removeEventListener("index-change", onHistoryChange);
     options.onNavigationHistoryChange?.(false);
 
     view.classList.add("foliate-reader-view");
     view.addEventListener("external-link", (event) => event.preventDefault());
+    // the view would follow a link inside the book itself, and say nothing when it goes nowhere
+    view.addEventListener("link", (event) => {
+      event.preventDefault();
+      const href = (event as CustomEvent<{ href?: unknown } | null>).detail?.href;
+      if (typeof href === "string") void this.followLink(state, href);
+    });
     this.attachViewEvents(state);
 
     // beside the book only while a large section is laid out
@@ -176,9 +202,15 @@ export class ReaderController {
 
     try {
       const book = await makeEpubBook(file);
+      state.lacking = passOverLackingSections(
+        book.sections,
+        ({ id }) => typeof id === "string" && book.resources?.getItemByHref?.(id)?.mediaType === UNSHOWABLE_TYPE,
+      );
       chooseRenderer(view, book);
       await view.open(book);
       const { renderer } = view;
+      // no spreads: one column of running text at a time, as fixed pages show one page
+      if (spreadsNone(view.book)) renderer.setAttribute("max-column-count", "1");
       this.stopLargeSections = watchLargeSections(view.book.sections, renderer, showBusy, this.layoutNotices);
       if (renderer.localName === "foliate-paginator") {
         const sizeOf = (index: number) => Number(view.book.sections[index]?.size) || 0;
@@ -259,11 +291,12 @@ export class ReaderController {
    */
   private showFirstPage(state: RenderedBook, initialLocation: ReadingLocator | undefined): Promise<void> {
     const { view } = state;
-    const first = initialLocation ? this.restorePosition(view, initialLocation.value) : view.renderer.next();
+    const first = initialLocation ? this.restorePosition(state, initialLocation.value) : view.renderer.next();
     return first
       .catch((error: unknown) => {
         console.error("Não foi possível restaurar a posição do EPUB.", error);
         if (this.view !== view) return;
+        state.options.onNavigationFailure?.(UNREACHABLE_SAVED_POSITION_MESSAGE);
         return view.renderer.next();
       })
       .then(() => turnPastEmptyPages(view, () => this.view === view))
@@ -272,7 +305,11 @@ export class ReaderController {
       });
   }
 
-  private async restorePosition(view: BookView, cfi: string): Promise<void> {
+  private async restorePosition(state: RenderedBook, cfi: string): Promise<void> {
+    const { view } = state;
+    if (!isShownSection(view, state.lacking, view.resolveNavigation(cfi)?.index)) {
+      throw new Error(`A posição salva nomeia uma seção que o livro não mostra: ${cfi.slice(0, 200)}`);
+    }
     await view.init({ lastLocation: cfi });
     // A CFI naming a section the book does not have settles without showing anything.
     if (this.view === view && view.renderer.getContents().length === 0) {
@@ -341,9 +378,47 @@ export class ReaderController {
     return this.track(state, state.turns.turn(step));
   }
 
-  /** A jump waits for the running page turn, which would make the renderer ignore it. */
+  /**
+   * A jump waits for the running page turn, which would make the renderer ignore it, and records
+   * the place it leaves, also when it is the first jump of a book opened without a saved position
+   * (whose first page is in no history entry), so that the back button returns there.
+   */
   private jump<T>(state: RenderedBook, move: () => Promise<T>): Promise<T> {
+    return this.afterTurn(state, () => {
+      this.recordPlaceLeft(state);
+      return move();
+    });
+  }
+
+  private afterTurn<T>(state: RenderedBook, move: () => Promise<T>): Promise<T> {
     return this.track(state, state.turns.settle().then(move));
+  }
+
+  private recordPlaceLeft(state: RenderedBook): void {
+    const cfi = state.view.lastLocation?.cfi;
+    if (state.historyStarted || this.view !== state.view || !isCfiText(cfi)) return;
+    state.historyStarted = true;
+    state.view.history.pushState(cfi);
+  }
+
+  /** Follows a link of the book; one that leads nowhere it can show leaves the reader where it was and says so. */
+  private followLink(state: RenderedBook, href: string): Promise<void> {
+    const { view } = state;
+    return this.jump(state, () => goToTarget(view, href, UNREACHABLE_LINK_MESSAGE, state.lacking)).catch((error: unknown) => {
+      console.warn("Não foi possível seguir a ligação do livro.", error);
+      if (this.view === view) state.options.onNavigationFailure?.(UNREACHABLE_LINK_MESSAGE);
+    });
+  }
+
+  /** Where the search result jumped to lies on the page, when its section is on screen. */
+  private searchHitRect(state: RenderedBook): PageRect | null {
+    const { view, searchHit } = state;
+    if (searchHit === null || this.view !== view) return null;
+    const resolved = view.resolveNavigation(searchHit);
+    const doc = view.renderer.getContents().find((content) => content.index === resolved?.index)?.doc;
+    const range = doc ? resolved?.anchor?.(doc) : null;
+    if (!doc || !range || typeof (range as Range).getClientRects !== "function") return null;
+    return mapRectToPage(doc, range as Range);
   }
 
   private handleWheel(event: WheelEvent, state: RenderedBook): void {
@@ -365,7 +440,7 @@ export class ReaderController {
       const { doc, index } = (event as CustomEvent<{ doc: Document; index: number }>).detail;
       const stated = state.statedLanguage.get(doc);
       if (stated) restoreStatedLanguage(doc, stated);
-      guardBookLinks(doc, view, index);
+      guardBookLinks(doc, { book: view.book, goTo: (href) => this.followLink(state, href) }, index);
       doc.addEventListener("keydown", (keyEvent) => this.handleKeydown(keyEvent, state));
       doc.addEventListener("pointerdown", () => options.onReaderInteraction?.());
       doc.addEventListener("pointerup", () => {
@@ -422,23 +497,28 @@ export class ReaderController {
       goForward: () => state.keys.goRight() as Promise<void>,
       goToLocation: async (locator) => {
         const cfi = requireNavigableLocator(locator).value;
-        await this.jump(state, () => goToCfi(view, cfi, INVALID_LOCATION_MESSAGE));
+        await this.jump(state, () => goToTarget(view, cfi, INVALID_LOCATION_MESSAGE, state.lacking));
       },
       goToProgress: async (fraction) => {
         const target = requireProgress(fraction);
-        await this.jump(state, () => view.goToFraction(target));
+        // the view takes 1 as the last spine item, which may be one read apart or one the book
+        // lacks; just under 1 is the end of the last section read in order
+        await this.jump(state, () => view.goToFraction(Math.min(target, LAST_FRACTION)));
       },
-      goBackToPreviousLocation: () => void this.jump(state, async () => view.history.back()),
+      goBackToPreviousLocation: () => void this.afterTurn(state, async () => view.history.back()),
       goToAnnotation: async (cfi) => {
         const target = requireAnnotationCfi(cfi);
-        await this.jump(state, () => goToCfi(view, target, INVALID_ANNOTATION_CFI_MESSAGE));
+        await this.jump(state, () => goToTarget(view, target, INVALID_ANNOTATION_CFI_MESSAGE, state.lacking));
       },
       goToTocItem: async (id) => {
         const target = requireTocTarget(state.toc, id);
-        await this.jump(state, () => view.goTo(target));
+        await this.jump(state, () => goToTarget(view, target, INVALID_TOC_ITEM_MESSAGE, state.lacking));
       },
       search: (query, searchOptions) => search.search(query, searchOptions),
-      goToSearchResult: (id) => this.jump(state, () => search.goToSearchResult(id)),
+      goToSearchResult: async (id) => {
+        await this.jump(state, () => search.goToSearchResult(id));
+        return this.searchHitRect(state);
+      },
       clearSearch: () => search.clearSearch(),
       upsertAnnotation: (annotation) => {
         highlights.set(annotation.cfi, annotation);

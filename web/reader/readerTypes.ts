@@ -73,6 +73,8 @@ export interface ReaderOpenOptions {
   onNavigationHistoryChange?: (canGoBack: boolean) => void;
   onTocItemChange?: (itemId: string | null) => void;
   onReaderInteraction?: () => void;
+  /** A move the user asked of the book itself (a link, the saved position) went nowhere; the text says so. */
+  onNavigationFailure?: (message: string) => void;
 }
 
 export interface ReaderSession {
@@ -89,7 +91,8 @@ export interface ReaderSession {
   goToAnnotation(cfi: string): Promise<void>;
   goToTocItem(id: string): Promise<void>;
   search(query: string, options?: SearchOptions): Promise<SearchSummary>;
-  goToSearchResult(id: string): Promise<void>;
+  /** Resolves with where the match lies on the page, or null when that is not known. */
+  goToSearchResult(id: string): Promise<PageRect | null>;
   clearSearch(): Promise<void>;
   upsertAnnotation(annotation: ReaderAnnotation): void;
   deleteAnnotation(annotation: ReaderAnnotation): void;

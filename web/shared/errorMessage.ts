@@ -13,7 +13,8 @@ export function getErrorMessage(error: unknown, fallback: string = FALLBACK_MESS
   return fallback;
 }
 
-/** A fixed sentence followed by the reason. */
+/** A fixed sentence followed by the reason; the sentence alone when the failure brings none. */
 export function composeBanner(sentence: string, error: unknown): string {
-  return `${sentence} ${getErrorMessage(error)}`;
+  const reason = getErrorMessage(error, "");
+  return reason ? `${sentence} ${reason}` : sentence;
 }

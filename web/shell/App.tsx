@@ -65,12 +65,14 @@ export function App({ services = appServices }: AppProps) {
       onTextSelection: (selection) => void highlights.handleTextSelection(selection),
       onAnnotationActivate: highlights.handleAnnotationActivate,
       onReaderInteraction: handleReaderInteraction,
+      onNavigationFailure: highlights.notify,
     },
   });
   const menuActions = readerMenuActions({
     session: openBook.session,
     clearAnnotationPopover: highlights.closePopover,
     readerInteraction: handleReaderInteraction,
+    notify: highlights.notify,
   });
   const backup = useBackupActions(services.backupService, {
     setErrorBanner,

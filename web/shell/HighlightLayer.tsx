@@ -1,5 +1,6 @@
 // What the shell shows over the reader for highlights: the popover of the highlight being edited
-// (only while reading) and the failure toast (on any screen, until closed).
+// (only while reading) and the failure toast (on any screen, until closed), which also tells of a
+// link or a contents entry that went nowhere.
 import { AnnotationPopover } from "../reader";
 import type { Highlights } from "./useHighlights";
 

@@ -9,6 +9,7 @@ function setup(session: ReaderSession | null) {
     session: () => session,
     clearAnnotationPopover: () => order.push("clear popover"),
     readerInteraction: () => order.push("interaction"),
+    notify: (message) => order.push(`notice ${message}`),
   });
   return { actions, order };
 }
@@ -40,6 +41,7 @@ describe("reader menu actions", () => {
         session: () => session,
         clearAnnotationPopover: () => order.push("clear popover"),
         readerInteraction: () => order.push("interaction"),
+        notify: (message) => order.push(`notice ${message}`),
       });
       await run(actions);
       expect(order).toEqual(["clear popover", `session ${String(member)}`]);
@@ -53,7 +55,7 @@ describe("reader menu actions", () => {
     expect(clearSearch).toHaveBeenCalledOnce();
   });
 
-  it("a contents jump closes every menu first and only logs its failure", async () => {
+  it("a contents jump closes every menu first; its failure is logged and told in the reader's notice", async () => {
     const failure = new Error("Este item do sumário não possui um destino válido.");
     const goToTocItem = vi.fn(() => Promise.reject(failure));
     const logged = vi.spyOn(console, "error").mockImplementation(() => undefined);
@@ -62,5 +64,6 @@ describe("reader menu actions", () => {
     expect(order).toEqual(["interaction"]);
     expect(goToTocItem).toHaveBeenCalledWith("toc-3");
     await vi.waitFor(() => expect(logged).toHaveBeenCalledWith("Não foi possível abrir este item do sumário.", failure));
+    expect(order).toEqual(["interaction", "notice Este item do sumário não possui um destino válido."]);
   });
 });

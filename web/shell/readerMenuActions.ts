@@ -1,6 +1,7 @@
 // What the header's reader menus ask of the open book. Each request goes to the reader's session,
 // or is refused when no book is open; every navigation first drops the highlight popover.
-import type { ReaderSession, SearchOptions, SearchSummary } from "../reader";
+import type { PageRect, ReaderSession, SearchOptions, SearchSummary } from "../reader";
+import { getErrorMessage } from "../shared/errorMessage";
 import { requireSession } from "./OpenBook";
 
 export const TOC_JUMP_FAILURE_MESSAGE = "Não foi possível abrir este item do sumário.";
@@ -11,12 +12,14 @@ export interface ReaderMenuContext {
   clearAnnotationPopover(): void;
   /** Closes the highlight popover and every open header menu. */
   readerInteraction(): void;
+  /** Shows a failure of the reader's where no menu is left open to show it. */
+  notify(message: string): void;
 }
 
 export interface ReaderMenuActions {
   goToProgress(fraction: number): Promise<void>;
   search(query: string, options: SearchOptions): Promise<SearchSummary>;
-  goToSearchResult(id: string): Promise<void>;
+  goToSearchResult(id: string): Promise<PageRect | null>;
   clearSearch(): Promise<void>;
   goToTocItem(id: string): void;
 }
@@ -37,7 +40,11 @@ export function readerMenuActions(context: ReaderMenuContext): ReaderMenuActions
       context.readerInteraction();
       const session = context.session();
       if (!session) return;
-      session.goToTocItem(id).catch((error: unknown) => console.error(TOC_JUMP_FAILURE_MESSAGE, error));
+      // the contents menu closed before the jump: the reader's notice says where it did not go
+      session.goToTocItem(id).catch((error: unknown) => {
+        console.error(TOC_JUMP_FAILURE_MESSAGE, error);
+        context.notify(getErrorMessage(error, TOC_JUMP_FAILURE_MESSAGE));
+      });
     },
   };
 }

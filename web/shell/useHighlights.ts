@@ -1,6 +1,7 @@
 // The shell's side of the open book's highlights: loading them with the book, creating one from a
 // selection, changing and removing at once on screen with a step back when storing fails, the
-// popover's target and the failure toast. One highlight change runs at a time across the shell.
+// popover's target and the failure toast, which also carries the reader's notices. One highlight
+// change runs at a time across the shell.
 import { useRef, useState } from "react";
 import { applyAnnotationChanges, requireAnnotationCfi } from "../reader";
 import type { AnnotationChanges, AnnotationService, PageRect, ReaderAnnotation, ReaderSession, TextSelectionInfo } from "../reader";
@@ -35,6 +36,8 @@ export interface Highlights {
   reset(): void;
   closePopover(): void;
   closeToast(): void;
+  /** Shows a notice of the reader's (a link or a jump that went nowhere) in the toast. */
+  notify(message: string): void;
   handleTextSelection(selection: TextSelectionInfo): Promise<void>;
   handleAnnotationActivate(activation: { cfi: string; rect: PageRect }): void;
   handleUpdateAnnotation(annotation: Annotation, changes: AnnotationChanges): Promise<void>;
@@ -177,6 +180,7 @@ export function useHighlights(
     reset,
     closePopover: () => setPopover(null),
     closeToast: () => setToast(null),
+    notify: (message: string) => setToast(message),
     handleTextSelection,
     handleAnnotationActivate,
     handleUpdateAnnotation,

@@ -33,7 +33,7 @@ export interface BookRecords {
 }
 
 /** What the reader reports that the shell's other hooks handle. */
-export type BookEvents = Pick<ReaderOpenOptions, "onTextSelection" | "onAnnotationActivate" | "onReaderInteraction">;
+export type BookEvents = Pick<ReaderOpenOptions, "onTextSelection" | "onAnnotationActivate" | "onReaderInteraction" | "onNavigationFailure">;
 
 export interface SessionContext {
   surface: RefObject<HTMLElement | null>;

@@ -17,6 +17,7 @@ const events = {
   history: [] as boolean[],
   interactions: 0,
   selections: [] as unknown[],
+  failures: [] as string[],
 };
 
 // Section documents as the view loads them (its shadow roots are closed).
@@ -60,6 +61,7 @@ const probe = {
     events.paginations.length = 0;
     events.history.length = 0;
     events.selections.length = 0;
+    events.failures.length = 0;
     loadedDocs.length = 0;
     const started = performance.now();
     session = await controller.open({ name, bytes }, surface, {
@@ -70,6 +72,7 @@ const probe = {
       onNavigationHistoryChange: (canGoBack) => events.history.push(canGoBack),
       onReaderInteraction: () => (events.interactions += 1),
       onTextSelection: (selection) => events.selections.push(selection),
+      onNavigationFailure: (message) => events.failures.push(message),
     });
     const openMs = performance.now() - started;
     const { title, author } = session.metadata;
@@ -92,6 +95,7 @@ const probe = {
     history: events.history.slice(),
     interactions: events.interactions,
     selections: events.selections.slice(),
+    failures: events.failures.slice(),
   }),
   async call(operation: keyof ReaderSession, ...args: unknown[]) {
     if (!session) throw new Error("no book");

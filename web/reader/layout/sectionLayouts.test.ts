@@ -1,5 +1,14 @@
 import { describe, expect, it } from "vitest";
-import { MIXED_LAYOUT_TAG, chooseRenderer, fixedSections, layoutRuns, mixesLayouts, pairFromFirstPage, type LayoutBook } from "./sectionLayouts";
+import {
+  MIXED_LAYOUT_TAG,
+  chooseRenderer,
+  fixedSections,
+  layoutRuns,
+  mixesLayouts,
+  pairFromFirstPage,
+  spreadNoneItems,
+  type LayoutBook,
+} from "./sectionLayouts";
 
 const bookOf = (layout: string | undefined, properties: string[][]): LayoutBook & { sections: { pageSpread?: unknown; size?: unknown }[] } => ({
   sections: properties.map(() => ({ size: 5_000 })),
@@ -16,6 +25,13 @@ describe("fixedSections", () => {
     ["a reflowable book with a fixed item", undefined, [[], ["rendition:layout-pre-paginated"], []], [false, true, false], true],
     ["a fixed-layout book", "pre-paginated", [[], ["page-spread-left"]], [true, true], false],
     ["a reflowable book", undefined, [[], []], [false, false], false],
+    [
+      "items that name both layouts: the first stated holds",
+      "pre-paginated",
+      [["rendition:layout-reflowable", "rendition:layout-pre-paginated"], ["rendition:layout-pre-paginated", "rendition:layout-reflowable"]],
+      [false, true],
+      true,
+    ],
   ])("%s", (_name, layout, properties, fixed, mixed) => {
     const book = bookOf(layout, properties);
     expect(fixedSections(book)).toEqual(fixed);
@@ -26,6 +42,18 @@ describe("fixedSections", () => {
     const book = bookOf("pre-paginated", [["rendition:layout-reflowable"]]);
     book.sections.push({});
     expect(fixedSections(book)).toEqual([true, true]);
+  });
+});
+
+describe("spreadNoneItems", () => {
+  it("takes the first spread an itemref states", () => {
+    const book = bookOf("pre-paginated", [
+      ["rendition:spread-none"],
+      ["page-spread-left", "rendition:spread-none", "rendition:spread-both"],
+      ["rendition:spread-landscape", "rendition:spread-none"],
+      [],
+    ]);
+    expect(spreadNoneItems(book)).toEqual([true, true, false, false]);
   });
 });
 
@@ -68,6 +96,13 @@ describe("chooseRenderer", () => {
     expect(view.rendererTag).toBeUndefined();
     expect(book.sections.map((section) => section.size)).toEqual([1, 1, 1]);
     expect(book.sections[0].pageSpread).toBe("left");
+  });
+
+  it("stands a fixed page whose itemref says spread-none alone, and no reflowable one", () => {
+    const view: { rendererTag?: string } = {};
+    const book = bookOf("pre-paginated", [[], ["rendition:spread-none"], ["rendition:layout-reflowable", "rendition:spread-none"], []]);
+    chooseRenderer(view, book);
+    expect(book.sections.map((section) => section.pageSpread)).toEqual([undefined, "center", undefined, undefined]);
   });
 
   it("leaves a reflowable book as it is", () => {

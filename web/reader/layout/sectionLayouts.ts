@@ -6,7 +6,7 @@ export const MIXED_LAYOUT_TAG = "lumen-mixed-layout";
 
 export interface LayoutBook {
   sections?: unknown;
-  rendition?: { layout?: unknown } | null;
+  rendition?: { layout?: unknown; spread?: unknown } | null;
   resources?: {
     spine?: unknown;
     getItemByID?: (id: string) => unknown;
@@ -32,17 +32,31 @@ function spineProperties(book: LayoutBook, count: number): unknown[][] | null {
 
 export const isFixedLayoutBook = (book: LayoutBook): boolean => book.rendition?.layout === "pre-paginated";
 
-/** Whether each section, in spine order, is laid out as a fixed page. */
-export function fixedSections(book: LayoutBook): boolean[] {
+/** Whether the book asks that no two pages be shown side by side. */
+export const spreadsNone = (book: LayoutBook): boolean => book.rendition?.spread === "none";
+
+const LAYOUT_OVERRIDES = ["rendition:layout-pre-paginated", "rendition:layout-reflowable"];
+const SPREAD_OVERRIDES = ["rendition:spread-none", "rendition:spread-landscape", "rendition:spread-both", "rendition:spread-auto", "rendition:spread-portrait"];
+
+/** Per section, the first of `overrides` that its itemref states, in the order it states them. */
+function statedOverrides(book: LayoutBook, overrides: readonly string[]): (string | undefined)[] {
   const count = Array.isArray(book.sections) ? book.sections.length : 0;
-  const bookFixed = isFixedLayoutBook(book);
   const properties = spineProperties(book, count);
   return Array.from({ length: count }, (_, index) => {
     const own = properties?.[index] ?? [];
-    if (own.includes("rendition:layout-pre-paginated")) return true;
-    return bookFixed && !own.includes("rendition:layout-reflowable");
+    return own.find((property): property is string => typeof property === "string" && overrides.includes(property));
   });
 }
+
+/** Whether each section, in spine order, is laid out as a fixed page; an itemref that names both layouts keeps the first. */
+export function fixedSections(book: LayoutBook): boolean[] {
+  const bookFixed = isFixedLayoutBook(book);
+  return statedOverrides(book, LAYOUT_OVERRIDES).map((stated) => (stated ? stated === LAYOUT_OVERRIDES[0] : bookFixed));
+}
+
+/** Whether each section's itemref asks to be shown without a partner (`rendition:spread-none`, stated first). */
+export const spreadNoneItems = (book: LayoutBook): boolean[] =>
+  statedOverrides(book, SPREAD_OVERRIDES).map((stated) => stated === SPREAD_OVERRIDES[0]);
 
 /** Sections `start` to `end` (excluded), all of one layout. */
 export interface Run {
@@ -87,12 +101,18 @@ export function pairFromFirstPage(sections: readonly SpreadSection[], dir: unkno
 }
 
 /**
- * Readies the book for the view before the view opens it: a book that mixes layouts is laid out
- * by the mixed renderer; a fixed-layout book's spreads pair from its first page, and each of its
- * pages weighs the same in the book's position, as in its page count, whatever its file's size.
+ * Readies the book for the view before the view opens it: a fixed page whose itemref says
+ * `rendition:spread-none` stands alone, as a centred page does; a book that mixes layouts is laid
+ * out by the mixed renderer; a fixed-layout book's spreads pair from its first page, and each of
+ * its pages weighs the same in the book's position, as in its page count, whatever its file's size.
  */
 export function chooseRenderer(view: { rendererTag?: string }, book: LayoutBook & { sections: SpreadSection[]; dir?: unknown }): void {
-  if (mixesLayouts(book)) {
+  const fixed = fixedSections(book);
+  spreadNoneItems(book).forEach((alone, index) => {
+    const section = book.sections[index];
+    if (alone && fixed[index] && section) section.pageSpread = "center";
+  });
+  if (mixesLayouts(book, fixed)) {
     view.rendererTag = MIXED_LAYOUT_TAG;
     return;
   }

@@ -1,7 +1,8 @@
 // The header's search menu: searches the open book on this machine, lists matches as they arrive
 // and moves the reader to one. Only the newest search may touch the menu's state.
 import { useEffect, useRef, useState, type FormEvent } from "react";
-import type { SearchOptions, SearchResult, SearchSummary } from "../readerTypes";
+import type { PageRect, SearchOptions, SearchResult, SearchSummary } from "../readerTypes";
+import { placeSearchPanel } from "./searchPanelPlacement";
 import { MagnifierIcon } from "../../shared/icons";
 import { getErrorMessage } from "../../shared/errorMessage";
 import { ReaderMenuPanel, ReaderMenuTrigger, useFocusWhenOpen, useReaderMenu } from "../controls/ReaderMenu";
@@ -16,7 +17,8 @@ const DEFAULT_SEARCH_ERROR = "Não foi possível buscar neste EPUB.";
 export interface BookSearchMenuProps {
   closeSignal: number;
   onSearch: (query: string, options: SearchOptions) => Promise<SearchSummary>;
-  onNavigate: (resultId: string) => Promise<void>;
+  /** Moves the reader to the match; resolves with where it lies on the page when that is known. */
+  onNavigate: (resultId: string) => Promise<PageRect | null | void>;
   onClear: () => Promise<void>;
 }
 
@@ -117,11 +119,27 @@ export function BookSearchMenu({ closeSignal, onSearch, onNavigate, onClear }: B
   async function navigate(result: SearchResult) {
     setError(null);
     try {
-      await onNavigate(result.id);
+      const hit = await onNavigate(result.id);
       setActiveId(result.id);
+      keepInSight(hit ?? null);
     } catch (failure) {
       setError(getErrorMessage(failure, DEFAULT_SEARCH_ERROR));
     }
+  }
+
+  /**
+   * Stands the open panel where it leaves the match in sight. The place is the panel's own
+   * layout, set on its element: measured from its usual place, and gone with the panel.
+   */
+  function keepInSight(hit: PageRect | null) {
+    const panel = menu.rootRef.current?.querySelector<HTMLElement>(".reader-search-popover");
+    if (!panel) return;
+    panel.style.removeProperty("right");
+    panel.style.removeProperty("max-height");
+    if (!hit) return;
+    const { shift, maxHeight } = placeSearchPanel(panel.getBoundingClientRect(), hit, document.documentElement.clientWidth);
+    if (shift) panel.style.right = `${shift}px`;
+    if (maxHeight !== null) panel.style.maxHeight = `${maxHeight}px`;
   }
 
   function clear() {
