@@ -362,13 +362,15 @@ describe("parts of a book it lacks or cannot load", () => {
     assert.deepEqual((await counts()).failures, []);
   });
 
-  it("a link into a non-linear item records the place left: the back button returns there", async () => {
+  it("a link into a non-linear item records the place left, keeps its progress, and the back button returns there", async () => {
     await openBook("broken-links.epub");
     const here = await location();
     const seen = (await counts()).locations;
     assert.ok(await probe(driver, "clickInBook", "to-aside"));
     const aside = await nextLocation(seen, "the non-linear item");
     assert.notEqual(aside.value, here.value);
+    // the view counts the item by its place in the spine, after the last chapter: the book's end
+    assert.equal(aside.progress, here.progress);
     assert.match((await probe(driver, "sections")).at(-1).text, /Aparte do piloto/);
     assert.equal((await counts()).history.at(-1), true);
     const shown = (await counts()).locations;

@@ -27,6 +27,8 @@ import {
   INVALID_ANNOTATION_CFI_MESSAGE,
   INVALID_LOCATION_MESSAGE,
   locatorFromRelocate,
+  outsideReadingOrder,
+  relocatedSection,
   requireAnnotationCfi,
   requireNavigableLocator,
   requireProgress,
@@ -95,6 +97,8 @@ interface RenderedBook {
   historyStarted: boolean;
   /** The CFI of the search result jumped to last. */
   searchHit: string | null;
+  /** The progress of the last place in the reading order, kept while a non-linear section shows. */
+  readingProgress: number | null;
 }
 
 export class ReaderController {
@@ -133,6 +137,9 @@ export class ReaderController {
       toc: { items: [], targets: new Map(), itemIdsByHref: new Map() },
       search: new BookSearch(
         {
+          get book() {
+            return view.book;
+          },
           search: (searchOptions) => view.search(searchOptions),
           clearSearch: () => view.clearSearch(),
           goTo: async (cfi) => {
@@ -166,6 +173,7 @@ export class ReaderController {
       lacking: new Set(),
       historyStarted: Boolean(options.initialLocation),
       searchHit: null,
+      readingProgress: options.initialLocation?.progress ?? null,
     };
     this.cancelSearch = () => void state.search.endSearch(true);
 
@@ -430,8 +438,12 @@ export class ReaderController {
 
     view.addEventListener("relocate", (event) => {
       const detail = (event as CustomEvent).detail;
-      const locator = locatorFromRelocate(detail);
-      if (locator) options.onLocationChange?.(locator);
+      const relocated = locatorFromRelocate(detail);
+      if (relocated) {
+        const nonLinear = view.book.sections[relocatedSection(detail)]?.linear === "no";
+        if (!nonLinear) state.readingProgress = relocated.progress;
+        options.onLocationChange?.(nonLinear ? outsideReadingOrder(relocated, state.readingProgress) : relocated);
+      }
       const href = getTocItemHref(detail);
       options.onTocItemChange?.(href === null ? null : (state.toc.itemIdsByHref.get(href) ?? null));
     });

@@ -22,6 +22,22 @@ export function locatorFromRelocate(detail: unknown): ReadingLocator | null {
   return makeReadingLocator(cfi, progress);
 }
 
+/**
+ * The position a relocate reports in a section that is not part of the reading order (a notes
+ * file, an answer key): the view counts such a section by where it stands in the spine, so a note
+ * opened from the third chapter read as the end of the book. Its progress stays that of the
+ * reading place left, when there is one; the CFI is where the reader is.
+ */
+export function outsideReadingOrder(locator: ReadingLocator, readingProgress: number | null): ReadingLocator {
+  return readingProgress === null ? locator : makeReadingLocator(locator.value, readingProgress);
+}
+
+/** The spine index of the section a relocate detail reports, or -1. */
+export function relocatedSection(detail: unknown): number {
+  const current = (detail as { section?: { current?: unknown } } | null)?.section?.current;
+  return typeof current === "number" && Number.isInteger(current) ? current : -1;
+}
+
 /** The argument checks of the session's navigation, throwing the message shown to the user. */
 export function requireNavigableLocator(locator: unknown): ReadingLocator {
   if (!isNavigableLocator(locator)) throw new Error(INVALID_LOCATION_MESSAGE);

@@ -11,6 +11,7 @@ const match = (n: number, text = "baleia") => ({
 function fakeView(items: unknown[], { hold }: { hold?: Promise<void> } = {}) {
   const calls: string[] = [];
   const view: SearchableView & { calls: string[]; queries: unknown[] } = {
+    book: undefined,
     calls,
     queries: [],
     search(options) {
@@ -176,6 +177,7 @@ describe("BookSearch clearing", () => {
     const calls: string[] = [];
     let searches = 0;
     const view: SearchableView = {
+      book: undefined,
       search() {
         const first = searches === 0;
         searches += 1;

@@ -64,7 +64,8 @@ export function parseSearchSection(item: unknown): { label: string; matches: Sea
 
 /** What the search uses of the view element. */
 export interface SearchableView {
-  book?: { sections?: readonly SearchableSection[] };
+  /** The open book, whose sections the quick look reads (undefined before one is open). */
+  readonly book: { sections?: readonly SearchableSection[] } | undefined;
   search(options: {
     query: string;
     matchCase: boolean;
