@@ -1,11 +1,10 @@
 // The "Marcações" menu: the book's highlights, all or only those with a note, and a jump to one.
-import { useEffect, useRef, useState } from "react";
+import { useState } from "react";
 import type { Annotation } from "../../shared/types";
 import { ANNOTATION_COLOR_ADJECTIVES } from "./annotationColors";
 import { ArrowIcon, NoteIcon, PenIcon } from "../../shared/icons";
-import { getErrorMessage } from "../../shared/errorMessage";
 import { formatAnnotationDate } from "./recordDates";
-import { ReaderMenuPanel, ReaderMenuTrigger, useReaderMenu } from "../controls/ReaderMenu";
+import { ReaderMenuPanel, ReaderMenuTrigger, useMenuActions, useReaderMenu } from "../controls/ReaderMenu";
 
 export type AnnotationFilter = "all" | "notes";
 
@@ -23,32 +22,10 @@ const hasNote = (annotation: Annotation) => annotation.note !== null && annotati
 export function AnnotationsMenu({ annotations, closeSignal, onNavigate }: AnnotationsMenuProps) {
   const menu = useReaderMenu(closeSignal);
   const [filter, setFilter] = useState<AnnotationFilter>("all");
-  const [navigatingId, setNavigatingId] = useState<string | null>(null);
-  const [error, setError] = useState<string | null>(null);
-  const navigating = useRef(false);
-
-  useEffect(() => {
-    if (!menu.open) setError(null);
-  }, [menu.open]);
+  const { busy, error, run } = useMenuActions(menu, DEFAULT_NAVIGATION_ERROR);
 
   const noted = annotations.filter(hasNote);
   const shown = filter === "notes" ? noted : annotations;
-
-  async function navigate(annotation: Annotation) {
-    if (navigating.current) return;
-    navigating.current = true;
-    setNavigatingId(annotation.id);
-    setError(null);
-    try {
-      await onNavigate(annotation);
-      menu.close();
-    } catch (failure) {
-      setError(getErrorMessage(failure, DEFAULT_NAVIGATION_ERROR));
-    } finally {
-      navigating.current = false;
-      setNavigatingId(null);
-    }
-  }
 
   return (
     <div className="annotations-menu" ref={menu.rootRef}>
@@ -97,7 +74,7 @@ export function AnnotationsMenu({ annotations, closeSignal, onNavigate }: Annota
             <ol className="annotations-list">
               {shown.map((annotation) => (
                 <li key={annotation.id}>
-                  <button type="button" disabled={navigatingId !== null} onClick={() => void navigate(annotation)}>
+                  <button type="button" disabled={busy} onClick={() => void run(() => onNavigate(annotation), { closeAfter: true })}>
                     <span
                       className={`annotations-list__color annotations-list__color--${annotation.color}`}
                       aria-label={`Marcação ${ANNOTATION_COLOR_ADJECTIVES[annotation.color]}`}

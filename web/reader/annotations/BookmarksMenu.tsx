@@ -1,11 +1,9 @@
 // The "Marcadores" menu: save the current position, list the saved ones, jump to or remove one.
 // One action at a time; a failure stays in the panel.
-import { useEffect, useRef, useState } from "react";
 import type { Bookmark } from "../../shared/types";
 import { RecordBinIcon, RibbonIcon } from "../../shared/icons";
-import { getErrorMessage } from "../../shared/errorMessage";
 import { formatBookmarkDate } from "./recordDates";
-import { ReaderMenuPanel, ReaderMenuTrigger, useReaderMenu } from "../controls/ReaderMenu";
+import { ReaderMenuPanel, ReaderMenuTrigger, useMenuActions, useReaderMenu } from "../controls/ReaderMenu";
 import { toPercent } from "../../shared/percent";
 
 export interface BookmarksMenuProps {
@@ -22,35 +20,11 @@ export interface BookmarksMenuProps {
 
 const DEFAULT_ACTION_ERROR = "Não foi possível concluir esta ação.";
 
-/** Whole per cent, halves upwards. */
-
 export function BookmarksMenu({ bookmarks, canAdd, closeSignal, currentCfi, onAdd, onDelete, onNavigate }: BookmarksMenuProps) {
   const menu = useReaderMenu(closeSignal);
-  const [running, setRunning] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const runningRef = useRef(false);
-
-  useEffect(() => {
-    if (!menu.open) setError(null);
-  }, [menu.open]);
+  const { busy: running, error, run } = useMenuActions(menu, DEFAULT_ACTION_ERROR);
 
   const alreadySaved = currentCfi !== null && bookmarks.some((bookmark) => bookmark.cfi === currentCfi);
-
-  async function run(action: () => Promise<void>, closeAfter = false) {
-    if (runningRef.current) return;
-    runningRef.current = true;
-    setRunning(true);
-    setError(null);
-    try {
-      await action();
-      if (closeAfter) menu.close();
-    } catch (failure) {
-      setError(getErrorMessage(failure, DEFAULT_ACTION_ERROR));
-    } finally {
-      runningRef.current = false;
-      setRunning(false);
-    }
-  }
 
   return (
     <div className="bookmarks-menu" ref={menu.rootRef}>
@@ -93,7 +67,7 @@ export function BookmarksMenu({ bookmarks, canAdd, closeSignal, currentCfi, onAd
                     className="bookmarks-list__destination"
                     aria-current={bookmark.cfi === currentCfi ? "location" : undefined}
                     disabled={running}
-                    onClick={() => void run(() => onNavigate(bookmark), true)}
+                    onClick={() => void run(() => onNavigate(bookmark), { closeAfter: true })}
                   >
                     <span className="bookmarks-list__progress">{toPercent(bookmark.progress)}%</span>
                     <span className="bookmarks-list__copy">

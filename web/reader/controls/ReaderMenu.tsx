@@ -3,6 +3,7 @@
 // close signal (which the shell raises on every interaction inside the book, whose frames never
 // send their events to this document).
 import { useEffect, useRef, useState, type ReactNode, type RefObject } from "react";
+import { getErrorMessage } from "../../shared/errorMessage";
 import { useDismiss } from "../../shared/useDismiss";
 
 export interface ReaderMenuState {
@@ -32,6 +33,47 @@ export function useReaderMenu(closeSignal: number): ReaderMenuState {
     toggle: () => setOpen((value) => !value),
     close: () => setOpen(false),
   };
+}
+
+export interface MenuActions {
+  /** An action is under way: the menu disables what would start another. */
+  busy: boolean;
+  error: string | null;
+  setError(error: string | null): void;
+  /** Runs `action` unless one runs already; its rejection's message becomes the error. */
+  run(action: () => Promise<unknown>, options?: { closeAfter?: boolean }): Promise<void>;
+}
+
+/**
+ * A menu's actions, one at a time, with the error of the last one. No error outlives the open
+ * panel, not even one of an action that fails after the panel closed.
+ */
+export function useMenuActions(menu: ReaderMenuState, defaultError: string): MenuActions {
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const running = useRef(false);
+
+  useEffect(() => {
+    if (!menu.open) setError(null);
+  }, [menu.open, error]);
+
+  async function run(action: () => Promise<unknown>, { closeAfter = false } = {}) {
+    if (running.current) return;
+    running.current = true;
+    setBusy(true);
+    setError(null);
+    try {
+      await action();
+      if (closeAfter) menu.close();
+    } catch (failure) {
+      setError(getErrorMessage(failure, defaultError));
+    } finally {
+      running.current = false;
+      setBusy(false);
+    }
+  }
+
+  return { busy, error, setError, run };
 }
 
 /** The header button that opens and closes a menu; `label` is its accessible name. */

@@ -3,8 +3,7 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import type { PaginationInfo } from "../readerTypes";
 import { ChevronDownIcon } from "../../shared/icons";
-import { getErrorMessage } from "../../shared/errorMessage";
-import { ReaderMenuPanel, useFocusWhenOpen, useReaderMenu } from "./ReaderMenu";
+import { ReaderMenuPanel, useFocusWhenOpen, useMenuActions, useReaderMenu } from "./ReaderMenu";
 import { toPercent } from "../../shared/percent";
 
 export const QUICK_PROGRESS_STEPS = [0, 25, 50, 75, 100] as const;
@@ -27,8 +26,7 @@ export function ReadingProgressMenu({ closeSignal, pagination, progress, onNavig
   const menu = useReaderMenu(closeSignal);
   const percent = toPercent(progress);
   const [fieldText, setFieldText] = useState(String(percent));
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const { busy, error, setError, run } = useMenuActions(menu, DEFAULT_POSITION_ERROR);
   const field = useRef<HTMLInputElement>(null);
 
   useFocusWhenOpen(menu.open, field, { select: true });
@@ -38,11 +36,6 @@ export function ReadingProgressMenu({ closeSignal, pagination, progress, onNavig
     if (menu.open) return;
     setFieldText(String(percent));
   }, [menu.open, percent]);
-
-  // No error outlives the open panel, not even one of a jump that fails after the panel closed.
-  useEffect(() => {
-    if (!menu.open) setError(null);
-  }, [menu.open, error]);
 
   const entered = readEnteredNumber(fieldText);
   const sliderValue = Number.isFinite(entered) ? Math.min(100, Math.max(0, entered)) : percent;
@@ -64,16 +57,7 @@ export function ReadingProgressMenu({ closeSignal, pagination, progress, onNavig
       setError(PERCENT_RANGE_MESSAGE);
       return;
     }
-    setBusy(true);
-    setError(null);
-    try {
-      await onNavigate(entered / 100);
-      menu.close();
-    } catch (failure) {
-      setError(getErrorMessage(failure, DEFAULT_POSITION_ERROR));
-    } finally {
-      setBusy(false);
-    }
+    await run(() => onNavigate(entered / 100), { closeAfter: true });
   }
 
   return (
