@@ -4,6 +4,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { zipStored } from "../tests/fixtures/make-scripted-book.mjs";
 import { SAMPLE_BOOKS as FIXTURES } from "../tests/fixtures/sample-books.mjs";
+import { buildPages } from "../tests/e2e/reader-engine-support.mjs";
 export { FIXTURES };
 
 export const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -69,18 +70,5 @@ export function paddedBook(target, bytes) {
   return target;
 }
 
-/** Builds the two bench pages (`bench/reader-pages`: the reader controller and bare foliate-js) into `outDir`. */
-export async function buildReaderPages(root, outDir, pages = ["controller", "bare"]) {
-  const { build } = await import(path.join(root, "node_modules/vite/dist/node/index.js"));
-  await build({
-    root: path.join(root, "bench/reader-pages"),
-    logLevel: "warn",
-    configFile: false,
-    build: {
-      outDir,
-      emptyOutDir: true,
-      target: "es2022",
-      rollupOptions: { input: Object.fromEntries(pages.map((page) => [page, path.join(root, `bench/reader-pages/${page}.html`)])) },
-    },
-  });
-}
+/** Builds the bench pages (`bench/reader-pages`: the reader controller and bare foliate-js) into `outDir`. */
+export const buildReaderPages = (outDir, pages = ["controller", "bare"]) => buildPages("bench/reader-pages", outDir, pages);

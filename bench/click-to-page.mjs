@@ -284,7 +284,7 @@ try {
   if (WANTED.includes("25")) files.push(paddedBook(path.join(work, "padded-25mb.epub"), 25 * MB));
   if (WANTED.includes("150")) files.push(paddedBook(path.join(work, "padded-150mb.epub"), 150 * MB));
 
-  await buildReaderPages(ROOT, path.join(work, "page"), ["bare"]);
+  await buildReaderPages(path.join(work, "page"), ["bare"]);
   const server = await serve(path.join(work, "page"), Object.fromEntries(files.map((file) => [path.basename(file), file])), await pagePolicy());
 
   const app = await startApp();

@@ -15,7 +15,7 @@ const NOTES = [12, Math.round(ENDNOTE_COUNT / 2), ENDNOTE_COUNT - 5];
 
 const work = await mkdtemp(join(tmpdir(), "large-section-bench-"));
 try {
-  await buildReaderPages(ROOT, join(work, "page"));
+  await buildReaderPages(join(work, "page"));
   await writeFile(join(work, "endnotes.epub"), endnotesBook());
   const server = await serve(join(work, "page"), { "endnotes.epub": join(work, "endnotes.epub") }, await pagePolicy());
   // drawn as the program draws on a machine without a GPU: without compositing

@@ -13,7 +13,7 @@ const TARGET_BYTES = 25 * 1024 * 1024;
 
 const work = await mkdtemp(join(tmpdir(), "reader-bench-"));
 try {
-  await buildReaderPages(ROOT, join(work, "page"));
+  await buildReaderPages(join(work, "page"));
   paddedBook(join(work, "padded-25mb.epub"), TARGET_BYTES);
   const books = { "moby-dick.epub": join(FIXTURES, "moby-dick.epub"), "padded-25mb.epub": join(work, "padded-25mb.epub") };
   const server = await serve(join(work, "page"), books, await pagePolicy());

@@ -113,7 +113,7 @@ async function programRounds() {
 }
 
 async function engineRounds() {
-  await buildReaderPages(ROOT, path.join(dir, "page"));
+  await buildReaderPages(path.join(dir, "page"));
   const server = await serve(path.join(dir, "page"), files, await pagePolicy());
   // drawn as the program draws on a machine without a GPU: without compositing
   process.env.WEBKIT_DISABLE_COMPOSITING_MODE = "1";

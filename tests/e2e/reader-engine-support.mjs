@@ -28,16 +28,24 @@ export async function pagePolicy() {
   return match[1];
 }
 
-export async function buildProbePage(outDir) {
+/**
+ * Builds the pages of `folder` (under the repository) into `outDir`, for the web engine: each
+ * `<page>.html` named in `pages`, or the folder's index.html.
+ */
+export async function buildPages(folder, outDir, pages) {
   const { build } = await import(join(ROOT, "node_modules/vite/dist/node/index.js"));
+  const input = pages && Object.fromEntries(pages.map((page) => [page, join(ROOT, folder, `${page}.html`)]));
   await build({
-    root: join(ROOT, "tests/e2e/reader-page"),
+    root: join(ROOT, folder),
     base: "/",
     logLevel: "warn",
     configFile: false,
-    build: { outDir, emptyOutDir: true, target: "es2022", assetsInlineLimit: 0 },
+    build: { outDir, emptyOutDir: true, target: "es2022", assetsInlineLimit: 0, ...(input && { rollupOptions: { input } }) },
   });
 }
+
+/** The engine suite's page: the reader controller and the probe the suite drives it through. */
+export const buildProbePage = (outDir) => buildPages("tests/e2e/reader-page", outDir);
 
 /** Serves `dir` at "/" and each of `books` (name -> path) under "/books/". */
 export async function serve(dir, books, policy) {
