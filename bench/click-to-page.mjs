@@ -31,7 +31,7 @@ import os from "node:os";
 import path from "node:path";
 import Database from "better-sqlite3";
 import { startApp, By, until } from "../tests/e2e/harness.mjs";
-import { pagePolicy, ROOT, serve, startEngine } from "../tests/e2e/reader-engine-support.mjs";
+import { pagePolicy, serve, startEngine } from "../tests/e2e/reader-engine-support.mjs";
 import { buildReaderPages, FIXTURES, median, memoryGrowth, paddedBook } from "./bench-support.mjs";
 import { inlineModule } from "./page-source.mjs";
 import { insertRecord } from "../tests/fixtures/stored-records.mjs";

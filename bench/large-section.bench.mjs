@@ -7,7 +7,7 @@ import { mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { endnotesBook, ENDNOTE_COUNT } from "../tests/fixtures/make-long-books.mjs";
-import { pagePolicy, ROOT, serve, startEngine } from "../tests/e2e/reader-engine-support.mjs";
+import { pagePolicy, serve, startEngine } from "../tests/e2e/reader-engine-support.mjs";
 import { buildReaderPages, median } from "./bench-support.mjs";
 
 const ROUNDS = Number(process.env.ROUNDS ?? 3);

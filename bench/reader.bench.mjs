@@ -5,7 +5,7 @@
 import { mkdtemp, rm, stat } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { pagePolicy, ROOT, serve, startEngine } from "../tests/e2e/reader-engine-support.mjs";
+import { pagePolicy, serve, startEngine } from "../tests/e2e/reader-engine-support.mjs";
 import { buildReaderPages, FIXTURES, median, paddedBook, webProcessMemory } from "./bench-support.mjs";
 
 const ROUNDS = Number(process.env.ROUNDS ?? 5);

@@ -20,7 +20,7 @@ import os from "node:os";
 import path from "node:path";
 import { By, startApp, until } from "../tests/e2e/harness.mjs";
 import { click, waitForMove, waitForScreen } from "../tests/e2e/reader-window.mjs";
-import { pagePolicy, ROOT, serve, startEngine } from "../tests/e2e/reader-engine-support.mjs";
+import { pagePolicy, serve, startEngine } from "../tests/e2e/reader-engine-support.mjs";
 import { diaryBook, DIARY_TITLE, manySectionsBook, RARE_NAME } from "../tests/fixtures/make-long-books.mjs";
 import { buildReaderPages, FIXTURES, median, memoryGrowth } from "./bench-support.mjs";
 
