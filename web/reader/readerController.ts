@@ -31,7 +31,7 @@ import {
   relocatedSection,
   requireAnnotationCfi,
   requireNavigableLocator,
-  requireProgress,
+  requireNavigableProgress,
 } from "./readerPositions";
 import { mapPrefixedStyles } from "./content/prefixedCss";
 import {
@@ -512,7 +512,7 @@ export class ReaderController {
         await this.jump(state, () => goToTarget(view, cfi, INVALID_LOCATION_MESSAGE, state.lacking));
       },
       goToProgress: async (fraction) => {
-        const target = requireProgress(fraction);
+        const target = requireNavigableProgress(fraction);
         // the view takes 1 as the last spine item, which may be one read apart or one the book
         // lacks; just under 1 is the end of the last section read in order
         await this.jump(state, () => view.goToFraction(Math.min(target, LAST_FRACTION)));

@@ -4,7 +4,7 @@ import {
   locatorFromRelocate,
   requireAnnotationCfi,
   requireNavigableLocator,
-  requireProgress,
+  requireNavigableProgress,
 } from "./readerPositions";
 
 const cfiOfLength = (length: number) => `epubcfi(${"/4".repeat(length)})`.slice(0, length - 1) + ")";
@@ -29,9 +29,9 @@ describe("locatorFromRelocate", () => {
   });
 });
 
-describe("requireProgress", () => {
+describe("requireNavigableProgress", () => {
   it.each([0, 0.5, 1])("accepts %s", (fraction) => {
-    expect(requireProgress(fraction)).toBe(fraction);
+    expect(requireNavigableProgress(fraction)).toBe(fraction);
   });
 
   it.each([
@@ -42,7 +42,7 @@ describe("requireProgress", () => {
     ["Infinity", Number.POSITIVE_INFINITY],
     ["undefined", undefined],
   ])("rejects %s", (_name, fraction) => {
-    expect(() => requireProgress(fraction)).toThrow("A porcentagem informada não é válida.");
+    expect(() => requireNavigableProgress(fraction)).toThrow("A porcentagem informada não é válida.");
   });
 });
 

@@ -44,7 +44,7 @@ export function requireNavigableLocator(locator: unknown): ReadingLocator {
   return locator;
 }
 
-export function requireProgress(fraction: unknown): number {
+export function requireNavigableProgress(fraction: unknown): number {
   if (!isValidProgress(fraction)) throw new Error(INVALID_PROGRESS_MESSAGE);
   return fraction;
 }
