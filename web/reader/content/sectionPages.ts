@@ -1,0 +1,44 @@
+// What stands where a section cannot be shown. The renderer shows nothing at all, not even the
+// next section, when a section's load fails or gives no document (its file is missing, empty or
+// damaged, or a library fails on it), so every load of a section gives a page: the section, or the
+// reader's page that says why it is not there.
+import { refusalMarkup } from "./bookContent";
+import { BookContentRefusal } from "./bookTextScan";
+
+interface LoadableSection {
+  load?: () => unknown;
+  unload?: () => unknown;
+}
+
+/** The message shown for a section whose load failed with `error`, or (null) gave nothing. */
+function refusalMessage(error: unknown): string {
+  if (error instanceof BookContentRefusal) return error.sectionMessage;
+  return new BookContentRefusal(error === null ? "empty" : "corrupt").sectionMessage;
+}
+
+/** Wraps the `load` and `unload` of each section so that a load always gives a page's address. */
+export function guardSectionLoads(sections: readonly LoadableSection[]): void {
+  for (const section of sections) {
+    const { load, unload } = section;
+    if (typeof load !== "function") continue;
+    let refusalUrl: string | null = null;
+    section.load = async () => {
+      let failure: unknown = null;
+      try {
+        const url = await load.call(section);
+        if (typeof url === "string" && url) return url;
+      } catch (error) {
+        failure = error;
+        if (!(error instanceof BookContentRefusal)) console.warn("Não foi possível carregar uma seção do EPUB.", error);
+      }
+      if (refusalUrl) URL.revokeObjectURL(refusalUrl);
+      refusalUrl = URL.createObjectURL(new Blob([refusalMarkup(refusalMessage(failure))], { type: "application/xhtml+xml" }));
+      return refusalUrl;
+    };
+    section.unload = () => {
+      if (refusalUrl) URL.revokeObjectURL(refusalUrl);
+      refusalUrl = null;
+      return unload?.call(section);
+    };
+  }
+}
