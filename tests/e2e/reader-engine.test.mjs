@@ -273,9 +273,12 @@ describe("jumps to stored positions", () => {
 });
 
 describe("a failed opening", () => {
-  it("rejects with the rendering library's error, leaves no book element and the next opening works", async () => {
+  it("rejects with the reader's sentence, leaves no book element and the next opening works", async () => {
     await openBook("wasteland.epub");
-    await assert.rejects(probe(driver, "open", "/books/not-a-book.epub", "not-a-book.epub"), /File type not supported/);
+    await assert.rejects(
+      probe(driver, "open", "/books/not-a-book.epub", "not-a-book.epub"),
+      /Não foi possível abrir este EPUB: o arquivo não é um EPUB, que é um arquivo zip\./,
+    );
     assert.deepEqual(await probe(driver, "surfaceChildren"), []);
     const opened = await openBook("wasteland.epub");
     assert.equal(opened.title, "The Waste Land");

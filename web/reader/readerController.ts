@@ -17,6 +17,7 @@ import {
   type HighlightDrawer,
   type ViewAnnotation,
 } from "./foliateView";
+import { openingErrorOf } from "./content/openingErrors";
 import { PageCounter } from "./pages/pageCounter";
 import { mapRectToPage } from "./pageRect";
 import { handleReaderKeydown, WheelStepper, type KeyboardTarget } from "./readerInput";
@@ -177,9 +178,11 @@ export class ReaderController {
     try {
       const book = await makeEpubBook(file);
       chooseRenderer(view, book);
-      await view.open(book);
+      await view.open(book).catch((error: unknown) => {
+        throw openingErrorOf(error);
+      });
       const { renderer } = view;
-      this.stopLargeSections = watchLargeSections(view.book.sections, renderer, showBusy, this.layoutNotices);
+      this.stopLargeSections = watchLargeSections(view.book.sections, renderer, showBusy, this.layoutNotices, view.book.handedBytes);
       if (renderer.localName === "foliate-paginator") {
         const sizeOf = (index: number) => Number(view.book.sections[index]?.size) || 0;
         state.parts = new SectionParts(renderer as unknown as PartedRenderer, sizeOf);
