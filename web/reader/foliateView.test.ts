@@ -5,7 +5,6 @@ import { BlobWriter, TextWriter } from "foliate-js/vendor/zip.js";
 import { makeEpubBook, readZipEntries, type FoliateBook } from "./foliateView";
 import { SAMPLE_BOOKS as FIXTURES } from "../../tests/fixtures/sample-books.mjs";
 import {
-  CORRUPT_TEXTS,
   ENCODED_TEXT,
   LATIN1_TITLE,
   NAMED_TEXTS,
@@ -92,10 +91,12 @@ describe("makeEpubBook", () => {
     expect(await sectionTexts(await open(missingSectionsBook()))).toEqual(
       Array(3).fill(expect.stringContaining("Esta seção do livro não pode ser exibida: seu arquivo não está no livro.")),
     );
-    const damaged = await sectionTexts(await open(corruptEntriesBook()));
-    expect(damaged.slice(0, 2)).toEqual(Array(2).fill(expect.stringContaining("seu arquivo está danificado")));
-    expect(damaged.join(" ")).not.toContain(CORRUPT_TEXTS[0]);
-    expect(damaged[2]).toContain(ORDINARY_TEXT);
+    // a damaged section's text cannot be read (a search says so); its page says why
+    const damaged = await open(corruptEntriesBook());
+    for (const section of damaged.sections.slice(0, 2)) {
+      await expect(section.createDocument?.()).rejects.toThrow("Não foi possível ler uma seção do livro: seu arquivo está danificado.");
+    }
+    expect(await damaged.sections[2].createDocument?.().then((doc) => doc.documentElement.textContent)).toContain(ORDINARY_TEXT);
   });
 
   it("reads the zip from its bytes where they lie, in the middle of a larger buffer too", async () => {

@@ -228,6 +228,8 @@ async function sectionDocument(text: () => Promise<string | null>, type: string 
     lendRootAsBody(doc);
     return doc;
   } catch (error) {
+    // a damaged file fails the reading, so that a search says it could not read the section
+    if (error instanceof BookContentRefusal && error.reason === "corrupt") throw new Error(error.readingMessage);
     if (error instanceof BookContentRefusal) return page(error.sectionMessage);
     throw error;
   }

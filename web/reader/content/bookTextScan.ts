@@ -42,6 +42,10 @@ export class BookContentRefusal extends Error {
   get sectionMessage(): string {
     return `Esta seção do livro não pode ser exibida: ${REASONS[this.reason]}.`;
   }
+  /** The sentence a reading of the section's text (a search) fails with. */
+  get readingMessage(): string {
+    return `Não foi possível ler uma seção do livro: ${REASONS[this.reason]}.`;
+  }
 }
 
 /**
