@@ -189,6 +189,58 @@ const indexChildNodes = (node, filter) => {
             for (const el of Array.from(doc.getElementsByTagNameNS('http://www.w3.org/2000/svg', 'image')))
                 if (el.hasAttribute('href')) await replace(el, 'href')`,
   },
+  {
+    file: "paginator.js",
+    why: "the visible range skips the parts of a large section the reader hides, instead of measuring every element in them",
+    from: `        if (name === 'script' || name === 'style') return FILTER_REJECT
+        if (node.nodeType === 1) {`,
+    to: `        if (name === 'script' || name === 'style') return FILTER_REJECT
+        if (node.nodeType === 1 && node.hasAttribute('data-lumenpage-part-hidden')) return FILTER_REJECT
+        if (node.nodeType === 1) {`,
+  },
+  {
+    file: "epub.js",
+    why: "manifest items are found by id and by path through maps, so reading a package is linear in its size",
+    from: `    getItemByID(id) {
+        return this.manifest.find(item => item.id === id)
+    }
+    getItemByHref(href) {
+        return this.manifest.find(item => item.href === href)
+    }`,
+    to: `    #byID
+    #byHref
+    // the first item of each id and path wins, as a scan from the start would find it
+    #firstBy(key) {
+        const map = new Map()
+        for (const item of this.manifest) if (!map.has(item[key])) map.set(item[key], item)
+        return map
+    }
+    getItemByID(id) {
+        this.#byID ??= this.#firstBy('id')
+        return this.#byID.get(id)
+    }
+    getItemByHref(href) {
+        this.#byHref ??= this.#firstBy('href')
+        return this.#byHref.get(href)
+    }`,
+  },
+  {
+    file: "epub.js",
+    why: "a section's links find their items through the same map",
+    from: `        const path = resolveURL(href, base)
+        const item = this.manifest.find(item => item.href === path)`,
+    to: `        const path = resolveURL(href, base)
+        const item = this.getItemByHref(path)`,
+  },
+  {
+    file: "epub.js",
+    why: "the loader keeps the book's lookup by path",
+    from: `        this.manifest = resources.manifest
+        this.assets = resources.manifest`,
+    to: `        this.manifest = resources.manifest
+        this.getItemByHref = href => resources.getItemByHref(href)
+        this.assets = resources.manifest`,
+  },
 ];
 
 /** Temporary name, forced to disk, renamed into place, folder forced too. */

@@ -2,7 +2,9 @@
 // author and spine ids are longer than a backup takes (the library must still back up), one
 // whose title is 6 million characters of both directions (the opening must not freeze), and a
 // style bomb that holds the engine itself until the host's watch ends the web process: after the
-// second time the card says so, and opening it again asks first.
+// second time the card says so, and opening it again asks first. Then books in the encodings
+// they declare (UTF-16, ISO-8859-1), whose titles must be stored and shown as written, and books
+// the reader refuses, whose banner must say why in the program's words, never a library's.
 import { describe, it, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -17,6 +19,7 @@ import {
   ORDINARY_TEXT,
   ORDINARY_TITLE,
 } from "../fixtures/make-hostile-sections.mjs";
+import { ENCODED_BOOKS, ENCODED_TEXT, LATIN1_TITLE, REFUSED_BOOKS, UTF16_TITLE } from "../fixtures/make-hostile-damaged.mjs";
 import { startApp, By, until, waitForScreen } from "./harness.mjs";
 import { click } from "./reader-window.mjs";
 
@@ -28,7 +31,7 @@ let dir;
 const books = {};
 before(async () => {
   dir = fs.mkdtempSync(path.join(os.tmpdir(), "lumenpage-hostile-library-"));
-  for (const [name, make] of Object.entries(HOSTILE_LIBRARY_BOOKS)) {
+  for (const [name, make] of Object.entries({ ...HOSTILE_LIBRARY_BOOKS, ...ENCODED_BOOKS, ...REFUSED_BOOKS })) {
     books[name] = path.join(dir, `${name}.epub`);
     fs.writeFileSync(books[name], await make());
   }
@@ -49,6 +52,8 @@ const shownText = (app) =>
 async function untilShown(app, pattern, what, timeout = 30000) {
   await app.driver.wait(async () => pattern.test(await shownText(app)), timeout, `no section shows ${pattern} ${what}`);
 }
+
+const banner = (app) => app.driver.executeScript("return document.querySelector('p.library-error')?.textContent.trim() ?? null");
 
 const headerTitle = (app) =>
   app.driver.executeScript("return document.querySelector('.app-header .truncate')?.textContent ?? null");
@@ -164,4 +169,44 @@ describe("hostile books and the library, in the real window", () => {
     assert.equal(await headerTitle(app), ORDINARY_TITLE);
     assert.deepEqual(app.webProcessPids(), [third], "the web process ended again");
   });
+
+  for (const [name, title] of [
+    ["utf16", UTF16_TITLE],
+    ["latin1", LATIN1_TITLE],
+  ]) {
+    it(`reads a book in the encoding it declares (${name}), and stores and shows its title as written`, async () => {
+      app = await startApp({ dialogAnswers: [books[name]] });
+      await app.waitForPage();
+      await click(app, "Importar EPUB");
+      await waitForScreen(app, "reader");
+      await untilShown(app, new RegExp(ENCODED_TEXT), "at the book's section");
+      assert.equal(await headerTitle(app), title);
+      let rows = [];
+      await app.driver.wait(async () => (rows = await select(app, "SELECT title FROM books"))[0]?.title === title, 20000, "the title was not stored");
+      assert.equal(rows.length, 1);
+      await app.quit();
+      app = null;
+    });
+  }
+
+  for (const [name, reason] of [
+    ["cut-zip", "o arquivo está incompleto ou danificado; copie-o de novo da sua origem."],
+    ["wrong-container", "o documento do pacote que o livro indica (OEBPS/pacote.opf) não está no arquivo."],
+    ["control-characters", "o documento OEBPS/content.opf do livro está danificado (não é um XML válido)."],
+  ]) {
+    it(`refuses a damaged book (${name}) with a sentence in the program's words`, async () => {
+      app = await startApp({ dialogAnswers: [books[name]] });
+      await app.waitForPage();
+      await click(app, "Importar EPUB");
+      let text = null;
+      await app.driver.wait(async () => (text = await banner(app)) !== null, 30000, "no banner");
+      assert.ok(text.endsWith(`Não foi possível abrir este EPUB: ${reason}`), `the banner reads: ${text}`);
+      // none of the libraries' own words reach the window, only the log
+      const words = await app.driver.executeScript("return document.body.innerText");
+      assert.doesNotMatch(words, /error|failed|not found|directory|document is|unsupported|xmlParse/i);
+      await waitForScreen(app, "library");
+      await app.quit();
+      app = null;
+    });
+  }
 });

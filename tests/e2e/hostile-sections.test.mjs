@@ -5,7 +5,11 @@
 // bombs. After every step every frame the page made
 // still holds one of the page's blob: documents or about:blank, nothing of the program's own page
 // is inside a book frame, and the page answers within a few seconds; for the bombs the web
-// process's peak memory stays under MEMORY_BOUND, and the rest of the book stays readable.
+// process's peak memory stays under MEMORY_BOUND, and the rest of the book stays readable. Then
+// the damaged books: sections of one unbreakable run of text and a spine of 100,000 entries (no
+// freeze: the host's watch never ends the page), style sheets in an import cycle, sections whose
+// files are missing or corrupt, names that differ from the zip's by normalisation or letter case;
+// each section the reader cannot show is a page that says why, and the rest of the book reads.
 import { describe, it, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -13,6 +17,14 @@ import os from "node:os";
 import path from "node:path";
 import { HOSTILE_SECTION_BOOKS, ORDINARY_TEXT, PICTURE_BYTES, REPEATED_PICTURES, REPEATED_TEXT } from "../fixtures/make-hostile-sections.mjs";
 import { mainScriptOf } from "../fixtures/make-hostile-book.mjs";
+import {
+  CORRUPT_TEXTS,
+  CYCLE_TEXTS,
+  HOSTILE_DAMAGED_SECTION_BOOKS,
+  LONG_WORD,
+  NAMED_TEXTS,
+  SPINE_TEXTS,
+} from "../fixtures/make-hostile-damaged.mjs";
 import { startApp, repoRoot } from "./harness.mjs";
 import { click, waitForReader } from "./reader-window.mjs";
 
@@ -21,13 +33,19 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const MEMORY_BOUND = 1024 * 1024 * 1024;
 const REFUSED = "Esta seção do livro não pode ser exibida";
 const UNSHOWN = "o leitor não mostra documentos deste tipo";
+const MISSING = `${REFUSED}: seu arquivo não está no livro`;
+const CORRUPT = `${REFUSED}: seu arquivo está danificado`;
+const UNCUT = `${REFUSED}: seu texto forma um só bloco, longo demais para ser paginado`;
+const UNBROKEN = `${REFUSED}: seu texto tem uma sequência sem espaços longa demais para ser paginada`;
+/** What the host logs when its watch ends a web process that held the page too long. */
+const WATCH_ENDED = /ending its web process/;
 
 let dir;
 const books = {};
 before(async () => {
   dir = fs.mkdtempSync(path.join(os.tmpdir(), "lumenpage-hostile-sections-"));
   const script = mainScriptOf(path.join(repoRoot, "dist")).path;
-  for (const [name, make] of Object.entries(HOSTILE_SECTION_BOOKS)) {
+  for (const [name, make] of Object.entries({ ...HOSTILE_SECTION_BOOKS, ...HOSTILE_DAMAGED_SECTION_BOOKS })) {
     books[name] = path.join(dir, `${name}.epub`);
     fs.writeFileSync(books[name], await make(script));
   }
@@ -151,6 +169,19 @@ async function turnTo(app, pattern, what) {
     await turnPage(app);
   }
   throw new Error(`never reached ${pattern} ${what}`);
+}
+
+/** The index in the spine of the section shown. */
+const SHOWN_SECTION = `return document.querySelector("foliate-view")?.renderer?.getContents?.()[0]?.index ?? null;`;
+
+/**
+ * Waits until the section at `index` of the spine shows text matching the pattern (sections in a
+ * row may show the same refusal), checking the frames on the way.
+ */
+async function untilSection(app, index, pattern, what, timeout = 30000) {
+  const shown = async () => (await app.driver.executeScript(SHOWN_SECTION)) === index;
+  await app.driver.wait(shown, timeout, `section ${index} never showed ${what}`);
+  return until_(app, pattern, what, timeout);
 }
 
 /** The centre of an element of the shown section, in the page's viewport. */
@@ -366,4 +397,104 @@ describe("hostile sections in the real window", () => {
       app = null;
     });
   }
+
+  it("refuses sections of an unbreakable run past its bounds, breaks shorter runs, and never freezes the page", async () => {
+    app = await openBook("unbreakable");
+    let slowest = 0;
+    const sections = [
+      [UNCUT, "at the 15 MB word"],
+      // a paragraph of inline elements is laid out in parts of its elements: not one block, but one run
+      [UNBROKEN, "at the run over 400,000 elements"],
+      [UNBROKEN, "at the URL-like run"],
+    ];
+    for (const [index, [message, what]] of sections.entries()) {
+      if (index > 0) await turnPage(app);
+      const state = await untilSection(app, index, new RegExp(message), what);
+      slowest = Math.max(slowest, state.answeredIn);
+    }
+    await turnPage(app);
+    await untilSection(app, 3, new RegExp(LONG_WORD), "at the paragraphs of long words");
+    await waitForReader(app, "at the paragraphs of long words");
+    // the words are broken inside the page's width: no paragraph is wider than its frame
+    const overflowing = `const doc = window.__frames.map((f) => (f.isConnected ? f.contentDocument : null))
+        .find((d) => d?.body?.textContent.includes(arguments[0]));
+      return Array.from(doc.querySelectorAll("p")).filter((p) => p.scrollWidth > doc.documentElement.clientWidth).length;`;
+    assert.equal(await app.driver.executeScript(overflowing, LONG_WORD), 0, "a long word runs past the page");
+    await turnTo(app, new RegExp(ORDINARY_TEXT), "after the long words");
+    console.log(`# unbreakable: the page answered within ${slowest} ms at worst`);
+    assert.doesNotMatch(app.logs(), WATCH_ENDED, "the host's watch ended the page");
+    await app.quit();
+    app = null;
+  });
+
+  it("opens a book of 100,000 spine entries without freezing, and says which sections are missing", async () => {
+    const started = Date.now();
+    app = await openBook("huge-spine");
+    await until_(app, new RegExp(ORDINARY_TEXT), "at the first of 100,000 sections");
+    console.log(`# huge spine: the first section showed ${Date.now() - started} ms after the program started`);
+    await waitForReader(app, "after the opening");
+    for (const [index, text] of SPINE_TEXTS.entries()) {
+      await turnPage(app);
+      await untilSection(app, index + 1, new RegExp(text), `at section ${index + 2}`);
+    }
+    await turnPage(app);
+    await untilSection(app, SPINE_TEXTS.length + 1, new RegExp(MISSING), "at the first section the zip does not hold");
+    assert.doesNotMatch(app.logs(), WATCH_ENDED, "the host's watch ended the page");
+    await app.quit();
+    app = null;
+  });
+
+  it("cuts the import cycles of style sheets: every sheet's own rules apply and the book reads", async () => {
+    app = await openBook("import-cycles");
+    const STYLE = `const doc = window.__frames.map((f) => (f.isConnected ? f.contentDocument : null)).find((d) => d?.querySelector("p.c"));
+      if (!doc) return null;
+      const style = doc.defaultView.getComputedStyle(doc.querySelector("p.c"));
+      return { color: style.color, fontStyle: style.fontStyle, fontWeight: style.fontWeight };`;
+    await untilSection(app, 0, new RegExp(CYCLE_TEXTS[0]), "at the sheet that imports itself");
+    await waitForReader(app, "after the opening");
+    assert.equal((await app.driver.executeScript(STYLE)).color, "rgb(51, 51, 85)", "the sheet that imports itself lost its rules");
+    await turnPage(app);
+    await untilSection(app, 1, new RegExp(CYCLE_TEXTS[1]), "at the sheets that import each other");
+    await waitForReader(app, "at the sheets that import each other");
+    const mutual = await app.driver.executeScript(STYLE);
+    assert.deepEqual([mutual.fontStyle, mutual.fontWeight], ["italic", "700"], "a sheet of the cycle lost its rules");
+    await turnTo(app, new RegExp(ORDINARY_TEXT), "after the cycles");
+    await app.quit();
+    app = null;
+  });
+
+  it("shows a page that says so for each section whose file is missing", async () => {
+    app = await openBook("missing-sections");
+    for (let index = 0; index < 3; index += 1) {
+      if (index > 0) await turnPage(app);
+      await untilSection(app, index, new RegExp(MISSING), `at missing section ${index + 1}`);
+    }
+    await app.quit();
+    app = null;
+  });
+
+  it("shows a page that says so for a section with a wrong checksum or damaged data, and reads on", async () => {
+    app = await openBook("corrupt-entries");
+    for (const [index, text] of CORRUPT_TEXTS.entries()) {
+      if (index > 0) await turnPage(app);
+      const state = await untilSection(app, index, new RegExp(CORRUPT), `at the corrupt section ${index + 1}`);
+      assert.doesNotMatch(state.text, new RegExp(text), `corrupt section ${index + 1} was shown`);
+    }
+    await turnTo(app, new RegExp(ORDINARY_TEXT), "after the corrupt sections");
+    await app.quit();
+    app = null;
+  });
+
+  it("finds files named in another Unicode normalisation or letter case, and says so when two files match", async () => {
+    app = await openBook("names");
+    for (const [index, text] of NAMED_TEXTS.entries()) {
+      if (index > 0) await turnPage(app);
+      await untilSection(app, index, new RegExp(text), `at named section ${index + 1}`);
+    }
+    await turnPage(app);
+    await untilSection(app, NAMED_TEXTS.length, new RegExp(MISSING), "at the name of two files");
+    await turnTo(app, new RegExp(ORDINARY_TEXT), "after the names");
+    await app.quit();
+    app = null;
+  });
 });

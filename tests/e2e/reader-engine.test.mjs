@@ -319,7 +319,7 @@ describe("parts of a book it lacks or cannot load", () => {
     assert.ok((await probe(driver, "search", "faroleiro")).summary.resultCount > 0);
   });
 
-  it("a contents entry, a bookmark or a highlight in the file the zip lacks is refused; a saved position there opens the book at its start and says so", async () => {
+  it("a contents entry, a bookmark or a highlight in the file the zip lacks is refused; a saved position there opens on the page that says the file is missing", async () => {
     const opened = await openBook("broken-links.epub");
     const first = await location();
     const seen = (await counts()).locations;
@@ -344,11 +344,13 @@ describe("parts of a book it lacks or cannot load", () => {
     assert.deepEqual(await location(), first);
 
     await openBook("broken-links.epub", { initialLocation: { version: 1, type: "epub-cfi", value: MISSING_NOTES_CFI, progress: 0.9 } });
-    assert.equal((await location()).value, first.value);
-    assert.deepEqual((await counts()).failures, ["Não foi possível voltar à posição salva; o livro foi aberto no início."]);
+    const notesSection = Number(/^epubcfi\(\/6\/(\d+)!/.exec(MISSING_NOTES_CFI)[1]) / 2 - 1;
+    assert.deepEqual((await probe(driver, "sections")).map((section) => section.index), [notesSection]);
+    assert.match((await probe(driver, "sections"))[0].text, /seu arquivo não está no livro/);
+    assert.deepEqual((await counts()).failures, []);
   });
 
-  it("turns pass over the non-linear item and the lacking file: the book ends with the chapter before them, and 100 % goes there", async () => {
+  it("100 % goes to the end of the last chapter read in order; a turn past it passes over the non-linear item and shows the page of the file the zip lacks", async () => {
     await openBook("broken-links.epub");
     const seen = (await counts()).locations;
     assert.deepEqual(await probe(driver, "call", "goToProgress", 1), { ok: true });
@@ -357,8 +359,8 @@ describe("parts of a book it lacks or cannot load", () => {
     assert.match((await probe(driver, "sections")).at(-1).text, /A barca voltou ao cais/);
     const atEnd = (await counts()).locations;
     assert.deepEqual(await probe(driver, "call", "goForward"), { ok: true });
-    await readerIsReady("a turn past the end");
-    assert.equal((await counts()).locations, atEnd);
+    await nextLocation(atEnd, "a turn past the last chapter");
+    assert.match((await probe(driver, "sections")).at(-1).text, /seu arquivo não está no livro/);
     assert.deepEqual((await counts()).failures, []);
   });
 
@@ -379,7 +381,7 @@ describe("parts of a book it lacks or cannot load", () => {
     assert.equal(back.value, here.value);
   });
 
-  it("a section that cannot be inflated: its contents entry is refused and a turn into it stays on the page before", async () => {
+  it("a section that cannot be inflated: its contents entry is refused; a turn into it shows the page that says so, and a turn back returns", async () => {
     const opened = await openBook("unreadable-section.epub");
     const lost = flatToc(opened.toc).find((item) => item.label === "Capítulo perdido");
     const dock = flatToc(opened.toc).find((item) => item.label === "Capítulo do cais");
@@ -395,32 +397,31 @@ describe("parts of a book it lacks or cannot load", () => {
     assert.deepEqual(await location(), here);
 
     assert.deepEqual(await probe(driver, "call", "goToTocItem", dock.id), { ok: true });
-    let last = await nextLocation(seen, "the chapter before the unreadable one");
-    // past the chapter's last page (its blank end repeats the position) the turns go nowhere
-    let still = 0;
-    for (let turn = 0; turn < 40 && still < 3; turn += 1) {
+    await nextLocation(seen, "the chapter before the unreadable one");
+    let shown = [];
+    for (let turn = 0; turn < 40 && !shown.includes(2); turn += 1) {
       seen = (await counts()).locations;
       assert.deepEqual(await probe(driver, "call", "goForward"), { ok: true });
       await readerIsReady(`turn ${turn}`);
-      const now = await location();
-      still = now.value === last.value ? still + 1 : 0;
-      last = now;
+      shown = (await probe(driver, "sections")).map((section) => section.index);
     }
-    assert.equal(still, 3, "the turns never stopped");
-    assert.match(last.value, /^epubcfi\(\/6\/4!/);
-    assert.deepEqual((await probe(driver, "sections")).map((section) => section.index), [1]);
-    assert.match((await probe(driver, "sections"))[0].text, /O cais esperava/);
+    assert.deepEqual(shown, [2], "the turns never reached the unreadable section");
+    assert.match((await probe(driver, "sections"))[0].text, /seu arquivo está danificado/);
     seen = (await counts()).locations;
     assert.deepEqual(await probe(driver, "call", "goBackward"), { ok: true });
-    const back = await nextLocation(seen, "a turn back");
-    assert.notEqual(back.value, last.value);
+    await nextLocation(seen, "a turn back");
+    assert.match((await probe(driver, "sections"))[0].text, /O cais esperava/);
+    assert.deepEqual((await counts()).failures, []);
   });
 });
 
 describe("a failed opening", () => {
-  it("rejects with the rendering library's error, leaves no book element and the next opening works", async () => {
+  it("rejects with the reader's sentence, leaves no book element and the next opening works", async () => {
     await openBook("wasteland.epub");
-    await assert.rejects(probe(driver, "open", "/books/not-a-book.epub", "not-a-book.epub"), /File type not supported/);
+    await assert.rejects(
+      probe(driver, "open", "/books/not-a-book.epub", "not-a-book.epub"),
+      /Não foi possível abrir este EPUB: o arquivo não é um EPUB, que é um arquivo zip\./,
+    );
     assert.deepEqual(await probe(driver, "surfaceChildren"), []);
     const opened = await openBook("wasteland.epub");
     assert.equal(opened.title, "The Waste Land");

@@ -10,38 +10,44 @@ interface TargetSection {
 }
 
 interface TargetView {
-  book: { sections: TargetSection[] };
+  book: { sections: TargetSection[]; duringJump?: <T>(jump: () => Promise<T>) => Promise<T> };
   resolveNavigation(target: string): { index: number } | undefined;
   goTo(target: string): Promise<unknown>;
 }
 
 /**
- * The sections whose file the book lacks or holds empty: nothing of them can be shown. Page turns
- * pass over them, as over a non-linear section, so the rest of the book reads on. A section whose
- * page the reader writes itself (`writtenByReader`: one of a type it does not show, which says
- * so) is shown without its file.
+ * The sections whose file the book lacks or holds empty: no jump goes there. A page turn still
+ * reaches one, where the reader's page says what is missing, so the reading order keeps its
+ * place. A section whose page the reader writes itself (`writtenByReader`: one of a type it does
+ * not show, which says so) is not lacking.
  */
-export function passOverLackingSections(sections: TargetSection[], writtenByReader: (section: TargetSection) => boolean): ReadonlySet<number> {
+export function lackingSections(sections: readonly TargetSection[], writtenByReader: (section: TargetSection) => boolean): ReadonlySet<number> {
   const lacking = new Set<number>();
   sections.forEach((section, index) => {
     if ((typeof section.size === "number" && section.size > 0) || writtenByReader(section)) return;
     lacking.add(index);
-    section.linear = "no";
   });
   return lacking;
 }
 
-/** Whether the view can show this section. */
+/** Whether the index names one of the book's sections. */
+export const isBookSection = (view: TargetView, index: unknown): index is number =>
+  typeof index === "number" && Number.isInteger(index) && index >= 0 && index < view.book.sections.length;
+
+/** Whether the view can show this section: one of the book's, and not one it lacks. */
 export const isShownSection = (view: TargetView, lacking: ReadonlySet<number>, index: unknown): index is number =>
-  typeof index === "number" && Number.isInteger(index) && index >= 0 && index < view.book.sections.length && !lacking.has(index);
+  isBookSection(view, index) && !lacking.has(index);
 
 /**
  * Moves to a target (a CFI, an address in the book). A target in no section, or in one the book
  * lacks or cannot load, leaves the reader where it was and fails with `message`: the view answers
- * such a target without moving and without an error.
+ * such a target without moving and without an error. (A page turn into such a section shows the
+ * page that says why; a jump would put the reading place there unasked.)
  */
 export async function goToTarget(view: TargetView, target: string, message: string, lacking: ReadonlySet<number>): Promise<void> {
   if (!isShownSection(view, lacking, view.resolveNavigation(target)?.index)) throw new Error(message);
-  const moved = (await view.goTo(target)) as { index?: unknown } | undefined;
+  const jump = () => view.goTo(target) as Promise<{ index?: unknown } | undefined>;
+  // the view logs a jump that fails and settles on undefined
+  const moved = await (view.book.duringJump ? view.book.duringJump(jump) : jump());
   if (!isShownSection(view, lacking, moved?.index)) throw new Error(message);
 }

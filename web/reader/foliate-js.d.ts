@@ -44,7 +44,7 @@ declare module "foliate-js/vendor/zip.js" {
     getData<T>(writer: TextWriter | BlobWriter | WritableStream<Uint8Array<ArrayBuffer>>): Promise<T>;
   }
   export class ZipReader {
-    constructor(reader: object);
+    constructor(reader: object, options?: { checkSignature?: boolean });
     getEntries(): Promise<ZipEntry[]>;
   }
 }

@@ -1,20 +1,17 @@
 // Lazy access to foliate-js: the view element, the highlight drawer and the EPUB book.
 import type { OverlayRect } from "foliate-js/overlayer.js";
-import {
-  UNSHOWABLE_MESSAGE,
-  UNSHOWABLE_TYPE,
-  markupKind,
-  mediaTypeEssence,
-  refusalMarkup,
-  sanitizeSectionData,
-} from "./content/bookContent";
+import { markedPageMessage, markupKind, mediaTypeEssence, refusalMarkup, sanitizeSectionData } from "./content/bookContent";
 import { InflationBudget, inflationBudgetFor, readEntryBlob, readEntryText } from "./content/bookEntries";
 import { MAX_COVER_BYTES } from "./book/bookMetadata";
 import { mapStyleSheetData } from "./content/prefixedCss";
 import { lendRootAsBody } from "./content/sectionDocuments";
 import { labelImageEntries } from "./book/tocImageLabels";
-import { packagePathOf } from "./content/bookSpine";
+import { CONTAINER_PATH, packagePathOf } from "./content/bookSpine";
+import { EntryNames } from "./content/entryNames";
 import { fallBackForImages, imageFallbacks, manifestResources } from "./content/imageFallbacks";
+import { fitLongText } from "./content/longText";
+import { BookOpeningError, OPENING_REASONS, openingErrorOf } from "./content/openingErrors";
+import { guardSectionLoads } from "./content/sectionPages";
 import { preparePackage } from "./content/bookPackage";
 import { BookContentRefusal, MAX_MARKUP_BYTES, MAX_RESOURCE_BYTES, checkBookText, type ParseMode } from "./content/bookTextScan";
 import type { ZipEntry } from "foliate-js/vendor/zip.js";
@@ -25,6 +22,8 @@ export interface BookSection {
   pageSpread?: unknown;
   size?: unknown;
   linear?: unknown;
+  load?: (...args: unknown[]) => unknown;
+  unload?: () => unknown;
   createDocument?: () => Promise<Document>;
   /** The markup `createDocument` parses as XML, for the search's quick look; null where it builds something else. */
   loadMarkup?: () => Promise<string | null>;
@@ -54,6 +53,10 @@ export interface FoliateBook {
   loadText?: (name: string) => Promise<string | null> | null;
   loadBlob?: (name: string, type?: string) => Promise<Blob | null> | Blob | null;
   isExternal?: (href: string) => boolean;
+  /** The bytes of markup a section's frame was last handed (the reader's own). */
+  handedBytes?: (name: unknown) => number | undefined;
+  /** Runs a jump, which a section that fails to load fails rather than showing why. */
+  duringJump?: <T>(jump: () => Promise<T>) => Promise<T>;
 }
 
 /** The renderer element: `foliate-paginator` (reflowable), `foliate-fxl` (fixed layout) or the mixed one. */
@@ -201,7 +204,8 @@ export async function readZipEntries(bytes: Uint8Array): Promise<ZipEntry[]> {
   const { configure, ZipReader, BlobReader } = await import("foliate-js/vendor/zip.js");
   // The inflater writes all it makes of one chunk at once: 32 KiB of a bomb is about 32 MiB.
   configure({ useWebWorkers: false, chunkSize: ZIP_CHUNK_BYTES });
-  return new ZipReader(bytesReader(BlobReader, bytes)).getEntries();
+  // each entry's data is checked against its checksum as it is read
+  return new ZipReader(bytesReader(BlobReader, bytes), { checkSignature: true }).getEntries();
 }
 
 /** How the EPUB reader parses a document of this type (before the package is read: as XML only). */
@@ -222,7 +226,8 @@ const DOCUMENT_TYPES = new Set(["text/html", "application/xhtml+xml", "image/svg
 async function sectionDocument(text: () => Promise<string | null>, type: string | undefined): Promise<Document> {
   const parser = new DOMParser();
   const page = (message: string) => parser.parseFromString(refusalMarkup(message), "application/xhtml+xml");
-  if (type === UNSHOWABLE_TYPE) return page(UNSHOWABLE_MESSAGE);
+  const marked = markedPageMessage(type);
+  if (marked !== null) return page(marked);
   const essence = mediaTypeEssence(type ?? "");
   if (!essence || !DOCUMENT_TYPES.has(essence)) return parser.parseFromString("<html/>", "text/html");
   try {
@@ -232,10 +237,14 @@ async function sectionDocument(text: () => Promise<string | null>, type: string 
     // reading and checking a large section's text and parsing it are each a long step: the page answers between them
     await new Promise((resolve) => setTimeout(resolve, 0));
     const doc = parser.parseFromString(markup, essence as DOMParserSupportedType);
+    // what the reader does not show, the search does not find either
+    fitLongText(doc, markup.length);
     // the library's search reads the body's language, which an SVG page has no body for
     lendRootAsBody(doc);
     return doc;
   } catch (error) {
+    // a damaged file fails the reading, so that a search says it could not read the section
+    if (error instanceof BookContentRefusal && error.reason === "corrupt") throw new Error(error.readingMessage);
     if (error instanceof BookContentRefusal) return page(error.sectionMessage);
     throw error;
   }
@@ -244,7 +253,7 @@ async function sectionDocument(text: () => Promise<string | null>, type: string 
 /** The text `sectionDocument` parses as XML, or null where it parses it as HTML or shows a page of its own. */
 async function sectionMarkup(text: () => Promise<string | null>, type: string | undefined): Promise<string | null> {
   const essence = mediaTypeEssence(type ?? "");
-  if (type === UNSHOWABLE_TYPE || !essence || !DOCUMENT_TYPES.has(essence) || essence === "text/html") return null;
+  if (markedPageMessage(type) !== null || !essence || !DOCUMENT_TYPES.has(essence) || essence === "text/html") return null;
   try {
     return await text();
   } catch (error) {
@@ -254,49 +263,87 @@ async function sectionMarkup(text: () => Promise<string | null>, type: string | 
 }
 
 /**
- * Reads the EPUB through foliate's own EPUB module and zip.js (workers off), with the errors the
- * view would give. Building the book here keeps the view from probing other formats, whose
- * modules would otherwise be fetched for a file that is not a zip. Every entry is read under a
- * bound on its inflated size, and every text is checked (`checkBookText`) before the EPUB reader
- * parses it; the package is read with its metadata bounded and its spine pointed at what the reader can show.
+ * Reads the EPUB through foliate's own EPUB module and zip.js (workers off), refusing a book that
+ * cannot be read with the reader's reason (`BookOpeningError`). Building the book here keeps the
+ * view from probing other formats, whose modules would otherwise be fetched for a file that is not
+ * a zip. Every entry is found by its name as the EPUB rules compare names, read under a bound on
+ * its inflated size and decoded as it declares, and every text is checked (`checkBookText`) before
+ * the EPUB reader parses it; the package is read with its metadata, manifest and spine bounded and
+ * its spine pointed at what the reader can show. A section that cannot be shown gives the page
+ * that says why.
  */
 export async function makeEpubBook(file: PickedFile): Promise<FoliateBook> {
-  const { NotFoundError, UnsupportedTypeError } = await import("foliate-js/view.js");
+  try {
+    return await readEpubBook(file);
+  } catch (error) {
+    throw openingErrorOf(error);
+  }
+}
+
+async function readEpubBook(file: PickedFile): Promise<FoliateBook> {
   const { bytes } = file;
-  if (!bytes.length) throw new NotFoundError("File not found");
-  if (!isZip(bytes)) throw new UnsupportedTypeError("File type not supported");
-  const byName = new Map((await readZipEntries(bytes)).map((entry) => [entry.filename, entry]));
+  if (!bytes.length) throw new BookOpeningError(OPENING_REASONS.empty);
+  if (!isZip(bytes)) throw new BookOpeningError(OPENING_REASONS.notZip);
+  const entries = new EntryNames(
+    await readZipEntries(bytes).catch((error: unknown) => {
+      console.warn("Não foi possível ler o zip do EPUB.", error);
+      throw new BookOpeningError(OPENING_REASONS.damagedZip);
+    }),
+  );
   // one budget for every byte this book inflates while it is open
   const budget = new InflationBudget(inflationBudgetFor(bytes.length));
   // the manifest's types, known once the package is read; what is read before is XML
   const typeOf = new Map<string, string>();
+  // the spine's files, known once the package is read: those a missing or refused file shows a page for
+  let sectionNames = new Set<string>();
   let packagePath: string | null = null;
+  // the container and the package refuse the book; any other document that cannot be read is left out
+  const refusesBook = (name: string) => name === CONTAINER_PATH || name === packagePath;
   const loadText = async (name: string): Promise<string | null> => {
-    const entry = byName.get(name);
-    if (!entry) return null;
-    const text = await readEntryText(entry, MAX_MARKUP_BYTES, budget);
-    checkBookText(text, parseModeOf(typeOf.get(name)));
-    if (name === "META-INF/container.xml") packagePath = packagePathOf(text);
-    return name === packagePath ? preparePackage(text) : text;
+    const entry = entries.find(name);
+    if (!entry) {
+      if (name === CONTAINER_PATH) throw new BookOpeningError(OPENING_REASONS.noContainer);
+      if (name === packagePath) throw new BookOpeningError(OPENING_REASONS.missingPackage(name));
+      if (sectionNames.has(name)) throw new BookContentRefusal("missing");
+      return null;
+    }
+    let text: string;
+    try {
+      text = await readEntryText(entry, MAX_MARKUP_BYTES, budget);
+      checkBookText(text, parseModeOf(typeOf.get(name)));
+    } catch (error) {
+      if (refusesBook(name) || sectionNames.has(name) || !(error instanceof BookContentRefusal)) throw error;
+      console.warn(`Um documento do EPUB foi deixado de fora: ${error.message}`, name);
+      return null;
+    }
+    if (name === CONTAINER_PATH) packagePath = packagePathOf(text);
+    return name === packagePath ? preparePackage(text, name) : text;
   };
   const { EPUB } = await import("foliate-js/epub.js");
   const book = await new EPUB({
     loadText,
     loadBlob: (name, type) => {
-      const entry = byName.get(name);
-      if (!entry) return null;
+      const entry = entries.find(name);
+      if (!entry) {
+        if (sectionNames.has(name)) throw new BookContentRefusal("missing");
+        return null;
+      }
       // an image or a font past its bound is left out; a document is replaced by the reader's page
       return readEntryBlob(entry, type, MAX_RESOURCE_BYTES, budget).catch((error: unknown) => {
-        if (error instanceof BookContentRefusal && markupKind(mediaTypeEssence(type ?? "")) === null) return new Blob([]);
+        if (error instanceof BookContentRefusal && markupKind(mediaTypeEssence(type ?? "")) === null && !sectionNames.has(name)) {
+          return new Blob([]);
+        }
         throw error;
       });
     },
-    getSize: (name) => byName.get(name)?.uncompressedSize ?? 0,
+    getSize: (name) => entries.find(name)?.uncompressedSize ?? 0,
   }).init();
   const opened = book as unknown as FoliateBook & { resources?: { cover?: { href?: unknown } } };
+  if (!opened.sections.length) throw new BookOpeningError(OPENING_REASONS.noSections);
   for (const item of opened.resources?.manifest ?? []) {
     if (typeof item.href === "string" && typeof item.mediaType === "string") typeOf.set(item.href, item.mediaType);
   }
+  sectionNames = new Set(opened.sections.flatMap((section) => (typeof section.id === "string" ? [section.id] : [])));
   for (const section of opened.sections) {
     if (typeof section.id !== "string") continue;
     const name = section.id;
@@ -308,20 +355,41 @@ export async function makeEpubBook(file: PickedFile): Promise<FoliateBook> {
   const fallbacks = imageFallbacks(manifestResources(opened.resources));
   const loadBlob = opened.loadBlob?.bind(opened);
   if (fallbacks.size && loadBlob) opened.transformTarget?.addEventListener("data", fallBackForImages(fallbacks, loadBlob));
+  opened.duringJump = guardSectionLoads(opened.sections).duringJump;
   opened.transformTarget?.addEventListener("data", sanitizeSectionData);
   // before the renderer's own style sheet listener, which only drops the prefixes
   opened.transformTarget?.addEventListener("data", mapStyleSheetData);
+  opened.handedBytes = recordHandedBytes(opened, sectionNames);
   await labelTocImages(opened, loadText);
   // A cover too large to keep is known from its zip entry; reading it whole would only be thrown away.
   const getCover = opened.getCover?.bind(opened);
   if (getCover) {
     opened.getCover = async () => {
       const href = opened.resources?.cover?.href;
-      const size = typeof href === "string" ? (byName.get(href)?.uncompressedSize ?? 0) : 0;
+      const size = typeof href === "string" ? (entries.find(href)?.uncompressedSize ?? 0) : 0;
       return size > MAX_COVER_BYTES ? null : getCover();
     };
   }
   return opened;
+}
+
+/**
+ * The bytes of the document each section's frame was last handed, cleaned (a refused section's is
+ * the short page that says why), by the section's name; 0 for a section not handed one yet.
+ */
+function recordHandedBytes(book: FoliateBook, sectionNames: ReadonlySet<string>): (name: unknown) => number | undefined {
+  const handed = new Map<string, number>();
+  book.transformTarget?.addEventListener("data", (event) => {
+    const detail = (event as CustomEvent<{ data: unknown; name?: unknown }>).detail;
+    const { name } = detail;
+    if (typeof name !== "string" || !sectionNames.has(name)) return;
+    handed.delete(name);
+    Promise.resolve(detail.data).then(
+      (data) => handed.set(name, typeof data === "string" ? data.length : data instanceof Blob ? data.size : 0),
+      () => undefined,
+    );
+  });
+  return (name) => (typeof name === "string" && sectionNames.has(name) ? (handed.get(name) ?? 0) : undefined);
 }
 
 /** Labels the contents entries that show only an image; a navigation document that fails to parse changes nothing. */

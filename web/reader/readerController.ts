@@ -17,6 +17,7 @@ import {
   type HighlightDrawer,
   type ViewAnnotation,
 } from "./foliateView";
+import { openingErrorOf } from "./content/openingErrors";
 import { PageCounter } from "./pages/pageCounter";
 import { mapRectToPage } from "./pageRect";
 import { handleReaderKeydown, WheelStepper, type KeyboardTarget } from "./readerInput";
@@ -45,7 +46,7 @@ import { weighSections } from "./pages/sectionWeights";
 import { chooseRenderer, fixedSections, spreadsNone } from "./layout/sectionLayouts";
 import { readTitleDirection } from "./book/titleDirection";
 import { INVALID_TOC_ITEM_MESSAGE, buildToc, getTocItemHref, requireTocTarget } from "./book/toc";
-import { goToTarget, isShownSection, passOverLackingSections } from "./bookTargets";
+import { goToTarget, isBookSection, lackingSections } from "./bookTargets";
 import { UNSHOWABLE_TYPE } from "./content/bookContent";
 import { turnPastEmptyPages } from "./layout/emptyPages";
 import { SectionParts, type PartedRenderer } from "./layout/sectionParts";
@@ -210,16 +211,18 @@ export class ReaderController {
 
     try {
       const book = await makeEpubBook(file);
-      state.lacking = passOverLackingSections(
+      state.lacking = lackingSections(
         book.sections,
         ({ id }) => typeof id === "string" && book.resources?.getItemByHref?.(id)?.mediaType === UNSHOWABLE_TYPE,
       );
       chooseRenderer(view, book);
-      await view.open(book);
+      await view.open(book).catch((error: unknown) => {
+        throw openingErrorOf(error);
+      });
       const { renderer } = view;
       // no spreads: one column of running text at a time, as fixed pages show one page
       if (spreadsNone(view.book)) renderer.setAttribute("max-column-count", "1");
-      this.stopLargeSections = watchLargeSections(view.book.sections, renderer, showBusy, this.layoutNotices);
+      this.stopLargeSections = watchLargeSections(view.book.sections, renderer, showBusy, this.layoutNotices, view.book.handedBytes);
       if (renderer.localName === "foliate-paginator") {
         const sizeOf = (index: number) => Number(view.book.sections[index]?.size) || 0;
         state.parts = new SectionParts(renderer as unknown as PartedRenderer, sizeOf);
@@ -315,7 +318,9 @@ export class ReaderController {
 
   private async restorePosition(state: RenderedBook, cfi: string): Promise<void> {
     const { view } = state;
-    if (!isShownSection(view, state.lacking, view.resolveNavigation(cfi)?.index)) {
+    // A saved place in a section the book lacks opens there, on the page that says why: the
+    // reading place stays the user's, not the book's first page.
+    if (!isBookSection(view, view.resolveNavigation(cfi)?.index)) {
       throw new Error(`A posição salva nomeia uma seção que o livro não mostra: ${cfi.slice(0, 200)}`);
     }
     await view.init({ lastLocation: cfi });

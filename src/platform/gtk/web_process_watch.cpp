@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/layout_allowance.h"
+
 namespace lumenpage::platform {
 namespace {
 
@@ -131,9 +133,8 @@ void page_lays_out(std::size_t section_bytes) {
     layout_until = 0;
     return;
   }
-  const double seconds = std::min(static_cast<double>(section_bytes) / kSlowestLayoutBytesPerSecond,
-                                  static_cast<double>(kLongestLayoutSeconds));
-  layout_until = g_get_monotonic_time() + static_cast<gint64>(seconds * G_USEC_PER_SEC);
+  layout_until = g_get_monotonic_time() +
+                 static_cast<gint64>(layout_allowance_seconds(section_bytes) * G_USEC_PER_SEC);
 }
 
 std::string recovered_page_uri(const std::string& page_uri) {

@@ -25,16 +25,11 @@ inline constexpr double kSlowestScanBytesPerSecond = 10e6;
 void page_is_sent(std::size_t answer_bytes);
 
 // The engine lays a book's section out on the page's one thread, answering nothing meanwhile: a
-// 2 MB section of endnotes holds it for seconds. The page says so before it starts (the bytes of
-// the section's markup) and again when it is done (0). Until then unanswered asks are not
-// counted, for the time a section that large takes at kSlowestLayoutBytesPerSecond, at most
-// kLongestLayoutSeconds; a page that hangs inside a layout is ended once that time has passed,
-// and one that hangs without saying so at the usual time.
-// 100 kB/s: a 2 MB section, read, cleaned and laid out in parts in about 5 s here, is given 20 s
-// more (room for a machine three times as loaded); a book that hangs the engine inside one (a
-// style bomb) is not kept frozen much past the usual time.
-inline constexpr double kSlowestLayoutBytesPerSecond = 100e3;
-inline constexpr unsigned kLongestLayoutSeconds = 120;
+// 2 MB section of endnotes holds it for seconds. The page says so before it reads the section and
+// before it hands the cleaned section to the frame (the bytes of each) and again when it is done
+// (0). Until then unanswered asks are not counted, for the time of `layout_allowance_seconds`
+// from the last notice; a page that hangs inside a layout is ended once that time has passed, and
+// one that hangs without saying so at the usual time.
 void page_lays_out(std::size_t section_bytes);
 
 // The page's address with the query that tells it it was brought back.

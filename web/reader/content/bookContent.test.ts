@@ -215,7 +215,7 @@ describe("sanitizeSectionData", () => {
     const text = event(Promise.resolve(XHTML("<script>top.x = 1</script>")), "application/xhtml+xml");
     sanitizeSectionData(text);
     expect(await text.detail.data).not.toMatch(/top\.x/);
-    expect(await text.detail.type).toBe("application/xhtml+xml");
+    expect(await text.detail.type).toBe("application/xhtml+xml; charset=utf-8");
     const blob = event(Promise.resolve(new Blob(["<a><script xmlns='http://www.w3.org/1999/xhtml'/></a>"])), "application/xml");
     sanitizeSectionData(blob);
     expect(await blob.detail.data).toContain(INERT_SCRIPT_TYPE);
@@ -225,11 +225,20 @@ describe("sanitizeSectionData", () => {
     const refused = event(Promise.reject(new BookContentRefusal("size")), "application/xhtml+xml");
     sanitizeSectionData(refused);
     expect(await refused.detail.data).toContain("Esta seção do livro não pode ser exibida: ele é grande demais.");
-    expect(await refused.detail.type).toBe("application/xhtml+xml");
+    expect(await refused.detail.type).toBe("application/xhtml+xml; charset=utf-8");
     const unshowable = event(Promise.resolve(new Blob(["{}"])), UNSHOWABLE_TYPE);
     sanitizeSectionData(unshowable);
     expect(await unshowable.detail.data).toContain(UNSHOWABLE_MESSAGE);
-    expect(await unshowable.detail.type).toBe("application/xhtml+xml");
+    expect(await unshowable.detail.type).toBe("application/xhtml+xml; charset=utf-8");
+    // a marked item's file is often not in the book: its page still says why it is not shown
+    const unshowableMissing = event(Promise.reject(new BookContentRefusal("missing")), UNSHOWABLE_TYPE);
+    sanitizeSectionData(unshowableMissing);
+    expect(await unshowableMissing.detail.data).toContain(UNSHOWABLE_MESSAGE);
+    // a damaged file fails, so that a jump into it can be refused (a turn gets its page elsewhere)
+    const damaged = event(Promise.reject(new BookContentRefusal("corrupt")), "application/xhtml+xml");
+    sanitizeSectionData(damaged);
+    await expect(damaged.detail.data).rejects.toThrow(BookContentRefusal);
+    expect(await damaged.detail.type).toBe("text/plain");
     const loose = event(Promise.resolve(new Blob(["<script>top.x=1</script>"])), "text/html foo");
     sanitizeSectionData(loose);
     expect(loose.detail.type).toBe("text/plain");

@@ -2,6 +2,7 @@
 // hostile input: nothing in it may run, navigate the frame or leave the book.
 
 import { BookContentRefusal, MAX_MARKUP_BYTES, checkBookText } from "./bookTextScan";
+import { fitLongText } from "./longText";
 
 const XHTML_NAMESPACE = "http://www.w3.org/1999/xhtml";
 
@@ -66,6 +67,21 @@ export function inertType(type: string): string {
 /** Marks a spine item that neither it nor its fallbacks can show (set on the package). */
 export const UNSHOWABLE_TYPE = "application/x-lumenpage-unshowable";
 export const UNSHOWABLE_MESSAGE = "Esta seção do livro não pode ser exibida: o leitor não mostra documentos deste tipo.";
+/** The type of the item that spine entries naming no item of the manifest are pointed at. */
+export const UNLISTED_TYPE = "application/x-lumenpage-unlisted";
+/** The type of the item that stands after the last spine entry the reader reads. */
+export const CUT_SPINE_TYPE = "application/x-lumenpage-cut-spine";
+
+/** The types the package marks spine items with, and what the reader shows for each. */
+const MARKED_PAGES: Readonly<Record<string, string>> = {
+  [UNSHOWABLE_TYPE]: UNSHOWABLE_MESSAGE,
+  [UNLISTED_TYPE]: "Esta seção do livro não pode ser exibida: o índice do livro a indica, mas o manifesto não a lista.",
+  [CUT_SPINE_TYPE]: "O restante do livro não pode ser exibido: ele tem mais seções do que o leitor abre.",
+};
+
+/** The message of a spine item the package marked, or null for any other type. */
+export const markedPageMessage = (type: unknown): string | null =>
+  typeof type === "string" && Object.hasOwn(MARKED_PAGES, type) ? MARKED_PAGES[type] : null;
 
 /** A document that stands where a section could not be shown, saying why. */
 export function refusalMarkup(message: string): string {
@@ -190,7 +206,8 @@ export interface CleanMarkup {
 /**
  * The markup of one book document, cleaned, with the type it is to be shown as. An XML document
  * that does not parse is shown as HTML, which always parses, rather than as the parser's error.
- * Text that no parser should see (`checkBookText`) is refused with a `BookContentRefusal`.
+ * Text that no parser should see (`checkBookText`), or that the engine could not lay out in time
+ * (`fitLongText`), is refused with a `BookContentRefusal`.
  */
 export function cleanMarkup(markup: string, type: string): CleanMarkup {
   const essence = mediaTypeEssence(type);
@@ -205,6 +222,7 @@ export function cleanMarkup(markup: string, type: string): CleanMarkup {
     shownAs = "text/html";
   }
   cleanDocument(doc);
+  fitLongText(doc, markup.length);
   return { markup: new XMLSerializer().serializeToString(doc), type: shownAs };
 }
 
@@ -225,28 +243,35 @@ async function cleanData(data: unknown, type: string): Promise<CleanMarkup> {
 /**
  * Listener for the book's `transformTarget` "data" events: every resource passes here. Markup is
  * cleaned and typed as exactly the kind it was cleaned as; anything else gets an inert type; a
- * document refused before parsing, or a spine item the reader cannot show, becomes a short page
- * that says so.
+ * document refused before parsing, or a spine item the package marked (one the reader cannot
+ * show, one the manifest does not list, the end of a spine cut short), becomes a short page that
+ * says so.
  */
 export function sanitizeSectionData(event: Event): void {
   const detail = (event as CustomEvent<ContentDetail>).detail;
   const type = detail.type;
   if (typeof type !== "string") return;
   const kind = markupKind(mediaTypeEssence(type));
-  if (kind === null && type !== UNSHOWABLE_TYPE) {
+  const marked = markedPageMessage(type);
+  if (kind === null && marked === null) {
     detail.type = inertType(type);
     return;
   }
-  const cleaned = Promise.resolve(detail.data)
-    .then((data) => (type === UNSHOWABLE_TYPE ? refused(UNSHOWABLE_MESSAGE) : cleanData(data, type)))
+  // a marked item's page says why whatever its data is, which may well be missing
+  const data = marked === null ? Promise.resolve(detail.data) : Promise.resolve(detail.data).catch(() => null);
+  const cleaned = data
+    .then((read) => (marked === null ? cleanData(read, type) : refused(marked)))
     .catch((error: unknown) => {
-      if (error instanceof BookContentRefusal) return refused(error.sectionMessage);
+      // a damaged file fails the load, which a jump must see; a turn gets the page from the section's guard
+      if (error instanceof BookContentRefusal && error.reason !== "corrupt") return refused(error.sectionMessage);
       throw error;
     });
   detail.data = cleaned.then((result) => result.markup);
-  // the renderer reads the type only after the data; a failure is reported through the data
+  // The renderer reads the type only after the data; a failure is reported through the data. The
+  // markup is text by now, which the frame is handed as UTF-8 whatever the book's own declaration
+  // says (the charset of the type wins over it).
   detail.type = cleaned.then(
-    (result) => result.type,
+    (result) => `${result.type}; charset=utf-8`,
     () => "text/plain",
   );
 }

@@ -94,15 +94,60 @@ async function inflate(entry: ZipEntry, limit: number, budget?: InflationBudget)
     await entry.getData(writable);
   } catch (error) {
     if (refusal) throw refusal;
-    throw error;
+    // the zip's own words stay in the log; the reader says it in its own
+    console.warn(`Não foi possível ler ${name} do EPUB.`, error);
+    throw new BookContentRefusal("corrupt");
   }
   return chunks;
 }
 
-/** The entry's text (UTF-8), refused past `limit` bytes, past its stated size or past the book's budget. */
+const UTF16_NAMES = new Set(["utf-16le", "utf-16be"]);
+/** An encoding declaration's name, after `encoding=` in the XML declaration at the very start. */
+const ENCODING_DECLARATION = /^<\?xml\s[^>]*?\bencoding\s*=\s*["']([A-Za-z][A-Za-z0-9._-]*)["']/;
+
+/**
+ * The encoding a book's text is written in, from its first bytes, as XML reads it: a byte-order
+ * mark, else the order of the bytes of "<?" (UTF-16 without a mark), else the XML declaration's
+ * encoding when the engine knows that name, else UTF-8. A declaration of UTF-16 over bytes that
+ * read as ASCII is a wrong label, and the bytes win.
+ */
+export function textEncodingOf(head: Uint8Array): string {
+  const [a, b, c, d] = head;
+  if (a === 0xef && b === 0xbb && c === 0xbf) return "utf-8";
+  if ((a === 0xff && b === 0xfe) || (a === 0x3c && b === 0x00 && c === 0x3f && d === 0x00)) return "utf-16le";
+  if ((a === 0xfe && b === 0xff) || (a === 0x00 && b === 0x3c && c === 0x00 && d === 0x3f)) return "utf-16be";
+  const start = String.fromCharCode(...head.subarray(0, 256));
+  const label = ENCODING_DECLARATION.exec(start)?.[1];
+  if (!label) return "utf-8";
+  try {
+    const encoding = new TextDecoder(label).encoding;
+    return UTF16_NAMES.has(encoding) ? "utf-8" : encoding;
+  } catch {
+    return "utf-8";
+  }
+}
+
+/** The first bytes of the chunks, enough to tell their encoding. */
+function headOf(chunks: Uint8Array[]): Uint8Array {
+  const first = chunks[0] ?? new Uint8Array(0);
+  if (first.length >= 256 || chunks.length < 2) return first;
+  const head = new Uint8Array(Math.min(256, chunks.reduce((sum, chunk) => sum + chunk.length, 0)));
+  let at = 0;
+  for (const chunk of chunks) {
+    if (at >= head.length) break;
+    head.set(chunk.subarray(0, head.length - at), at);
+    at += chunk.length;
+  }
+  return head;
+}
+
+/**
+ * The entry's text in the encoding it declares (`textEncodingOf`), refused past `limit` bytes,
+ * past its stated size or past the book's budget, and when its data is damaged.
+ */
 export async function readEntryText(entry: ZipEntry, limit: number, budget?: InflationBudget): Promise<string> {
-  const decoder = new TextDecoder();
   const chunks = await inflate(entry, limit, budget);
+  const decoder = new TextDecoder(textEncodingOf(headOf(chunks)));
   return chunks.map((chunk) => decoder.decode(chunk, { stream: true })).join("") + decoder.decode();
 }
 

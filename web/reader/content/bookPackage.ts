@@ -1,8 +1,10 @@
-// The package document as the EPUB reader is given it: its metadata bounded and its spine pointed
-// at what the reader can show. The package is parsed once here; one that does not parse is given
-// back unchanged, for the EPUB reader to refuse.
+// The package document as the EPUB reader is given it: its metadata, manifest and spine bounded
+// and its spine pointed at what the reader can show. The package is parsed once here; one that does
+// not parse, or lacks the parts the EPUB reader reads, refuses the book with the reader's reason.
 import { RECORD_TEXT_LIMITS, cutText } from "../../shared/recordLimits";
+import { CUT_SPINE_TYPE, UNLISTED_TYPE } from "./bookContent";
 import { pointSpineAtShownItems } from "./bookSpine";
+import { BookOpeningError, OPENING_REASONS } from "./openingErrors";
 
 const OPF_NAMESPACE = "http://www.idpf.org/2007/opf";
 
@@ -39,11 +41,104 @@ export function boundMetadata(doc: Document): boolean {
   return changed;
 }
 
-/** The package text prepared for the EPUB reader; the same text when nothing needed changing. */
-export function preparePackage(opf: string): string {
+/**
+ * The most spine entries read. A book's real spine holds a few hundred, a long fixed-layout one a
+ * few thousand; the one after the last entry read says that the rest is not shown.
+ */
+export const MAX_SPINE_ENTRIES = 10_000;
+/** The most manifest items read: every section of a spine that long, and its pictures and style sheets. */
+export const MAX_MANIFEST_ITEMS = 20_000;
+
+/** The bounds on the manifest and the spine. */
+export interface PackageBounds {
+  manifestItems: number;
+  spineEntries: number;
+}
+const PACKAGE_BOUNDS: PackageBounds = { manifestItems: MAX_MANIFEST_ITEMS, spineEntries: MAX_SPINE_ENTRIES };
+
+/**
+ * The package's children by name as the EPUB reader finds them: in the package's namespace when
+ * the document uses it anywhere, else by their local name alone.
+ */
+function childrenNamed(doc: Document): (parent: Element, name: string) => Element[] {
+  const useNamespace = doc.lookupNamespaceURI(null) === OPF_NAMESPACE || doc.lookupPrefix(OPF_NAMESPACE) !== null;
+  return (parent, name) =>
+    Array.from(parent.children).filter((child) => child.localName === name && (!useNamespace || child.namespaceURI === OPF_NAMESPACE));
+}
+
+/** Removes `from` and every node after it in its parent, the last first: each removal is then one step. */
+function removeFrom(from: Element): void {
+  const parent = from.parentNode;
+  while (parent?.lastChild && parent.lastChild !== from) parent.lastChild.remove();
+  from.remove();
+}
+
+/** The id of a new manifest item of `type`, which the reader answers with the page it marks. */
+function addMarkerItem(manifest: Element, ids: Set<string | null>, type: string): string {
+  let id = `lumenpage-${type.split("-").pop()}`;
+  while (ids.has(id)) id += "-";
+  ids.add(id);
+  const item = manifest.ownerDocument.createElementNS(manifest.namespaceURI, "item");
+  item.setAttribute("id", id);
+  item.setAttribute("href", `${id}.lumenpage`);
+  item.setAttribute("media-type", type);
+  manifest.append(item);
+  return id;
+}
+
+/**
+ * Keeps the first items and spine entries within the bounds, the last entry kept turned into the
+ * page that says the rest is not shown, and points every entry whose item the manifest does not
+ * list at a page that says so. A spine without entries refuses the book. Whether anything changed.
+ */
+function boundManifestAndSpine(
+  manifest: Element,
+  spine: Element,
+  children: (parent: Element, name: string) => Element[],
+  bounds: PackageBounds,
+): boolean {
+  let changed = false;
+  const items = children(manifest, "item");
+  if (items.length > bounds.manifestItems) {
+    removeFrom(items[bounds.manifestItems]);
+    changed = true;
+  }
+  const ids = new Set(items.slice(0, bounds.manifestItems).map((item) => item.getAttribute("id")));
+  let entries = children(spine, "itemref");
+  if (entries.length === 0) throw new BookOpeningError(OPENING_REASONS.noSections);
+  if (entries.length > bounds.spineEntries) {
+    removeFrom(entries[bounds.spineEntries]);
+    entries = entries.slice(0, bounds.spineEntries);
+    const last = entries[bounds.spineEntries - 1];
+    last.setAttribute("idref", addMarkerItem(manifest, ids, CUT_SPINE_TYPE));
+    last.removeAttribute("linear");
+    changed = true;
+  }
+  let unlisted: string | null = null;
+  for (const entry of entries) {
+    if (ids.has(entry.getAttribute("idref"))) continue;
+    unlisted ??= addMarkerItem(manifest, ids, UNLISTED_TYPE);
+    entry.setAttribute("idref", unlisted);
+    changed = true;
+  }
+  return changed;
+}
+
+/**
+ * The package text (read from `path`) prepared for the EPUB reader, its manifest and spine held
+ * to `bounds`; the same text when nothing needed changing. A package that does not parse, or lacks its metadata, manifest or spine,
+ * refuses the book.
+ */
+export function preparePackage(opf: string, path: string, bounds = PACKAGE_BOUNDS): string {
   const doc = new DOMParser().parseFromString(opf, "application/xml");
-  if (doc.getElementsByTagName("parsererror").length) return opf;
+  if (doc.getElementsByTagName("parsererror").length) throw new BookOpeningError(OPENING_REASONS.invalidXml(path));
+  const children = childrenNamed(doc);
+  const [metadata] = children(doc.documentElement, "metadata");
+  const [manifest] = children(doc.documentElement, "manifest");
+  const [spine] = children(doc.documentElement, "spine");
+  if (!metadata || !manifest || !spine) throw new BookOpeningError(OPENING_REASONS.incompletePackage(path));
   const bounded = boundMetadata(doc);
+  const listed = boundManifestAndSpine(manifest, spine, children, bounds);
   const pointed = pointSpineAtShownItems(doc);
-  return bounded || pointed ? new XMLSerializer().serializeToString(doc) : opf;
+  return bounded || listed || pointed ? new XMLSerializer().serializeToString(doc) : opf;
 }

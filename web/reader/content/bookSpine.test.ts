@@ -1,7 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { UNSHOWABLE_TYPE } from "./bookContent";
 import { MAX_FALLBACK_CHAIN, packagePathOf } from "./bookSpine";
-import { preparePackage as resolveSpineFallbacks } from "./bookPackage";
+import { preparePackage } from "./bookPackage";
+
+const resolveSpineFallbacks = (text: string) => preparePackage(text, "OEBPS/content.opf");
 
 const opf = (items: string, spine: string) => `<?xml version="1.0" encoding="UTF-8"?>
 <package xmlns="http://www.idpf.org/2007/opf" version="3.0"><metadata/><manifest>${items}</manifest><spine>${spine}</spine></package>`;

@@ -1,7 +1,8 @@
 // Which document each spine item is shown as. The reader never runs a book's scripts and shows
 // only the documents it cleans, so an item of another type, or a scripted one, gives way to the
 // first item of its manifest fallback chain that the reader can show.
-import { UNSHOWABLE_TYPE, mediaTypeEssence } from "./bookContent";
+import { UNSHOWABLE_TYPE, markedPageMessage, mediaTypeEssence } from "./bookContent";
+import { BookOpeningError, OPENING_REASONS } from "./openingErrors";
 
 const OPF_NAMESPACE = "http://www.idpf.org/2007/opf";
 const CONTAINER_NAMESPACE = "urn:oasis:names:tc:opendocument:xmlns:container";
@@ -57,7 +58,7 @@ export function pointSpineAtShownItems(doc: Document): boolean {
   const shownOf = new Map<Element, Element | null>();
   for (const itemref of Array.from(doc.getElementsByTagNameNS(OPF_NAMESPACE, "itemref"))) {
     const item = items.get(itemref.getAttribute("idref") ?? "");
-    if (!item) continue;
+    if (!item || markedPageMessage(item.getAttribute("media-type")) !== null) continue;
     if (!shownOf.has(item)) shownOf.set(item, shownItem(item, items));
     const shown = shownOf.get(item) ?? null;
     if (shown === item) continue;
@@ -68,11 +69,19 @@ export function pointSpineAtShownItems(doc: Document): boolean {
   return changed;
 }
 
-/** The path of the package document that the container names first, as the EPUB reader takes it. */
-export function packagePathOf(container: string): string | null {
+export const CONTAINER_PATH = "META-INF/container.xml";
+
+/**
+ * The path of the package document that the container names first, as the EPUB reader takes it;
+ * a container that does not parse or names none refuses the book.
+ */
+export function packagePathOf(container: string): string {
   const doc = new DOMParser().parseFromString(container, "application/xml");
+  if (doc.getElementsByTagName("parsererror").length) throw new BookOpeningError(OPENING_REASONS.invalidXml(CONTAINER_PATH));
   const rootfile = Array.from(doc.getElementsByTagNameNS(CONTAINER_NAMESPACE, "rootfile")).find(
     (element) => element.getAttribute("media-type") === "application/oebps-package+xml",
   );
-  return rootfile?.getAttribute("full-path") ?? null;
+  const path = rootfile?.getAttribute("full-path");
+  if (!path) throw new BookOpeningError(OPENING_REASONS.noPackage);
+  return path;
 }

@@ -84,7 +84,7 @@ describe("checkBookText", () => {
 
   it("says why in the reader's words, for the opening and for the section", () => {
     const refusal = new BookContentRefusal("entities");
-    expect(refusal.message).toBe("O livro tem um documento que o leitor não abre: ele declara entidades que o leitor não expande.");
+    expect(refusal.message).toBe("Não foi possível abrir este EPUB: um documento essencial do livro não pode ser lido, pois ele declara entidades que o leitor não expande.");
     expect(refusal.sectionMessage).toBe("Esta seção do livro não pode ser exibida: ele declara entidades que o leitor não expande.");
   });
 

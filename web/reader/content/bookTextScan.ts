@@ -11,7 +11,7 @@ export const MAX_NESTING_DEPTH = 256;
 /** The most characters that all references to a document's own entities may expand to. */
 export const MAX_ENTITY_EXPANSION = 1_000_000;
 
-export type RefusalReason = "size" | "mismatch" | "budget" | "depth" | "entities";
+export type RefusalReason = "size" | "mismatch" | "budget" | "depth" | "entities" | "corrupt" | "missing" | "empty" | "uncut" | "unbroken";
 
 const REASONS: Record<RefusalReason, string> = {
   size: "ele é grande demais",
@@ -20,19 +20,31 @@ const REASONS: Record<RefusalReason, string> = {
   budget: "o livro todo descompacta mais do que o leitor admite",
   depth: "seus elementos estão aninhados em excesso",
   entities: "ele declara entidades que o leitor não expande",
+  corrupt: "seu arquivo está danificado",
+  missing: "seu arquivo não está no livro",
+  empty: "seu arquivo está vazio",
+  uncut: "seu texto forma um só bloco, longo demais para ser paginado",
+  unbroken: "seu texto tem uma sequência sem espaços longa demais para ser paginada",
 };
 
-/** A book document that is not parsed at all; the reader shows its message in its place. */
+/**
+ * A book document that is not parsed at all; the reader shows its message in its place, or, for
+ * a document the book cannot open without (its container, its package), fails the opening with it.
+ */
 export class BookContentRefusal extends Error {
   readonly reason: RefusalReason;
   constructor(reason: RefusalReason) {
-    super(`O livro tem um documento que o leitor não abre: ${REASONS[reason]}.`);
+    super(`Não foi possível abrir este EPUB: um documento essencial do livro não pode ser lido, pois ${REASONS[reason]}.`);
     this.name = "BookContentRefusal";
     this.reason = reason;
   }
   /** The sentence shown where the section would have been. */
   get sectionMessage(): string {
     return `Esta seção do livro não pode ser exibida: ${REASONS[this.reason]}.`;
+  }
+  /** The sentence a reading of the section's text (a search) fails with. */
+  get readingMessage(): string {
+    return `Não foi possível ler uma seção do livro: ${REASONS[this.reason]}.`;
   }
 }
 

@@ -83,9 +83,33 @@ interface StyleSheetDetail {
   type: unknown;
 }
 
-/** Listener for the book's `transformTarget` "data" events: maps every style sheet of the book. */
+/** An `@import` rule: its address (a string or `url()`) and any conditions, up to its ";". */
+const IMPORT_RULE = /@import\s*(?:url\(\s*(?:"[^"]*"|'[^']*'|[^)]*)\s*\)|"[^"]*"|'[^']*')[^;{}]*;?/gi;
+
+/**
+ * A sheet's text as the renderer is handed it. The loader rewrites a sheet's links to the book's
+ * own copies, but a sheet that a chain of imports reaches again (one that imports itself, two that
+ * import each other) is handed over raw, as bytes: there its imports are dropped, which ends the
+ * cycle. A sheet that cannot be read is left out, not its section.
+ */
+async function sheetText(data: unknown): Promise<unknown> {
+  try {
+    const value = await data;
+    if (value instanceof Blob) return mapPrefixedCss((await value.text()).replace(IMPORT_RULE, ""));
+    return typeof value === "string" ? mapPrefixedCss(value) : value;
+  } catch (error) {
+    console.warn("Não foi possível ler uma folha de estilos do EPUB.", error);
+    return "";
+  }
+}
+
+/**
+ * Listener for the book's `transformTarget` "data" events: every style sheet of the book reaches
+ * the renderer as text (which its own listener, after this one, expects), with its `-epub-`
+ * properties mapped and the cycles of its imports cut.
+ */
 export function mapStyleSheetData(event: Event): void {
   const detail = (event as CustomEvent<StyleSheetDetail>).detail;
   if (typeof detail.type !== "string" || detail.type.split(";")[0].trim().toLowerCase() !== "text/css") return;
-  detail.data = Promise.resolve(detail.data).then((data) => (typeof data === "string" ? mapPrefixedCss(data) : data));
+  detail.data = sheetText(detail.data);
 }

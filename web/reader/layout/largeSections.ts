@@ -27,19 +27,22 @@ const painted = () =>
 
 const warn = (error: unknown) => console.warn("Não foi possível avisar o programa sobre uma seção longa.", error);
 
-type LoadingSection = BookSection & { load?: (...args: unknown[]) => Promise<unknown> };
-
 /**
  * Wraps the `load` of each large section, which the renderer awaits before it lays the section
- * out: first the busy state is shown (`showBusy(true)`) and painted and the host is told, then
- * the section is read and the renderer goes on. The next `relocate` (the layout is done and the page
- * placed) ends it and tells the host. Gives the function that stops it.
+ * out: first the busy state is shown (`showBusy(true)`) and painted and the host is told the
+ * section's bytes, for the time it takes to read and clean them; then the section is read, and
+ * before the renderer goes on the host is told the bytes of the document handed to the frame
+ * (`handedBytes`, by the section's name), which is all that is laid out: a section refused while
+ * it was cleaned is a short page, laid out at once, and asks for no more time. The next
+ * `relocate` (the layout is done and the page placed) ends it and tells the host. Gives the
+ * function that stops it.
  */
 export function watchLargeSections(
-  sections: readonly LoadingSection[],
+  sections: readonly BookSection[],
   renderer: EventTarget,
   showBusy: (busy: boolean) => void,
   notices: LayoutNotices,
+  handedBytes: (name: unknown) => number | undefined = () => undefined,
 ): () => void {
   let laying = false;
   let stopped = false;
@@ -61,7 +64,10 @@ export function watchLargeSections(
     section.load = async function (this: unknown, ...args: unknown[]) {
       if (!stopped) await begin(size);
       try {
-        return await load.apply(this, args);
+        const loaded = await load.apply(this, args);
+        const handed = handedBytes(section.id);
+        if (laying && handed !== undefined) await notices.layoutStarts(handed).catch(warn);
+        return loaded;
       } catch (error) {
         end();
         throw error;

@@ -80,6 +80,17 @@ function splitParts(blocks: Element[]): { parts: Part[]; total: number } {
   return { parts, total };
 }
 
+/**
+ * The most text the renderer lays out at once in a section of `markupBytes` bytes of markup: its
+ * largest part when it is laid out in parts, else all of its text.
+ */
+export function textLaidOutAtOnce(doc: Document, markupBytes: number): number {
+  const total = (doc.body ?? doc.documentElement)?.textContent?.length ?? 0;
+  if (markupBytes < PARTED_SECTION_BYTES || !doc.body || !doc.head) return total;
+  const { parts } = splitParts(findBlocks(doc));
+  return parts.length < 2 ? total : parts.reduce((most, part) => Math.max(most, part.length), 0);
+}
+
 /** The block (index in `blocks`) that holds `node`, or -1. */
 function blockOf(blocks: Element[], node: Node | null): number {
   if (!node) return -1;
