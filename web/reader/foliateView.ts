@@ -171,30 +171,22 @@ interface ZipReaderBase {
  * A zip.js reader over the bytes already in the page: the book is held once, never copied whole
  * into a `File`. zip.js reads each range through a DataView of the answer's whole buffer, so each
  * range is answered as a copy of its own (headers, and the entries in pieces as they stream). The
- * bundle leaves zip.js's reader of arrays out; this one extends its readers' base class.
+ * bundle leaves zip.js's reader of arrays out; this one extends its readers' base class. Every
+ * range is at hand at once: a long entry lets the page in as it inflates (`readEntryText`).
  */
 function bytesReader(blobReader: abstract new (...args: never[]) => unknown, bytes: Uint8Array): ZipReaderBase {
   const Base = Object.getPrototypeOf(blobReader) as new () => ZipReaderBase;
-  let ranSince = performance.now();
   class BytesReader extends Base {
     constructor() {
       super();
       this.size = bytes.length;
     }
     async readUint8Array(offset: number, length: number): Promise<Uint8Array> {
-      // Every range is at hand, so an entry would inflate from start to end in one task: the
-      // page's other tasks (an answer to the host's watch among them) come in every 50 ms.
-      if (performance.now() - ranSince > YIELD_AFTER_MS) {
-        await new Promise((resolve) => setTimeout(resolve, 0));
-        ranSince = performance.now();
-      }
       return bytes.slice(offset, offset + length);
     }
   }
   return new BytesReader();
 }
-
-const YIELD_AFTER_MS = 50;
 
 /** The compressed bytes zip.js reads at a time (its default is 512 KiB). */
 const ZIP_CHUNK_BYTES = 32 * 1024;
