@@ -1,5 +1,6 @@
-// Time to the first rendered page, from the open call, of moby-dick.epub and of a 25 MB EPUB
-// (a fixture with its images padded), through the reader controller and through a bare
+// Time to the first rendered page, from the open call, of moby-dick.epub, of a 10 MiB EPUB of
+// 2,021 entries (bench/many-entries-book.mjs) and of a 25 MB EPUB (a fixture with its images
+// padded), through the reader controller and through a bare
 // foliate-js page in the same web engine; and the web process's memory after opening.
 // Run: xvfb-run -a node bench/reader.bench.mjs   (ROUNDS=n for more rounds, default 5)
 import { mkdtemp, rm, stat } from "node:fs/promises";
@@ -7,6 +8,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pagePolicy, serve, startEngine } from "../tests/e2e/reader-engine-support.mjs";
 import { buildReaderPages, FIXTURES, median, paddedBook, webProcessMemory } from "./bench-support.mjs";
+import { manyEntriesBook } from "./many-entries-book.mjs";
 
 const ROUNDS = Number(process.env.ROUNDS ?? 5);
 const TARGET_BYTES = 25 * 1024 * 1024;
@@ -15,7 +17,11 @@ const work = await mkdtemp(join(tmpdir(), "reader-bench-"));
 try {
   await buildReaderPages(join(work, "page"));
   paddedBook(join(work, "padded-25mb.epub"), TARGET_BYTES);
-  const books = { "moby-dick.epub": join(FIXTURES, "moby-dick.epub"), "padded-25mb.epub": join(work, "padded-25mb.epub") };
+  const books = {
+    "moby-dick.epub": join(FIXTURES, "moby-dick.epub"),
+    "many-entries-10mib.epub": manyEntriesBook(join(work, "many-entries-10mib.epub")),
+    "padded-25mb.epub": join(work, "padded-25mb.epub"),
+  };
   const server = await serve(join(work, "page"), books, await pagePolicy());
   const engine = await startEngine();
   try {

@@ -98,6 +98,30 @@ describe("ByteArrayDecoder against JSON.parse", () => {
   });
 
   it.each([
+    ["a leading zero", "[10,2,255,01,3]", "não é uma lista de bytes válida. (posição 11)"],
+    ["a value over 255", "[10,2,255,256,1]", "fora da faixa de 0 a 255. (posição 12)"],
+    ["a value of four digits", "[10,2,255,2551,1]", "fora da faixa de 0 a 255. (posição 13)"],
+    ["a letter second", "[10,2,255,2x5,1]", "não é uma lista de bytes válida. (posição 11)"],
+    ["a sign third", "[10,2,255,10+,1]", "não é uma lista de bytes válida. (posição 12)"],
+    ["a cut after a comma", "[10,2,255,", "não é uma lista de bytes válida. (posição 10)"],
+  ])("tells where the answer breaks: %s after values written as the host writes them", (_name, text, message) => {
+    expect(() => decodeByteArrayText(text)).toThrow(message);
+    for (let cut = 0; cut <= text.length; cut++) expect(() => decodeInPieces(text, [cut])).toThrow(message);
+  });
+
+  it("reads a long answer as JSON.parse does, cut anywhere", () => {
+    const values = Array.from({ length: 5_000 }, (_, i) => (i * 7919 + (i >> 3)) % 256);
+    const text = JSON.stringify(values);
+    for (const cuts of [[1], [2, 3, 4, 5], [100, 101, 103, 106], [text.length - 5, text.length - 3, text.length - 1]]) {
+      expect(Array.from(decodeInPieces(text, cuts))).toEqual(values);
+    }
+    // a buffer too small at first grows, and the values after it are read as before
+    const decoder = new ByteArrayDecoder(undefined, 10);
+    decoder.push(encode(text));
+    expect(Array.from(decoder.finish())).toEqual(values);
+  });
+
+  it.each([
     ["256", "[256]"],
     ["1000", "[1,1000]"],
     ["a value cut over two pieces", "[25,6,2556]"],

@@ -40,11 +40,47 @@ export class ByteArrayDecoder {
     this.out = new Uint8Array(byteCount && byteCount > 0 ? byteCount : Math.max(MIN_CAPACITY, estimate));
   }
 
-  /** Scans the next piece of the answer; throws on the first byte that breaks the format. */
+  /**
+   * Scans the next piece of the answer; throws on the first byte that breaks the format. Values as
+   * the host writes them ("7,", "42,", "255,") are taken whole, a value at a time; anything else (the
+   * brackets, blanks, a value cut by the piece's end, the last value, what breaks the format) is
+   * read a byte at a time, which also finds where an error lies.
+   */
   push(chunk: Uint8Array): void {
     let { out, count, state, value } = this;
     const length = chunk.length;
-    for (let i = 0; i < length; i++) {
+    let capacity = out.length;
+    let i = 0;
+    for (;;) {
+      if (state === NEXT || state === FIRST) {
+        while (i + 4 <= length && count !== capacity) {
+          const first = chunk[i] - 48;
+          if (first >>> 0 > 9) break;
+          const second = chunk[i + 1];
+          if (second === 44) {
+            out[count++] = first;
+            i += 2;
+            state = NEXT;
+            continue;
+          }
+          const secondDigit = second - 48;
+          if (secondDigit >>> 0 > 9 || first === 0) break;
+          const third = chunk[i + 2];
+          if (third === 44) {
+            out[count++] = first * 10 + secondDigit;
+            i += 3;
+            state = NEXT;
+            continue;
+          }
+          const thirdDigit = third - 48;
+          const whole = first * 100 + secondDigit * 10 + thirdDigit;
+          if (thirdDigit >>> 0 > 9 || whole > 255 || chunk[i + 3] !== 44) break;
+          out[count++] = whole;
+          i += 4;
+          state = NEXT;
+        }
+      }
+      if (i >= length) break;
       const c = chunk[i];
       if (c >= 48 && c <= 57) {
         if (state === NUMBER) {
@@ -59,7 +95,10 @@ export class ByteArrayDecoder {
         }
       } else if (c === 44 || c === 93) {
         if (state === NUMBER || state === AFTER) {
-          if (count === out.length) out = this.grow(out, count);
+          if (count === capacity) {
+            out = this.grow(out, count);
+            capacity = out.length;
+          }
           out[count++] = value;
           state = c === 44 ? NEXT : DONE;
         } else if (c === 93 && state === FIRST) {
@@ -74,6 +113,7 @@ export class ByteArrayDecoder {
       } else {
         fail(MALFORMED, this.offset + i);
       }
+      i++;
     }
     this.offset += length;
     this.out = out;

@@ -25,6 +25,8 @@ declare module "foliate-js/epub.js" {
   }
   export class EPUB {
     constructor(loader: EpubLoader);
+    /** What the EPUB reader parses its container, package and navigation documents with. */
+    parser: { parseFromString(text: string, type: DOMParserSupportedType): Document };
     init(): Promise<EPUB>;
   }
 }

@@ -1,6 +1,6 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { BlobWriter, TextWriter } from "foliate-js/vendor/zip.js";
 import { makeEpubBook, readZipEntries, type FoliateBook } from "./foliateView";
 import { SAMPLE_BOOKS as FIXTURES } from "../../tests/fixtures/sample-books.mjs";
@@ -19,20 +19,8 @@ import {
   utf16Book,
   wrongContainerBook,
 } from "../../tests/fixtures/make-hostile-damaged.mjs";
-import { zipStored, container } from "../../tests/fixtures/make-scripted-book.mjs";
-
-beforeAll(() => {
-  // The EPUB reader groups with Object.groupBy and Map.groupBy, which the web engine has and Node 20 lacks.
-  const groups = (items: Iterable<unknown>, key: (item: unknown) => unknown) => {
-    const map = new Map<unknown, unknown[]>();
-    for (const item of items) map.set(key(item), [...(map.get(key(item)) ?? []), item]);
-    return map;
-  };
-  const objects = Object as unknown as { groupBy?: unknown };
-  const maps = Map as unknown as { groupBy?: unknown };
-  objects.groupBy ??= (items: Iterable<unknown>, key: (item: unknown) => unknown) => Object.fromEntries(groups(items, key));
-  maps.groupBy ??= groups;
-});
+import "../test-support/groupBy";
+import { container, packageDocument, sectionDocument, zipStored } from "../../tests/fixtures/make-scripted-book.mjs";
 
 const open = async (bytes: Uint8Array | Promise<Uint8Array>) => makeEpubBook({ name: "livro.epub", bytes: new Uint8Array(await bytes) });
 
@@ -114,5 +102,29 @@ describe("makeEpubBook", () => {
     const blob = await image?.getData<Blob>(new BlobWriter("image/jpeg"));
     expect(blob?.size).toBe(image?.uncompressedSize);
     expect(Array.from(bytes.subarray(0, 4))).toEqual([0x50, 0x4b, 0x03, 0x04]);
+  });
+
+  it("parses the package and the contents once, and labels an image-only contents entry from that parse", async () => {
+    const bytes = zipStored([
+      ["mimetype", "application/epub+zip"],
+      ["META-INF/container.xml", container],
+      [
+        "OEBPS/content.opf",
+        packageDocument({
+          lang: "pt-BR",
+          title: "Livro",
+          identifier: "urn:uuid:9a7e2c61-0b3d-4f5e-8c1a-000000000001",
+          manifest: `<item id="nav" href="nav.xhtml" media-type="application/xhtml+xml" properties="nav"/><item id="a" href="a.xhtml" media-type="application/xhtml+xml"/>`,
+          spine: `<itemref idref="a"/>`,
+        }),
+      ],
+      ["OEBPS/nav.xhtml", sectionDocument({ title: "Sumário", body: `<nav epub:type="toc"><ol><li><a href="a.xhtml"><img src="p.png" alt="Prancha"/></a></li></ol></nav>` })],
+      ["OEBPS/a.xhtml", sectionDocument({ title: "A", body: "<p>mar</p>" })],
+    ]);
+    const parse = vi.spyOn(DOMParser.prototype, "parseFromString");
+    const book = await makeEpubBook({ name: "livro.epub", bytes: new Uint8Array(bytes) });
+    const parsesOf = (marker: string) => parse.mock.calls.filter(([text]) => text.includes(marker)).length;
+    expect((book.toc as { label: string }[])[0].label).toBe("Prancha");
+    expect([parsesOf("<spine>"), parsesOf('epub:type="toc"')]).toEqual([1, 1]);
   });
 });

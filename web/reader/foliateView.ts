@@ -13,6 +13,7 @@ import { fitLongText } from "./content/longText";
 import { BookOpeningError, OPENING_REASONS, openingErrorOf } from "./content/openingErrors";
 import { guardSectionLoads } from "./content/sectionPages";
 import { preparePackage } from "./content/bookPackage";
+import { BookParser } from "./content/bookParser";
 import { BookContentRefusal, MAX_MARKUP_BYTES, MAX_RESOURCE_BYTES, checkBookText, type ParseMode } from "./content/bookTextScan";
 import type { ZipEntry } from "foliate-js/vendor/zip.js";
 import type { PickedFile } from "../shared/types";
@@ -171,30 +172,22 @@ interface ZipReaderBase {
  * A zip.js reader over the bytes already in the page: the book is held once, never copied whole
  * into a `File`. zip.js reads each range through a DataView of the answer's whole buffer, so each
  * range is answered as a copy of its own (headers, and the entries in pieces as they stream). The
- * bundle leaves zip.js's reader of arrays out; this one extends its readers' base class.
+ * bundle leaves zip.js's reader of arrays out; this one extends its readers' base class. Every
+ * range is at hand at once: a long entry lets the page in as it inflates (`readEntryText`).
  */
 function bytesReader(blobReader: abstract new (...args: never[]) => unknown, bytes: Uint8Array): ZipReaderBase {
   const Base = Object.getPrototypeOf(blobReader) as new () => ZipReaderBase;
-  let ranSince = performance.now();
   class BytesReader extends Base {
     constructor() {
       super();
       this.size = bytes.length;
     }
     async readUint8Array(offset: number, length: number): Promise<Uint8Array> {
-      // Every range is at hand, so an entry would inflate from start to end in one task: the
-      // page's other tasks (an answer to the host's watch among them) come in every 50 ms.
-      if (performance.now() - ranSince > YIELD_AFTER_MS) {
-        await new Promise((resolve) => setTimeout(resolve, 0));
-        ranSince = performance.now();
-      }
       return bytes.slice(offset, offset + length);
     }
   }
   return new BytesReader();
 }
-
-const YIELD_AFTER_MS = 50;
 
 /** The compressed bytes zip.js reads at a time (its default is 512 KiB). */
 const ZIP_CHUNK_BYTES = 32 * 1024;
@@ -299,6 +292,7 @@ async function readEpubBook(file: PickedFile): Promise<FoliateBook> {
   let packagePath: string | null = null;
   // the container and the package refuse the book; any other document that cannot be read is left out
   const refusesBook = (name: string) => name === CONTAINER_PATH || name === packagePath;
+  const parser = new BookParser();
   const loadText = async (name: string): Promise<string | null> => {
     const entry = entries.find(name);
     if (!entry) {
@@ -317,10 +311,16 @@ async function readEpubBook(file: PickedFile): Promise<FoliateBook> {
       return null;
     }
     if (name === CONTAINER_PATH) packagePath = packagePathOf(text);
-    return name === packagePath ? preparePackage(text, name) : text;
+    if (name !== packagePath) {
+      parser.expect(name, text);
+      return text;
+    }
+    const prepared = preparePackage(text, name);
+    parser.handOver(prepared.text, prepared.doc);
+    return prepared.text;
   };
   const { EPUB } = await import("foliate-js/epub.js");
-  const book = await new EPUB({
+  const epub = new EPUB({
     loadText,
     loadBlob: (name, type) => {
       const entry = entries.find(name);
@@ -337,7 +337,9 @@ async function readEpubBook(file: PickedFile): Promise<FoliateBook> {
       });
     },
     getSize: (name) => entries.find(name)?.uncompressedSize ?? 0,
-  }).init();
+  });
+  epub.parser = parser;
+  const book = await epub.init();
   const opened = book as unknown as FoliateBook & { resources?: { cover?: { href?: unknown } } };
   if (!opened.sections.length) throw new BookOpeningError(OPENING_REASONS.noSections);
   for (const item of opened.resources?.manifest ?? []) {
@@ -360,7 +362,8 @@ async function readEpubBook(file: PickedFile): Promise<FoliateBook> {
   // before the renderer's own style sheet listener, which only drops the prefixes
   opened.transformTarget?.addEventListener("data", mapStyleSheetData);
   opened.handedBytes = recordHandedBytes(opened, sectionNames);
-  await labelTocImages(opened, loadText);
+  labelTocImages(opened, parser.documentOf(opened.resources?.navPath));
+  parser.stopKeeping();
   // A cover too large to keep is known from its zip entry; reading it whole would only be thrown away.
   const getCover = opened.getCover?.bind(opened);
   if (getCover) {
@@ -392,13 +395,14 @@ function recordHandedBytes(book: FoliateBook, sectionNames: ReadonlySet<string>)
   return (name) => (typeof name === "string" && sectionNames.has(name) ? (handed.get(name) ?? 0) : undefined);
 }
 
-/** Labels the contents entries that show only an image; a navigation document that fails to parse changes nothing. */
-async function labelTocImages(book: FoliateBook, loadText: (name: string) => Promise<string | null>): Promise<void> {
-  const navPath = book.resources?.navPath;
-  if (!Array.isArray(book.toc) || typeof navPath !== "string") return;
+/**
+ * Labels the contents entries that show only an image, from the navigation document the EPUB
+ * reader made them of; without one (none, or one that did not parse) nothing changes.
+ */
+function labelTocImages(book: FoliateBook, nav: Document | undefined): void {
+  if (!Array.isArray(book.toc) || !nav) return;
   try {
-    const text = await loadText(navPath);
-    if (text) labelImageEntries(book.toc, new DOMParser().parseFromString(text, "application/xhtml+xml"));
+    labelImageEntries(book.toc, nav);
   } catch (error) {
     console.warn(error);
   }

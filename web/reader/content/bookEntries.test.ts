@@ -1,8 +1,10 @@
 import { deflateRawSync, crc32 } from "node:zlib";
-import { describe, expect, it } from "vitest";
-import { InflationBudget, MIN_BOOK_INFLATED_BYTES, inflationBudgetFor, readEntryBlob, readEntryText } from "./bookEntries";
+import { describe, expect, it, vi } from "vitest";
+import { INFLATE_SLICE_MS, InflationBudget, MIN_BOOK_INFLATED_BYTES, inflationBudgetFor, readEntryBlob, readEntryText } from "./bookEntries";
 import { BookContentRefusal } from "./bookTextScan";
 import { readZipEntries } from "../foliateView";
+import { zipStored } from "../../../tests/fixtures/make-scripted-book.mjs";
+import { tasksDuring } from "../../test-support/tasksDuring";
 
 /** A zip of one deflated entry whose headers state `stated` as its inflated size. */
 function zipOf(data: Buffer, stated: number): Buffer {
@@ -80,6 +82,19 @@ describe("reading zip entries under a bound", () => {
     await expect(readEntryText(entry, bytes.length, lying)).rejects.toMatchObject({ reason: "mismatch" });
     expect(lying.mayStart(entry.filename, 1024)).toBe(false);
     await expect(readEntryBlob(entry, undefined, bytes.length, lying)).rejects.toMatchObject({ reason: "mismatch" });
+  });
+
+  it("lets the page's other tasks in while a long entry is read, and none while an ordinary one is, however long the book has been open", async () => {
+    // every reading of the clock a millisecond later: a slice passes after some fifty pieces
+    let now = 0;
+    vi.spyOn(performance, "now").mockImplementation(() => (now += 1));
+    // stored, as pictures are: read in pieces of 32 KiB
+    const picture = Buffer.alloc(4 * 1024 * 1024, 0x2a);
+    const chapter = Buffer.from("<p>olá, mar</p>".repeat(1_000), "utf8");
+    const entries = await readZipEntries(new Uint8Array(zipStored([["picture.png", picture], ["chapter.xhtml", chapter]])));
+    expect(await tasksDuring(() => readEntryBlob(entries[0], "image/png", picture.length))).toBeGreaterThan(0);
+    now += 10 * INFLATE_SLICE_MS;
+    expect(await tasksDuring(() => readEntryText(entries[1], chapter.length))).toBe(0);
   });
 
   it("gives a book four times its own size to inflate, and a small one 256 MiB", () => {

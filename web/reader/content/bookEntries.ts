@@ -3,6 +3,7 @@
 // first byte past its own bound or past the size its zip states, and the whole book has a budget,
 // since one entry may be listed under many names.
 import type { ZipEntry } from "foliate-js/vendor/zip.js";
+import { nextTask } from "../../shared/nextTask";
 import { BookContentRefusal, type RefusalReason } from "./bookTextScan";
 
 /**
@@ -62,6 +63,14 @@ export class InflationBudget {
   }
 }
 
+/**
+ * How long an entry inflates before the page's other tasks come in. The book's bytes are all at
+ * hand, so an entry would otherwise inflate from its first byte to its last in one task: a bomb or
+ * a very large picture would hold the page, without a frame or an answer to the host's watch.
+ * Entries of ordinary size inflate well within it and never wait.
+ */
+export const INFLATE_SLICE_MS = 50;
+
 async function inflate(entry: ZipEntry, limit: number, budget?: InflationBudget): Promise<Uint8Array<ArrayBuffer>[]> {
   const name = entry.filename;
   if (budget && !budget.mayStart(name, Math.min(entry.uncompressedSize, limit))) {
@@ -80,6 +89,7 @@ async function inflate(entry: ZipEntry, limit: number, budget?: InflationBudget)
     if (reason !== "size") budget?.remember(name, reason);
     throw refusal;
   };
+  let sliceStart = performance.now();
   const writable = new WritableStream<Uint8Array<ArrayBuffer>>({
     write(chunk) {
       size += chunk.length;
@@ -88,6 +98,11 @@ async function inflate(entry: ZipEntry, limit: number, budget?: InflationBudget)
       if (size > entry.uncompressedSize) refuse("mismatch");
       if (size > limit) refuse("size");
       chunks.push(chunk);
+      // the inflater waits for the write, so the next chunk is inflated only after the page's turn
+      if (performance.now() - sliceStart < INFLATE_SLICE_MS) return;
+      return nextTask().then(() => {
+        sliceStart = performance.now();
+      });
     },
   });
   try {

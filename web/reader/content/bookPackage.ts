@@ -126,10 +126,11 @@ function boundManifestAndSpine(
 
 /**
  * The package text (read from `path`) prepared for the EPUB reader, its manifest and spine held
- * to `bounds`; the same text when nothing needed changing. A package that does not parse, or lacks its metadata, manifest or spine,
- * refuses the book.
+ * to `bounds` (the same text when nothing needed changing), and its document as prepared, so that
+ * the EPUB reader need not parse it again. A package that does not parse, or lacks its metadata,
+ * manifest or spine, refuses the book.
  */
-export function preparePackage(opf: string, path: string, bounds = PACKAGE_BOUNDS): string {
+export function preparePackage(opf: string, path: string, bounds = PACKAGE_BOUNDS): { text: string; doc: Document } {
   const doc = new DOMParser().parseFromString(opf, "application/xml");
   if (doc.getElementsByTagName("parsererror").length) throw new BookOpeningError(OPENING_REASONS.invalidXml(path));
   const children = childrenNamed(doc);
@@ -140,5 +141,5 @@ export function preparePackage(opf: string, path: string, bounds = PACKAGE_BOUND
   const bounded = boundMetadata(doc);
   const listed = boundManifestAndSpine(manifest, spine, children, bounds);
   const pointed = pointSpineAtShownItems(doc);
-  return bounded || listed || pointed ? new XMLSerializer().serializeToString(doc) : opf;
+  return { text: bounded || listed || pointed ? new XMLSerializer().serializeToString(doc) : opf, doc };
 }

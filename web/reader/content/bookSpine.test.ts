@@ -3,7 +3,7 @@ import { UNSHOWABLE_TYPE } from "./bookContent";
 import { MAX_FALLBACK_CHAIN, packagePathOf } from "./bookSpine";
 import { preparePackage } from "./bookPackage";
 
-const resolveSpineFallbacks = (text: string) => preparePackage(text, "OEBPS/content.opf");
+const resolveSpineFallbacks = (text: string) => preparePackage(text, "OEBPS/content.opf").text;
 
 const opf = (items: string, spine: string) => `<?xml version="1.0" encoding="UTF-8"?>
 <package xmlns="http://www.idpf.org/2007/opf" version="3.0"><metadata/><manifest>${items}</manifest><spine>${spine}</spine></package>`;

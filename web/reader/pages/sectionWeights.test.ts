@@ -1,5 +1,6 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { textLength, weighSections, type WeighedBook } from "./sectionWeights";
+import { tasksDuring } from "../../test-support/tasksDuring";
 
 describe("textLength", () => {
   it.each([
@@ -55,5 +56,16 @@ describe("weighSections", () => {
       { idref: "c.xhtml" },
     ];
     expect(await weighSections(mixed)).toEqual(["page", 5, 5]);
+  });
+
+  it("lets the page's other tasks in while a book of many sections is weighed", async () => {
+    // every reading of the clock a millisecond later
+    let now = 0;
+    vi.spyOn(performance, "now").mockImplementation(() => (now += 1));
+    const sections = Array.from({ length: 200 }, (_, n) => ({ id: `s${n}.xhtml` }));
+    const book = bookOf(sections, Object.fromEntries(sections.map(({ id }) => [id, "<body>mar</body>"])));
+    let weights: unknown = null;
+    expect(await tasksDuring(async () => (weights = await weighSections(book)))).toBeGreaterThan(0);
+    expect(weights).toEqual(sections.map(() => 3));
   });
 });

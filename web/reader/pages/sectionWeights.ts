@@ -2,6 +2,7 @@
 // its text, since markup, inline pictures and data URLs fill no pages; one page for a fixed-layout
 // section and for a section without text (a picture, a drawing); nothing for a non-linear one.
 
+import { nextTask } from "../../shared/nextTask";
 import { fixedSections, type LayoutBook } from "../layout/sectionLayouts";
 
 /** A text length in characters, "page" for a section that counts as one page, 0 for none. */
@@ -82,14 +83,24 @@ async function weighSection(book: WeighedBook, section: unknown, fixed: boolean)
   }
 }
 
-/** The weight of every section, in spine order. */
+/** The longest stretch of weighing between two tasks of the page. */
+export const WEIGHING_SLICE_MS = 50;
+
+/**
+ * The weight of every section, in spine order. A book of thousands of sections is a long chain of
+ * reads: the page's other tasks come in every `WEIGHING_SLICE_MS`.
+ */
 export async function weighSections(book: WeighedBook): Promise<SectionWeight[]> {
   const sections = Array.isArray(book.sections) ? book.sections : [];
   const fixed = fixedSections(book);
   const weights: SectionWeight[] = [];
+  let sliceStart = performance.now();
   for (const [index, section] of sections.entries()) {
     // one section at a time: a book's whole text is never held at once
     weights.push(await weighSection(book, section, fixed[index] ?? false));
+    if (performance.now() - sliceStart < WEIGHING_SLICE_MS) continue;
+    await nextTask();
+    sliceStart = performance.now();
   }
   return weights;
 }

@@ -1,19 +1,11 @@
 // Keeps the page answering while a search runs on its one thread.
+import { nextTask } from "../../shared/nextTask";
 
 /** The longest stretch the search keeps the page's thread before it lets a frame be drawn. */
 export const SEARCH_FRAME_INTERVAL_MS = 100;
 /** The longest stretch of the search's own work between two tasks of the page. */
 export const SEARCH_SLICE_MS = 60;
 
-const nextTask = () =>
-  new Promise<void>((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(null);
-  });
 const nextFrame = () =>
   new Promise<void>((resolve) => {
     if (typeof requestAnimationFrame === "function") requestAnimationFrame(() => resolve());

@@ -1,0 +1,113 @@
+// A book shaped like a large one of a real library: about 10 MiB in some 2,020 zip entries, a
+// thousand short chapters of deflated XHTML each with a picture of its own (stored, as pictures
+// are), a package document of about 250 KB and a navigation document of about 450 KB with two
+// contents entries a chapter (the second one a fragment). What it costs to open lies in the
+// number of entries and the size of the package and the contents, not in any one section.
+import fs from "node:fs";
+import zlib from "node:zlib";
+import { zipEntries } from "../tests/fixtures/make-scripted-book.mjs";
+import { container, packageDocument, sectionDocument } from "../tests/fixtures/make-scripted-book.mjs";
+
+export const MANY_ENTRIES_CHAPTERS = 1008;
+export const MANY_ENTRIES_TITLE = "Livro de muitas entradas";
+
+const WORDS = (
+  "a maré subia devagar sobre as pedras do cais enquanto o farol girava na neblina e os barcos " +
+  "voltavam da pesca com redes pesadas de sardinha cavala e corvina o velho contava histórias de " +
+  "naufrágios tempestades e ilhas que ninguém encontrou duas vezes as crianças ouviam caladas " +
+  "perto do fogo e a mãe remendava velas à luz da lamparina"
+).split(" ");
+
+/** A deterministic sequence of numbers in [0, 1), so that every run writes the same book. */
+function random(seed) {
+  let state = seed >>> 0;
+  return () => {
+    state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+    return state / 2 ** 32;
+  };
+}
+
+function paragraph(next, words) {
+  const text = Array.from({ length: words }, () => WORDS[Math.floor(next() * WORDS.length)]).join(" ");
+  return `<p>${text[0].toUpperCase()}${text.slice(1)}.</p>`;
+}
+
+/** A PNG of noise, `width` by `height` pixels, which no compression shrinks. */
+function noisePng(width, height, next) {
+  const chunk = (type, data) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(data.length, 0);
+    head.write(type, 4, "latin1");
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(zlib.crc32(Buffer.concat([head.subarray(4), data])), 0);
+    return Buffer.concat([head, data, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  const rows = Buffer.alloc(height * (1 + width * 3));
+  for (let i = 0; i < rows.length; i += 1) rows[i] = i % (1 + width * 3) === 0 ? 0 : Math.floor(next() * 256);
+  const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+  return Buffer.concat([signature, chunk("IHDR", header), chunk("IDAT", zlib.deflateSync(rows)), chunk("IEND", Buffer.alloc(0))]);
+}
+
+const deflated = (name, content) => {
+  const data = Buffer.from(content, "utf8");
+  return { name, method: 8, compressed: zlib.deflateRawSync(data), crc: zlib.crc32(data), size: data.length };
+};
+const stored = (name, data) => ({ name, method: 0, compressed: data, crc: zlib.crc32(data), size: data.length });
+
+const number = (n) => String(n + 1).padStart(4, "0");
+const chapterName = (n) => `Text/Chapters/chapter-${number(n)}.xhtml`;
+const imageName = (n) => `Images/illustration-${number(n)}.png`;
+
+/** Writes the book to `target`; gives `target`. */
+export function manyEntriesBook(target) {
+  const next = random(37);
+  const entries = [stored("mimetype", Buffer.from("application/epub+zip")), deflated("META-INF/container.xml", container)];
+  const manifest = [
+    `    <item id="nav" href="nav.xhtml" media-type="application/xhtml+xml" properties="nav"/>`,
+    `    <item id="style" href="Styles/book.css" media-type="text/css"/>`,
+  ];
+  const spine = [];
+  const nav = [];
+  for (let n = 0; n < MANY_ENTRIES_CHAPTERS; n += 1) {
+    const title = `Capítulo ${n + 1}: ${paragraph(next, 6).slice(3, -5)}`;
+    const body =
+      `<section epub:type="chapter"><h1 id="c${n}">${title}</h1>` +
+      `<figure><img src="../${imageName(n)}" alt="Ilustração do capítulo ${n + 1}"/></figure>` +
+      Array.from({ length: 10 }, () => paragraph(next, 90)).join("\n") +
+      `<h2 id="c${n}-part-2">Segunda parte</h2>` +
+      Array.from({ length: 8 }, () => paragraph(next, 90)).join("\n") +
+      `</section>`;
+    const head = `<link rel="stylesheet" type="text/css" href="../Styles/book.css"/>`;
+    entries.push(deflated(`OEBPS/${chapterName(n)}`, sectionDocument({ lang: "pt-BR", title, body, head })));
+    entries.push(stored(`OEBPS/${imageName(n)}`, noisePng(44, 53, next)));
+    manifest.push(
+      `    <item id="chapter-${number(n)}" href="${chapterName(n)}" media-type="application/xhtml+xml"/>`,
+      `    <item id="illustration-${number(n)}" href="${imageName(n)}" media-type="image/png"/>`,
+    );
+    spine.push(`    <itemref idref="chapter-${number(n)}" linear="yes"/>`);
+    nav.push(
+      `<li><a href="${chapterName(n)}#c${n}">${title}</a>\n` +
+        `<ol><li><a href="${chapterName(n)}#c${n}-part-2">Segunda parte do capítulo ${n + 1}, ${paragraph(next, 40).slice(3, -5)}</a></li></ol></li>`,
+    );
+  }
+  const opf = packageDocument({
+    lang: "pt-BR",
+    title: MANY_ENTRIES_TITLE,
+    identifier: "urn:uuid:3c1d9a52-7e0b-4f6a-8d21-000000000037",
+    manifest: manifest.join("\n"),
+    spine: spine.join("\n"),
+  });
+  const navDoc = sectionDocument({
+    lang: "pt-BR",
+    title: "Sumário",
+    body: `<nav epub:type="toc" id="toc"><h1>Sumário</h1><ol>\n${nav.join("\n")}\n</ol></nav>`,
+  });
+  entries.splice(2, 0, deflated("OEBPS/content.opf", opf), deflated("OEBPS/nav.xhtml", navDoc));
+  entries.push(deflated("OEBPS/Styles/book.css", "body { margin: 0 5%; } figure { text-align: center; } img { width: 44px; }\n"));
+  fs.writeFileSync(target, zipEntries(entries));
+  return target;
+}
