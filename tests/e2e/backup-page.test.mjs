@@ -46,7 +46,7 @@ async function pressWithKeyboard(app, locator, what) {
 
 const namedButton = (name) => By.xpath(`//button[@aria-label=${JSON.stringify(name)}]`);
 
-/** Opens the data menu and picks one of its two actions. */
+/** Opens the data menu and picks one of its actions. */
 async function dataMenu(app, action) {
   await pressWithKeyboard(app, namedButton("Backup e restauração"), "data menu");
   await pressWithKeyboard(app, By.xpath(`//button[.//strong[.=${JSON.stringify(action)}]]`), action);
