@@ -7,8 +7,8 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import Database from "better-sqlite3";
-import { startApp, By, until } from "../tests/e2e/harness.mjs";
+import { startApp, By, until, withDatabase } from "../tests/e2e/harness.mjs";
+import { median } from "./bench-support.mjs";
 import { SAMPLE_BOOKS as FIXTURES } from "../tests/fixtures/sample-books.mjs";
 import { insertRecord } from "../tests/fixtures/stored-records.mjs";
 
@@ -18,16 +18,6 @@ const ROUNDS = Number(process.env.ROUNDS ?? 5);
 const HIGHLIGHTS = 2000;
 const BOOKMARKS = 500;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
-function withDatabase(app, use) {
-  const db = new Database(path.join(app.dataDir, "reader.db"), { fileMustExist: true });
-  try {
-    return use(db);
-  } finally {
-    db.close();
-  }
-}
 
 async function click(app, locator) {
   const element = await app.driver.wait(until.elementLocated(locator), 30000);

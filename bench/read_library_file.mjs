@@ -54,7 +54,7 @@ try {
     app.bridgeKey,
   );
   if (result.error) throw new Error(result.error);
-  if (result.check !== 0) throw new Error("the three ways gave different bytes");
+  if (result.check !== 0) throw new Error("the raw, decoded and parsed reads gave different bytes");
   console.log(`read_library_file of ${SIZE} bytes to a Uint8Array, page side (median of ${RUNS})`);
   console.log(`  raw bytes through plugin:fs|read_file      ${result.raw.toFixed(0)} ms`);
   console.log(`  number array, decoded while it arrives     ${result.streamed.toFixed(0)} ms   ratio to raw: ${(result.streamed / result.raw).toFixed(2)} (aim <= 3)`);

@@ -7,9 +7,8 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import Database from "better-sqlite3";
 import { Key, Origin } from "selenium-webdriver";
-import { startApp, By, until, copyFixture, tempFolder, waitForScreen as waitForScreenWithin } from "./harness.mjs";
+import { startApp, By, until, copyFixture, tempFolder, waitForScreen as waitForScreenWithin, withDatabase } from "./harness.mjs";
 import { readerReady, waitForMove, waitForStill, where } from "./reader-window.mjs";
 import { insertRecord } from "../fixtures/stored-records.mjs";
 
@@ -19,15 +18,6 @@ const DRAWN = { yellow: "#f2c94c", blue: "#4c9ee8" };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const copyBook = (dir) => copyFixture(dir, BOOK);
-
-function withDatabase(app, use) {
-  const db = new Database(path.join(app.dataDir, "reader.db"), { fileMustExist: true });
-  try {
-    return use(db);
-  } finally {
-    db.close();
-  }
-}
 
 function query(app, sql, ...values) {
   return withDatabase(app, (db) => {

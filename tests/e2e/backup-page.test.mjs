@@ -4,9 +4,8 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import Database from "better-sqlite3";
 import { Key } from "selenium-webdriver";
-import { startApp, By, until, copyFixtures, libraryFiles, tempFolder, waitForScreen } from "./harness.mjs";
+import { startApp, By, until, copyFixtures, libraryFiles, tempFolder, waitForScreen, withDatabase } from "./harness.mjs";
 import { waitForMove } from "./reader-window.mjs";
 import { PREFERENCES, tableRows as rowsOf } from "../fixtures/stored-records.mjs";
 
@@ -46,7 +45,7 @@ async function pressWithKeyboard(app, locator, what) {
 
 const namedButton = (name) => By.xpath(`//button[@aria-label=${JSON.stringify(name)}]`);
 
-/** Opens the data menu and picks one of its two actions. */
+/** Opens the data menu and picks one of its actions. */
 async function dataMenu(app, action) {
   await pressWithKeyboard(app, namedButton("Backup e restauração"), "data menu");
   await pressWithKeyboard(app, By.xpath(`//button[.//strong[.=${JSON.stringify(action)}]]`), action);
@@ -90,14 +89,7 @@ async function importBook(app, { pages = 0 } = {}) {
 }
 
 /** Every row of the backed-up tables, each ordered by its key. */
-function tableRows(app) {
-  const db = new Database(path.join(app.dataDir, "reader.db"), { readonly: true, fileMustExist: true });
-  try {
-    return rowsOf(db);
-  } finally {
-    db.close();
-  }
-}
+const tableRows = (app) => withDatabase(app, rowsOf, { readonly: true });
 
 const coverSources = (app) =>
   app.driver.executeScript(

@@ -41,6 +41,7 @@ import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import Database from "better-sqlite3";
 import { WebDriver, Capabilities, By, until } from "selenium-webdriver";
 import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
 import { SAMPLE_BOOKS as FIXTURES } from "../fixtures/sample-books.mjs";
@@ -100,6 +101,30 @@ export function libraryFiles(app, { hashed = false } = {}) {
     })
     .sort();
 }
+
+/** Runs `use` on the program's database (`options` as better-sqlite3 takes them), and closes it. */
+export function withDatabase(app, use, options = {}) {
+  const db = new Database(path.join(app.dataDir, "reader.db"), { fileMustExist: true, ...options });
+  try {
+    return use(db);
+  } finally {
+    db.close();
+  }
+}
+
+/** The locator text the program stored for the book of this title, if any. */
+export const storedLocator = (app, title) =>
+  withDatabase(
+    app,
+    (db) =>
+      db
+        .prepare(
+          `SELECT reading_positions.locator_json AS text FROM books
+           JOIN reading_positions ON reading_positions.book_id = books.id WHERE books.title = ?`,
+        )
+        .get(title)?.text,
+    { readonly: true },
+  );
 
 /** Whether the window draws without compositing here: no GPU render node, or software GL asked. */
 export function drawnInSoftware() {

@@ -6,8 +6,6 @@
 // fallback, and a search match at the top right of a page, where the search panel stands.
 import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
-import path from "node:path";
-import Database from "better-sqlite3";
 import {
   BROKEN_LINKS_TITLE,
   IMAGE_FALLBACK_TITLE,
@@ -27,7 +25,7 @@ import {
   svgSectionBook,
 } from "../fixtures/make-reader-books.mjs";
 import { Key } from "selenium-webdriver";
-import { startWithBooks, By, until } from "./harness.mjs";
+import { startWithBooks, storedLocator, By, until } from "./harness.mjs";
 import { backToLibrary, click, clickInBook, typeInto, waitForMove, waitForReader, waitForScreen, waitForStill, waitForText, where } from "./reader-window.mjs";
 
 const BOOKS = {
@@ -76,21 +74,6 @@ const position = () =>
 /** The text of the sections on screen. */
 const shownText = () =>
   js(`return document.querySelector("foliate-view").renderer.getContents().map(({ doc }) => doc?.body?.textContent ?? "").join(" ")`);
-
-/** The position the program stored for the book of this title. */
-function storedLocator(title) {
-  const db = new Database(path.join(app.dataDir, "reader.db"), { readonly: true, fileMustExist: true });
-  try {
-    return db
-      .prepare(
-        `SELECT reading_positions.locator_json AS text FROM books
-         JOIN reading_positions ON reading_positions.book_id = books.id WHERE books.title = ?`,
-      )
-      .get(title)?.text;
-  } finally {
-    db.close();
-  }
-}
 
 /** What the library card of this title says of the reading. */
 const cardStatus = (title) =>
@@ -345,7 +328,7 @@ describe("books the reader once showed wrongly", () => {
     assert.deepEqual(await position(), shown);
 
     await backToLibrary(app);
-    const stored = JSON.parse(storedLocator(BROKEN_LINKS_TITLE));
+    const stored = JSON.parse(storedLocator(app, BROKEN_LINKS_TITLE));
     assert.equal(stored.value, first.cfi);
     assert.ok(stored.progress < 0.5, `stored progress ${stored.progress}`);
     assert.match(await cardStatus(BROKEN_LINKS_TITLE), /^(Não iniciado|Lendo)$/);

@@ -28,24 +28,36 @@ export async function pagePolicy() {
   return match[1];
 }
 
+/** The one page that the engine tests and the benches run their scripts in: a surface and a script. */
+const PAGE_SHELL = join(ROOT, "tests/e2e/reader-page-shell.html");
+
 /**
- * Builds the pages of `folder` (under the repository) into `outDir`, for the web engine: each
- * `<page>.html` named in `pages`, or the folder's index.html.
+ * Builds pages for the web engine into `outDir`: for each `<page>.ts` of `folder` (under the
+ * repository) named in `pages`, a `<page>.html` that is the page shell running that script.
  */
 export async function buildPages(folder, outDir, pages) {
   const { build } = await import(join(ROOT, "node_modules/vite/dist/node/index.js"));
-  const input = pages && Object.fromEntries(pages.map((page) => [page, join(ROOT, folder, `${page}.html`)]));
+  const root = join(ROOT, folder);
+  const shell = await readFile(PAGE_SHELL, "utf8");
+  const htmlOf = new Map(pages.map((page) => [join(root, `${page}.html`), shell.replace('src="./page.ts"', `src="./${page}.ts"`)]));
   await build({
-    root: join(ROOT, folder),
+    root,
     base: "/",
     logLevel: "warn",
     configFile: false,
-    build: { outDir, emptyOutDir: true, target: "es2022", assetsInlineLimit: 0, ...(input && { rollupOptions: { input } }) },
+    plugins: [{ name: "reader-page-shell", enforce: "pre", resolveId: (id) => (htmlOf.has(id) ? id : null), load: (id) => htmlOf.get(id) ?? null }],
+    build: {
+      outDir,
+      emptyOutDir: true,
+      target: "es2022",
+      assetsInlineLimit: 0,
+      rollupOptions: { input: Object.fromEntries(pages.map((page) => [page, join(root, `${page}.html`)])) },
+    },
   });
 }
 
 /** The engine suite's page: the reader controller and the probe the suite drives it through. */
-export const buildProbePage = (outDir) => buildPages("tests/e2e/reader-page", outDir);
+export const buildProbePage = (outDir) => buildPages("tests/e2e/reader-page", outDir, ["index"]);
 
 /** Serves `dir` at "/" and each of `books` (name -> path) under "/books/". */
 export async function serve(dir, books, policy) {

@@ -9,9 +9,8 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import Database from "better-sqlite3";
 import { scriptedBook } from "../fixtures/make-scripted-book.mjs";
-import { startApp, HOST_MARKS } from "./harness.mjs";
+import { startApp, HOST_MARKS, storedLocator, withDatabase } from "./harness.mjs";
 import { backToLibrary, click, waitForMove, waitForReader, waitForScreen } from "./reader-window.mjs";
 import { SAMPLE_BOOKS as FIXTURES } from "../fixtures/sample-books.mjs";
 import { PREFERENCES } from "../fixtures/stored-records.mjs";
@@ -46,33 +45,18 @@ after(() => fs.rmSync(pickedDir, { recursive: true, force: true }));
 const headerTitle = (app) =>
   app.driver.executeScript("return document.querySelector('.app-header .reader-header-reveal p')?.textContent ?? null");
 
-function storedLocator(app, title) {
-  const db = new Database(path.join(app.dataDir, "reader.db"), { readonly: true, fileMustExist: true });
-  try {
-    return db
-      .prepare(
-        `SELECT reading_positions.locator_json AS text FROM books
-         JOIN reading_positions ON reading_positions.book_id = books.id WHERE books.title = ?`,
-      )
-      .get(title)?.text;
-  } finally {
-    db.close();
-  }
-}
-
 function storeLocator(app, title, locator) {
-  const db = new Database(path.join(app.dataDir, "reader.db"), { fileMustExist: true });
-  try {
-    const changed = db
-      .prepare(
-        `UPDATE reading_positions SET locator_json = ?, progress = ?
-         WHERE book_id = (SELECT id FROM books WHERE title = ?)`,
-      )
-      .run(JSON.stringify(locator), locator.progress, title).changes;
-    assert.equal(changed, 1);
-  } finally {
-    db.close();
-  }
+  const changed = withDatabase(
+    app,
+    (db) =>
+      db
+        .prepare(
+          `UPDATE reading_positions SET locator_json = ?, progress = ?
+           WHERE book_id = (SELECT id FROM books WHERE title = ?)`,
+        )
+        .run(JSON.stringify(locator), locator.progress, title).changes,
+  );
+  assert.equal(changed, 1);
 }
 
 async function importBook(app) {

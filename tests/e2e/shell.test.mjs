@@ -1,9 +1,7 @@
 // The main road of a new user in the real window: start, import, read, close, restart, reopen.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import path from "node:path";
-import Database from "better-sqlite3";
-import { startApp, By, until, copyFixtures, tempFolder, waitForScreen } from "./harness.mjs";
+import { startApp, By, until, copyFixtures, storedLocator, tempFolder, waitForScreen } from "./harness.mjs";
 import { readerReady, waitForMove, waitForReader, waitForStill, where } from "./reader-window.mjs";
 
 /** Copies fixtures into a temp folder of the test: the paths that the file dialog answers. */
@@ -46,21 +44,6 @@ async function turnPages(app, count) {
   return here;
 }
 
-function savedPosition(app, title) {
-  const db = new Database(path.join(app.dataDir, "reader.db"), { readonly: true, fileMustExist: true });
-  try {
-    const row = db
-      .prepare(
-        `SELECT reading_positions.locator_json AS locator FROM books
-         JOIN reading_positions ON reading_positions.book_id = books.id WHERE books.title = ?`,
-      )
-      .get(title);
-    return row ? JSON.parse(row.locator) : null;
-  } finally {
-    db.close();
-  }
-}
-
 const headerTitle = (app) =>
   app.driver.executeScript("return document.querySelector('.app-header .reader-header-reveal p')?.textContent ?? null");
 
@@ -93,7 +76,7 @@ test("a new user imports a book, reads, closes, restarts and reopens it where it
   await waitForScreen(app, "library");
   const left = await app.driver.executeScript("return window.__lastReported");
   // closing writes the position at once, without waiting for the quiet time
-  assert.equal(savedPosition(app, title)?.value, left.cfi);
+  assert.equal(JSON.parse(storedLocator(app, title) ?? "null")?.value, left.cfi);
 
   const cover = await app.driver.wait(
     until.elementLocated(By.css(`button[aria-label=${JSON.stringify(`Abrir ${title}`)}] img`)),

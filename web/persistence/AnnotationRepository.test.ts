@@ -64,7 +64,7 @@ describe("AnnotationRepository", () => {
   });
 
   it.each([
-    { name: "a colour outside the four", column: "color", value: "red" },
+    { name: "a colour outside the highlight colours", column: "color", value: "red" },
     { name: "an empty id", column: "id", value: "" },
     { name: "a cfi without the epubcfi( prefix", column: "cfi", value: "/6/4!/4" },
     { name: "a negative section index", column: "section_index", value: -1 },

@@ -138,7 +138,7 @@ export async function loadBookView(): Promise<BookView> {
 }
 
 /**
- * Imports what opening a book needs (the view, its two renderers, the EPUB and zip readers, the
+ * Imports what opening a book needs (the view, its renderers, the EPUB and zip readers, the
  * highlight drawer), so that the first opening after a start neither fetches nor compiles them
  * while the user waits. A failure is left for the opening itself to meet and report.
  */

@@ -126,6 +126,16 @@ async function closeBook(shell: HTMLElement) {
   });
 }
 
+/** A book imported, opened and closed, in a library that can no longer store a favourite flag. */
+async function closedBookWithFavoriteRefused() {
+  const { shell } = renderApp();
+  const book = await importAndOpen(shell, "childrens-literature.epub");
+  await closeBook(shell);
+  bridge.db.exec(`CREATE TRIGGER refuse_favorite BEFORE UPDATE OF is_favorite ON books
+    BEGIN SELECT RAISE(ABORT, 'disco indisponível'); END;`);
+  return book;
+}
+
 function rows(sql: string, ...values: unknown[]) {
   return bridge.db.prepare(sql).all(...values);
 }
@@ -227,11 +237,7 @@ describe("saving the reading position", () => {
 
 describe("favourites", () => {
   it("restores the flag and shows the banner when storing fails", async () => {
-    const { shell } = renderApp();
-    const { title, bookId } = await importAndOpen(shell, "childrens-literature.epub");
-    await closeBook(shell);
-    bridge.db.exec(`CREATE TRIGGER refuse_favorite BEFORE UPDATE OF is_favorite ON books
-      BEGIN SELECT RAISE(ABORT, 'disco indisponível'); END;`);
+    const { title, bookId } = await closedBookWithFavoriteRefused();
 
     fireEvent.click(screen.getByRole("button", { name: `Adicionar ${title} aos favoritos` }));
 
@@ -264,11 +270,7 @@ describe("favourites", () => {
 
 describe("removal", () => {
   it("changes nothing when the confirmation is refused, not even an earlier banner", async () => {
-    const { shell } = renderApp();
-    const { title, bookId } = await importAndOpen(shell, "childrens-literature.epub");
-    await closeBook(shell);
-    bridge.db.exec(`CREATE TRIGGER refuse_favorite BEFORE UPDATE OF is_favorite ON books
-      BEGIN SELECT RAISE(ABORT, 'disco indisponível'); END;`);
+    const { title, bookId } = await closedBookWithFavoriteRefused();
     fireEvent.click(screen.getByRole("button", { name: `Adicionar ${title} aos favoritos` }));
     const banner = (await screen.findByRole("alert")).textContent;
 

@@ -54,7 +54,7 @@ std::string raw_archive(const std::string& manifest, const std::vector<RawEntry>
 // The entries that a correct archive of `books` holds, in the writer's order.
 std::vector<RawEntry> entries_for(const std::vector<Book>& books);
 
-// Names in `folder` that begin with one of the four temporary prefixes.
+// Names in `folder` that begin with a prefix of the temporary names backups and restores write.
 std::vector<std::string> leftovers(const fs::path& folder);
 
 // With LUMENPAGE_FUZZ_SEEDS set, keeps `bytes` (up to 256 KiB) as a fuzzing seed in its

@@ -1,4 +1,4 @@
-// Draws the three brand images (1920x1080, transparent) as PNG files beside this script:
+// Draws the brand images (1920x1080, transparent) as PNG files beside this script:
 // the symbol, and the wordmark for light and for dark surfaces. Run: node generate-brand-images.mjs
 import { writeFileSync } from "node:fs";
 import { deflateSync, crc32 } from "node:zlib";

@@ -42,7 +42,7 @@ const saveButton = () => screen.getByRole("button", { name: "Salvar" }) as HTMLB
 const editor = () => screen.queryByLabelText("Comentário") as HTMLTextAreaElement | null;
 
 describe("AnnotationPopover", () => {
-  it("shows the passage, the four swatches in order with the current one checked, and a placement", () => {
+  it("shows the passage, every swatch in order with the current one checked, and a placement", () => {
     renderPopover({ annotation: sampleAnnotation("book", { id: "a1", color: "green", selectedText: "Chamava-se Ismael" }) });
     const quote = dialog().querySelector(".annotation-popover__header p")!;
     expect(quote.textContent).toBe("“Chamava-se Ismael”");

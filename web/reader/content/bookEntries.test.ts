@@ -3,38 +3,12 @@ import { describe, expect, it, vi } from "vitest";
 import { INFLATE_SLICE_MS, InflationBudget, MIN_BOOK_INFLATED_BYTES, inflationBudgetFor, readEntryBlob, readEntryText } from "./bookEntries";
 import { BookContentRefusal } from "./bookTextScan";
 import { readZipEntries } from "../foliateView";
-import { zipStored } from "../../../tests/fixtures/make-scripted-book.mjs";
+import { zipEntries, zipStored } from "../../../tests/fixtures/make-scripted-book.mjs";
 import { tasksDuring } from "../../test-support/tasksDuring";
 
 /** A zip of one deflated entry whose headers state `stated` as its inflated size. */
-function zipOf(data: Buffer, stated: number): Buffer {
-  const name = Buffer.from("a.xhtml");
-  const compressed = deflateRawSync(data);
-  const local = Buffer.alloc(30);
-  local.writeUInt32LE(0x04034b50, 0);
-  local.writeUInt16LE(20, 4);
-  local.writeUInt16LE(8, 8);
-  local.writeUInt32LE(crc32(data), 14);
-  local.writeUInt32LE(compressed.length, 18);
-  local.writeUInt32LE(stated, 22);
-  local.writeUInt16LE(name.length, 26);
-  const central = Buffer.alloc(46);
-  central.writeUInt32LE(0x02014b50, 0);
-  central.writeUInt16LE(20, 4);
-  central.writeUInt16LE(20, 6);
-  central.writeUInt16LE(8, 10);
-  central.writeUInt32LE(crc32(data), 16);
-  central.writeUInt32LE(compressed.length, 20);
-  central.writeUInt32LE(stated, 24);
-  central.writeUInt16LE(name.length, 28);
-  const end = Buffer.alloc(22);
-  end.writeUInt32LE(0x06054b50, 0);
-  end.writeUInt16LE(1, 8);
-  end.writeUInt16LE(1, 10);
-  end.writeUInt32LE(central.length + name.length, 12);
-  end.writeUInt32LE(local.length + name.length + compressed.length, 16);
-  return Buffer.concat([local, name, compressed, central, name, end]);
-}
+const zipOf = (data: Buffer, stated: number) =>
+  zipEntries([{ name: "a.xhtml", method: 8, compressed: deflateRawSync(data), crc: crc32(data), size: data.length, statedSize: stated }]);
 
 async function entryOf(data: Buffer, stated: number) {
   const [entry] = await readZipEntries(new Uint8Array(zipOf(data, stated)));
