@@ -6,8 +6,7 @@ import type { ReaderPreferences } from "../shared/preferences";
 import { buildBookMetadata, extractCover } from "./book/bookMetadata";
 import { firstPagePainted } from "./firstPaint";
 import { BookSearch, STALE_RESULT_MESSAGE } from "./search/bookSearch";
-import { guardBookLinks } from "./content/bookLinks";
-import { buildBookStyles, highlightColorFor } from "./book/bookStyles";
+import { buildBookStyles } from "./book/bookStyles";
 import {
   loadBookView,
   loadHighlightDrawer,
@@ -15,11 +14,11 @@ import {
   makeEpubBook,
   type BookView,
   type HighlightDrawer,
-  type ViewAnnotation,
 } from "./foliateView";
 import { openingErrorOf } from "./content/openingErrors";
 import { PageCounter } from "./pages/pageCounter";
 import { mapRectToPage } from "./pageRect";
+import { attachViewEvents, toViewAnnotation } from "./viewEvents";
 import { handleReaderKeydown, WheelStepper, type KeyboardTarget } from "./readerInput";
 import { PageTurns, type TurnStep } from "./pageTurns";
 import type { PageRect, ReaderAnnotation, ReaderOpenOptions, ReaderSession, TocIndex } from "./readerTypes";
@@ -27,9 +26,6 @@ import { isCfiText } from "../shared/readingLocator";
 import {
   INVALID_ANNOTATION_CFI_MESSAGE,
   INVALID_LOCATION_MESSAGE,
-  locatorFromRelocate,
-  outsideReadingOrder,
-  relocatedSection,
   requireAnnotationCfi,
   requireNavigableLocator,
   requireNavigableProgress,
@@ -38,14 +34,13 @@ import { mapPrefixedStyles } from "./content/prefixedCss";
 import {
   lendRootAsBody,
   readStatedLanguage,
-  restoreStatedLanguage,
   settleViewport,
   type StatedLanguage,
 } from "./content/sectionDocuments";
 import { weighSections } from "./pages/sectionWeights";
 import { chooseRenderer, fixedSections, spreadsNone } from "./layout/sectionLayouts";
 import { readTitleDirection } from "./book/titleDirection";
-import { INVALID_TOC_ITEM_MESSAGE, buildToc, getTocItemHref, requireTocTarget } from "./book/toc";
+import { INVALID_TOC_ITEM_MESSAGE, buildToc, requireTocTarget } from "./book/toc";
 import { goToTarget, isBookSection, lackingSections } from "./bookTargets";
 import { UNSHOWABLE_TYPE } from "./content/bookContent";
 import { turnPastEmptyPages } from "./layout/emptyPages";
@@ -64,11 +59,6 @@ const LAST_FRACTION = 1 - 1e-9;
 export const UNREACHABLE_LINK_MESSAGE = "Esta ligação leva a uma parte do livro que não pode ser aberta.";
 /** Shown when the book opens at its beginning because its saved position cannot be shown. */
 export const UNREACHABLE_SAVED_POSITION_MESSAGE = "Não foi possível voltar à posição salva; o livro foi aberto no início.";
-
-const toViewAnnotation = (annotation: ReaderAnnotation): ViewAnnotation => ({
-  value: annotation.cfi,
-  color: annotation.color,
-});
 
 /** Everything of one open book; dropped at close. */
 interface RenderedBook {
@@ -194,7 +184,11 @@ export class ReaderController {
       const href = (event as CustomEvent<{ href?: unknown } | null>).detail?.href;
       if (typeof href === "string") void this.followLink(state, href);
     });
-    this.attachViewEvents(state);
+    attachViewEvents(state, {
+      isOpen: () => this.view === view,
+      followLink: (href) => this.followLink(state, href),
+      onKeydown: (event) => this.handleKeydown(event, state),
+    });
 
     // beside the book only while a large section is laid out
     const busyStatus = document.createElement("p");
@@ -436,72 +430,6 @@ export class ReaderController {
 
   private handleWheel(event: WheelEvent, state: RenderedBook): void {
     state.wheel.handle(event, state.preferences.layout === "scrolled" && !state.reducedMotion.matches);
-  }
-
-  private attachViewEvents(state: RenderedBook): void {
-    const { view, options } = state;
-
-    view.addEventListener("relocate", (event) => {
-      const detail = (event as CustomEvent).detail;
-      const relocated = locatorFromRelocate(detail);
-      if (relocated) {
-        const nonLinear = view.book.sections[relocatedSection(detail)]?.linear === "no";
-        if (!nonLinear) state.readingProgress = relocated.progress;
-        options.onLocationChange?.(nonLinear ? outsideReadingOrder(relocated, state.readingProgress) : relocated);
-      }
-      const href = getTocItemHref(detail);
-      options.onTocItemChange?.(href === null ? null : (state.toc.itemIdsByHref.get(href) ?? null));
-    });
-
-    view.addEventListener("load", (event) => {
-      const { doc, index } = (event as CustomEvent<{ doc: Document; index: number }>).detail;
-      const stated = state.statedLanguage.get(doc);
-      if (stated) restoreStatedLanguage(doc, stated);
-      guardBookLinks(doc, { book: view.book, goTo: (href) => this.followLink(state, href) }, index);
-      doc.addEventListener("keydown", (keyEvent) => this.handleKeydown(keyEvent, state));
-      doc.addEventListener("pointerdown", () => options.onReaderInteraction?.());
-      doc.addEventListener("pointerup", () => {
-        setTimeout(() => this.reportSelection(state, doc, index), 0);
-      });
-    });
-
-    view.addEventListener("create-overlay", (event) => {
-      const { index } = (event as CustomEvent<{ index: number }>).detail;
-      for (const highlight of state.highlights.values()) {
-        if (highlight.sectionIndex !== index) continue;
-        view.addAnnotation(toViewAnnotation(highlight)).catch((error: unknown) => {
-          console.warn("Não foi possível redesenhar uma marcação.", error);
-        });
-      }
-    });
-
-    view.addEventListener("draw-annotation", (event) => {
-      const { draw, annotation } = (
-        event as CustomEvent<{ draw: (drawer: HighlightDrawer, options: { color: string }) => void; annotation: ViewAnnotation }>
-      ).detail;
-      draw(state.drawHighlight, { color: highlightColorFor(annotation?.color) });
-    });
-
-    view.addEventListener("show-annotation", (event) => {
-      const { value, range } = (event as CustomEvent<{ value: string; range: Range }>).detail;
-      if (!state.highlights.has(value)) return;
-      const doc = range?.startContainer?.ownerDocument;
-      if (!doc) return;
-      options.onAnnotationActivate?.({ cfi: value, rect: mapRectToPage(doc, range) });
-    });
-  }
-
-  private reportSelection(state: RenderedBook, doc: Document, index: number): void {
-    const { view, options } = state;
-    if (this.view !== view) return;
-    const selection = doc.getSelection();
-    if (!selection || selection.rangeCount === 0 || selection.isCollapsed) return;
-    const text = selection.toString().replace(/\s+/g, " ").trim();
-    if (!text) return;
-    const range = selection.getRangeAt(0).cloneRange();
-    const cfi = view.getCFI(index, range);
-    if (!isCfiText(cfi)) return;
-    options.onTextSelection?.({ cfi, sectionIndex: index, text, rect: mapRectToPage(doc, range) });
   }
 
   private createSession(state: RenderedBook, { metadata, readCover }: Pick<ReaderSession, "metadata" | "readCover">): ReaderSession {
