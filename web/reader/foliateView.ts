@@ -303,7 +303,7 @@ async function readEpubBook(file: PickedFile): Promise<FoliateBook> {
     }
     let text: string;
     try {
-      text = await readEntryText(entry, MAX_MARKUP_BYTES, budget);
+      text = await readEntryText(entry, MAX_MARKUP_BYTES, budget, bytes);
       checkBookText(text, parseModeOf(typeOf.get(name)));
     } catch (error) {
       if (refusesBook(name) || sectionNames.has(name) || !(error instanceof BookContentRefusal)) throw error;
@@ -329,7 +329,7 @@ async function readEpubBook(file: PickedFile): Promise<FoliateBook> {
         return null;
       }
       // an image or a font past its bound is left out; a document is replaced by the reader's page
-      return readEntryBlob(entry, type, MAX_RESOURCE_BYTES, budget).catch((error: unknown) => {
+      return readEntryBlob(entry, type, MAX_RESOURCE_BYTES, budget, bytes).catch((error: unknown) => {
         if (error instanceof BookContentRefusal && markupKind(mediaTypeEssence(type ?? "")) === null && !sectionNames.has(name)) {
           return new Blob([]);
         }

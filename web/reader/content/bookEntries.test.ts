@@ -65,10 +65,43 @@ describe("reading zip entries under a bound", () => {
     // stored, as pictures are: read in pieces of 32 KiB
     const picture = Buffer.alloc(4 * 1024 * 1024, 0x2a);
     const chapter = Buffer.from("<p>olá, mar</p>".repeat(1_000), "utf8");
-    const entries = await readZipEntries(new Uint8Array(zipStored([["picture.png", picture], ["chapter.xhtml", chapter]])));
+    const zip = new Uint8Array(zipStored([["picture.png", picture], ["chapter.xhtml", chapter]]));
+    const entries = await readZipEntries(zip);
     expect(await tasksDuring(() => readEntryBlob(entries[0], "image/png", picture.length))).toBeGreaterThan(0);
+    // read where it lies in the zip's bytes, its checksum lets them in as well
+    expect(await tasksDuring(() => readEntryBlob(entries[0], "image/png", picture.length, undefined, zip))).toBeGreaterThan(0);
     now += 10 * INFLATE_SLICE_MS;
     expect(await tasksDuring(() => readEntryText(entries[1], chapter.length))).toBe(0);
+  });
+
+  it("reads an entry stored without compression where it lies in the zip's bytes, and refuses it when damaged", async () => {
+    const picture = Buffer.alloc(256 * 1024, 0x2a);
+    const chapter = Buffer.from(text, "utf8");
+    const zip = new Uint8Array(zipStored([["picture.png", picture], ["chapter.xhtml", chapter]]));
+    const [pictureEntry, chapterEntry] = await readZipEntries(zip);
+    const throughZipJs = [vi.spyOn(pictureEntry, "getData"), vi.spyOn(chapterEntry, "getData")];
+    const blob = await readEntryBlob(pictureEntry, "image/png", picture.length, undefined, zip);
+    expect(Buffer.from(await blob.arrayBuffer()).equals(picture)).toBe(true);
+    expect(await readEntryText(chapterEntry, chapter.length, new InflationBudget(chapter.length), zip)).toBe(text);
+    for (const spy of throughZipJs) expect(spy).not.toHaveBeenCalled();
+    // the bounds hold as they do for an inflated entry
+    await expect(readEntryText(chapterEntry, chapter.length - 1, undefined, zip)).rejects.toMatchObject({ reason: "size" });
+    await expect(readEntryText(chapterEntry, chapter.length, new InflationBudget(chapter.length - 1), zip)).rejects.toMatchObject({
+      reason: "budget",
+    });
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    // a byte changed in the data: the checksum the zip states no longer holds
+    const damaged = zip.slice();
+    damaged[zip.indexOf(0x2a) + 1000] = 0x2b;
+    await expect(readEntryBlob(pictureEntry, "image/png", picture.length, undefined, damaged)).rejects.toMatchObject({ reason: "corrupt" });
+    // no local header where the directory points: zip.js reads it, and refuses it
+    const headless = zip.slice();
+    headless[0] = 0;
+    const [headlessEntry] = await readZipEntries(headless);
+    const fallback = vi.spyOn(headlessEntry, "getData");
+    await expect(readEntryBlob(headlessEntry, "image/png", picture.length, undefined, headless)).rejects.toMatchObject({ reason: "corrupt" });
+    expect(fallback).toHaveBeenCalledTimes(1);
+    warn.mockRestore();
   });
 
   it("gives a book four times its own size to inflate, and a small one 256 MiB", () => {

@@ -5,6 +5,7 @@
 import type { ZipEntry } from "foliate-js/vendor/zip.js";
 import { nextTask } from "../../shared/nextTask";
 import { BookContentRefusal, type RefusalReason } from "./bookTextScan";
+import { matchesChecksum, storedData } from "./storedEntries";
 
 /**
  * The most bytes all the entries of one open book may inflate to, each name counted once: four
@@ -71,7 +72,11 @@ export class InflationBudget {
  */
 export const INFLATE_SLICE_MS = 50;
 
-async function inflate(entry: ZipEntry, limit: number, budget?: InflationBudget): Promise<Uint8Array<ArrayBuffer>[]> {
+/**
+ * The entry's bytes, in pieces. With `zip`, the zip's own bytes, an entry stored as it is (no
+ * compression) is read where it lies, under the same bounds and checksum.
+ */
+async function inflate(entry: ZipEntry, limit: number, budget?: InflationBudget, zip?: Uint8Array): Promise<Uint8Array[]> {
   const name = entry.filename;
   if (budget && !budget.mayStart(name, Math.min(entry.uncompressedSize, limit))) {
     const reason = budget.refusalOf(name);
@@ -79,6 +84,8 @@ async function inflate(entry: ZipEntry, limit: number, budget?: InflationBudget)
     throw new BookContentRefusal(reason);
   }
   if (entry.uncompressedSize > limit) throw new BookContentRefusal("size");
+  const stored = zip ? storedData(entry, zip) : null;
+  if (stored) return checkedStored(entry, stored, budget);
   const chunks: Uint8Array<ArrayBuffer>[] = [];
   let size = 0;
   let refusal: BookContentRefusal | null = null;
@@ -114,6 +121,19 @@ async function inflate(entry: ZipEntry, limit: number, budget?: InflationBudget)
     throw new BookContentRefusal("corrupt");
   }
   return chunks;
+}
+
+async function checkedStored(entry: ZipEntry, data: Uint8Array, budget?: InflationBudget): Promise<Uint8Array[]> {
+  const name = entry.filename;
+  if (budget && !budget.charge(name, data.length)) {
+    budget.remember(name, "budget");
+    throw new BookContentRefusal("budget");
+  }
+  if (!(await matchesChecksum(entry, data, INFLATE_SLICE_MS))) {
+    console.warn(`Não foi possível ler ${name} do EPUB.`, new Error("the stored data does not match its checksum"));
+    throw new BookContentRefusal("corrupt");
+  }
+  return [data];
 }
 
 const UTF16_NAMES = new Set(["utf-16le", "utf-16be"]);
@@ -158,10 +178,11 @@ function headOf(chunks: Uint8Array[]): Uint8Array {
 
 /**
  * The entry's text in the encoding it declares (`textEncodingOf`), refused past `limit` bytes,
- * past its stated size or past the book's budget, and when its data is damaged.
+ * past its stated size or past the book's budget, and when its data is damaged. `zip`, the zip's
+ * own bytes, lets an entry stored without compression be read where it lies.
  */
-export async function readEntryText(entry: ZipEntry, limit: number, budget?: InflationBudget): Promise<string> {
-  const chunks = await inflate(entry, limit, budget);
+export async function readEntryText(entry: ZipEntry, limit: number, budget?: InflationBudget, zip?: Uint8Array): Promise<string> {
+  const chunks = await inflate(entry, limit, budget, zip);
   const decoder = new TextDecoder(textEncodingOf(headOf(chunks)));
   return chunks.map((chunk) => decoder.decode(chunk, { stream: true })).join("") + decoder.decode();
 }
@@ -172,6 +193,7 @@ export async function readEntryBlob(
   type: string | undefined,
   limit: number,
   budget?: InflationBudget,
+  zip?: Uint8Array,
 ): Promise<Blob> {
-  return new Blob(await inflate(entry, limit, budget), type ? { type } : {});
+  return new Blob((await inflate(entry, limit, budget, zip)) as BlobPart[], type ? { type } : {});
 }
