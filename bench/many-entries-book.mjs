@@ -5,8 +5,8 @@
 // number of entries and the size of the package and the contents, not in any one section.
 import fs from "node:fs";
 import zlib from "node:zlib";
-import { zipEntries } from "../tests/fixtures/make-scripted-book.mjs";
-import { container, packageDocument, sectionDocument } from "../tests/fixtures/make-scripted-book.mjs";
+import { container, packageDocument, sectionDocument, zipEntries } from "../tests/fixtures/make-scripted-book.mjs";
+import { rgbPng } from "../tests/fixtures/png.mjs";
 
 export const MANY_ENTRIES_CHAPTERS = 1008;
 export const MANY_ENTRIES_TITLE = "Livro de muitas entradas";
@@ -34,22 +34,9 @@ function paragraph(next, words) {
 
 /** A PNG of noise, `width` by `height` pixels, which no compression shrinks. */
 function noisePng(width, height, next) {
-  const chunk = (type, data) => {
-    const head = Buffer.alloc(8);
-    head.writeUInt32BE(data.length, 0);
-    head.write(type, 4, "latin1");
-    const crc = Buffer.alloc(4);
-    crc.writeUInt32BE(zlib.crc32(Buffer.concat([head.subarray(4), data])), 0);
-    return Buffer.concat([head, data, crc]);
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header.set([8, 2, 0, 0, 0], 8);
   const rows = Buffer.alloc(height * (1 + width * 3));
   for (let i = 0; i < rows.length; i += 1) rows[i] = i % (1 + width * 3) === 0 ? 0 : Math.floor(next() * 256);
-  const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
-  return Buffer.concat([signature, chunk("IHDR", header), chunk("IDAT", zlib.deflateSync(rows)), chunk("IEND", Buffer.alloc(0))]);
+  return rgbPng(width, height, rows);
 }
 
 const deflated = (name, content) => {
