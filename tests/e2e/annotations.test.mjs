@@ -9,7 +9,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { Key, Origin } from "selenium-webdriver";
 import { startApp, By, until, copyFixture, tempFolder, waitForScreen as waitForScreenWithin, withDatabase } from "./harness.mjs";
-import { readerReady, waitForMove, waitForStill, where } from "./reader-window.mjs";
+import { settledWhere, waitForMove, waitForStill, where } from "./reader-window.mjs";
 import { insertRecord } from "../fixtures/stored-records.mjs";
 
 const BOOK = "childrens-literature.epub";
@@ -51,7 +51,7 @@ async function turnPage(app, here) {
 
 /** Waits until the reader stands at `cfi` and takes its next input. */
 const waitForPosition = (app, cfi, what) =>
-  app.driver.wait(async () => (await location(app))?.cfi === cfi && (await readerReady(app)), 20000, what);
+  app.driver.wait(async () => (await settledWhere(app))?.cfi === cfi, 20000, what);
 
 /** Waits until the position on screen, with the reader at rest, is the one stored for the book; gives it. */
 async function waitForSavedPosition(app) {
@@ -60,9 +60,9 @@ async function waitForSavedPosition(app) {
   await app.driver
     .wait(
       async () => {
-        here = await location(app);
+        here = await settledWhere(app);
         rows = query(app, "SELECT locator_json FROM reading_positions");
-        return here !== null && (await readerReady(app)) && rows.some((row) => JSON.parse(row.locator_json).value === here.cfi);
+        return here !== null && rows.some((row) => JSON.parse(row.locator_json).value === here.cfi);
       },
       20000,
     )

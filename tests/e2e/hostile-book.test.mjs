@@ -9,7 +9,7 @@ import os from "node:os";
 import path from "node:path";
 import { hostileBook, mainScriptOf } from "../fixtures/make-hostile-book.mjs";
 import { startApp, repoRoot, HOST_MARKS } from "./harness.mjs";
-import { click, readerReady, waitForReader } from "./reader-window.mjs";
+import { click, settledWhere, waitForReader } from "./reader-window.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 let bookPath;
@@ -66,8 +66,8 @@ async function turn(app, button, from) {
   await click(app, button);
   await app.driver.wait(
     async () => {
-      const now = (await look(app)).position;
-      return now !== null && now !== from && (await readerReady(app));
+      const now = (await settledWhere(app))?.cfi ?? null;
+      return now !== null && now !== from;
     },
     30000,
     `the reader did not move on from ${from}`,

@@ -29,30 +29,41 @@ export async function click(app, name) {
   );
 }
 
-/** Where the rendering element stands, read from the element itself. */
-export const where = (app) =>
-  app.driver.executeScript(`
+/** Where the rendering element stands, read from the element itself: an expression. */
+const WHERE = `(() => {
     const view = document.querySelector("foliate-view");
     const l = view?.lastLocation;
     const r = view?.renderer;
     let start = null;
     try { start = r?.start ?? null; } catch { /* nothing laid out yet */ }
     return l ? { cfi: l.cfi, fraction: l.fraction, flow: r?.getAttribute("flow") ?? null, start,
-                 tag: r?.tagName.toLowerCase(), key: l.cfi + "@" + start } : null;`);
+                 tag: r?.tagName.toLowerCase(), key: l.cfi + "@" + start } : null;
+  })()`;
 
 /**
  * Whether the reader takes its next input: a book is open, no move of the reader (the opening, a
  * turn, a jump) is under way, and nothing in the window or the book's frames is still animating
- * or loading a picture or a font.
+ * or loading a picture or a font. An expression.
  */
-export const readerReady = (app) =>
-  app.driver.executeScript(`
+const READY = `(() => {
     const view = document.querySelector("foliate-view");
     if (!view || view.hasAttribute("aria-busy")) return false;
     ${STILL_SCRIPT}
     // a picture or a font that arrives later lays the page out again, and moves its range
     const loaded = (doc) => doc.fonts?.status !== "loading" && Array.from(doc.images).every((image) => image.complete);
-    return still(document) && (view.renderer?.getContents?.() ?? []).every(({ doc }) => !doc || (still(doc) && loaded(doc)));`);
+    return still(document) && (view.renderer?.getContents?.() ?? []).every(({ doc }) => !doc || (still(doc) && loaded(doc)));
+  })()`;
+
+export const where = (app) => app.driver.executeScript(`return ${WHERE};`);
+
+export const readerReady = (app) => app.driver.executeScript(`return ${READY};`);
+
+/**
+ * Where the rendering element stands while the reader takes its next input; null while it is
+ * busy. One script reads both: a position read before the readiness may be one that the move
+ * under way then left (a page mid-turn, a section's start before the saved page).
+ */
+export const settledWhere = (app) => app.driver.executeScript(`return ${READY} ? ${WHERE} : null;`);
 
 /** Waits until the reader takes its next input (`readerReady`). */
 export const waitForReader = (app, what = "") =>
@@ -84,15 +95,16 @@ export async function waitForMove(app, from = null, what = "") {
   await app.driver
     .wait(
       async () => {
-        here = await where(app);
-        return here !== null && here.key !== from?.key && (await readerReady(app));
+        here = await settledWhere(app);
+        return here !== null && here.key !== from?.key;
       },
       30000,
-      `the reader reported no new position ${what}: ${JSON.stringify(here)}`,
+      `the reader reported no new position ${what}`,
     )
     .catch(async (error) => {
       const screenNow = await screen(app).catch(() => "?");
-      throw new Error(`${error.message}; screen ${screenNow}; program output:\n${app.logs().slice(-3000)}`);
+      const now = await where(app).catch(() => null);
+      throw new Error(`${error.message}: ${JSON.stringify(now)}; screen ${screenNow}; program output:\n${app.logs().slice(-3000)}`);
     });
   return here;
 }

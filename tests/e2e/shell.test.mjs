@@ -2,7 +2,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { startApp, By, until, copyFixtures, storedLocator, tempFolder, waitForScreen } from "./harness.mjs";
-import { readerReady, waitForMove, waitForReader, waitForStill, where } from "./reader-window.mjs";
+import { settledWhere, waitForMove, waitForReader, waitForStill, where } from "./reader-window.mjs";
 
 /** Copies fixtures into a temp folder of the test: the paths that the file dialog answers. */
 const pickable = (t, ...names) => copyFixtures(tempFolder(t, "lumenpage-picked-"), ...names);
@@ -95,7 +95,7 @@ test("a new user imports a book, reads, closes, restarts and reopens it where it
   // The view may report the saved section's start for a moment before it settles on the page.
   let reopened = null;
   await app.driver
-    .wait(async () => (reopened = await location(app))?.cfi === left.cfi && (await readerReady(app)), 20000)
+    .wait(async () => (reopened = await settledWhere(app))?.cfi === left.cfi, 20000)
     .catch(() => undefined);
   assert.equal(reopened?.cfi, left.cfi);
   await app.screenshot("shell-reader");
