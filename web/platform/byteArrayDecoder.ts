@@ -1,6 +1,7 @@
 // The host's commands answer bytes as a JSON array of numbers ("[80,75,3,4]"). A book of
 // 100 MB is some 360 MB of such text: this decoder scans the answer's bytes as they arrive,
 // straight into a Uint8Array, so neither the whole text nor an array of numbers is ever held.
+import { nextTask } from "../shared/nextTask";
 
 const MALFORMED = "A resposta do aplicativo não é uma lista de bytes válida.";
 const OUT_OF_RANGE = "A resposta do aplicativo traz um valor fora da faixa de 0 a 255.";
@@ -166,8 +167,6 @@ function release(piece: Uint8Array): void {
  * its checks unanswered for seconds, would take the page for hung.
  */
 const SCAN_SLICE_MS = 50;
-
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 /** Decodes an answer's body as it arrives. */
 export async function decodeByteArrayStream(

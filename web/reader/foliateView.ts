@@ -17,6 +17,7 @@ import { BookParser } from "./content/bookParser";
 import { BookContentRefusal, MAX_MARKUP_BYTES, MAX_RESOURCE_BYTES, checkBookText, type ParseMode } from "./content/bookTextScan";
 import type { ZipEntry } from "foliate-js/vendor/zip.js";
 import type { PickedFile } from "../shared/types";
+import { nextTask } from "../shared/nextTask";
 
 export interface BookSection {
   id?: unknown;
@@ -228,7 +229,7 @@ async function sectionDocument(text: () => Promise<string | null>, type: string 
     // a file the zip lacks has no text to search (parsed, nothing would be the parser's own error)
     if (markup === null) return parser.parseFromString("<html/>", "text/html");
     // reading and checking a large section's text and parsing it are each a long step: the page answers between them
-    await new Promise((resolve) => setTimeout(resolve, 0));
+    await nextTask();
     const doc = parser.parseFromString(markup, essence as DOMParserSupportedType);
     // what the reader does not show, the search does not find either
     fitLongText(doc, markup.length);
