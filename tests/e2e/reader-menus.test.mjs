@@ -136,7 +136,8 @@ describe("the header menus on moby-dick.epub", () => {
     await (await app.driver.findElement(By.css(".reader-search-results li:nth-child(3) button"))).click();
     const there = await waitForMove(app, start, "to the third result");
     assert.notEqual(there.cfi, start.cfi);
-    assert.equal(await text(app, ".reader-search-navigation > span"), `3 de ${count}`);
+    // the menu marks the result once the jump has settled, a render after the reader is at rest
+    await waitForText(app, ".reader-search-navigation > span", new RegExp(`^3 de ${count}$`), "the third result marked in the menu");
     assert.equal(await js(app, "return document.querySelector('.reader-search-results li:nth-child(3) button').getAttribute('aria-current')"), "location");
     await waitForStill(app, "while the current result was marked");
     assert.deepEqual(await currentResultLook(app), {
