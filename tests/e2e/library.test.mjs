@@ -194,10 +194,13 @@ test("a press on a cover lands on its card's open button, over the cover and ove
       const hit = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
       return [button.getAttribute("aria-label"), inner.tagName, hit === button];
     });`);
-  assert.deepEqual(hits.sort(), [
-    [`Abrir ${NOVEL_TITLE}`, "IMG", true],
-    ["Abrir Sem capa", "STRONG", true],
-  ]);
+  assert.deepEqual(
+    hits.sort(),
+    [
+      [`Abrir ${NOVEL_TITLE}`, "IMG", true],
+      ["Abrir Sem capa", "STRONG", true],
+    ].sort(),
+  );
 });
 
 test("a drawn cover breaks a long word of its title inside the cover", async (t) => {
