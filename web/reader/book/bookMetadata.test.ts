@@ -10,9 +10,9 @@ import {
 
 describe("pickMetadataText", () => {
   it.each([
-    ["a text, trimmed", "  Moby-Dick ", "Moby-Dick"],
+    ["a text, trimmed", "  The Lantern Ship ", "The Lantern Ship"],
     ["a blank text", "   ", undefined],
-    ["a map whose first value is blank", { en: " ", fr: "  Sous le vent " }, "Sous le vent"],
+    ["a map whose first value is blank", { en: " ", fr: "  Le vent du large " }, "Le vent du large"],
     ["a map without texts", { en: 3 }, undefined],
     ["a number", 42, undefined],
     ["null", null, undefined],
