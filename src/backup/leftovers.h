@@ -15,8 +15,8 @@ namespace lumenpage::backup {
 inline constexpr const char* kWritingPrefix = ".lumenpage-backup-writing";
 inline constexpr const char* kSetAsidePrefix = ".lumenpage-backup-previous";
 
-// No process with this id runs. A process of any program counts as running: an id that another
-// program has taken over since keeps its file, which the next backup after that one removes.
+// No process with this id runs. A process of any program counts as running: a file whose id
+// another program has taken since stays until that process has ended too.
 bool process_has_ended(pid_t pid);
 
 // Removes from `folder` every regular file whose name sibling_name gives for one of the two
