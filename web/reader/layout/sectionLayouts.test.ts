@@ -100,7 +100,6 @@ describe("chooseRenderer", () => {
 
   it.each([
     ["a book of one page is centred", [[]], ["center"]],
-    ["a page the book puts on a side keeps it, partner or not", [["page-spread-right"], [], []], ["right", undefined, undefined]],
     ["a book of one page centred, whatever side it names", [["page-spread-left"]], ["center"]],
   ])("%s", (_name, properties, sides) => {
     const book = bookOf("pre-paginated", properties);

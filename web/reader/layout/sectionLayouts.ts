@@ -80,7 +80,7 @@ export function layoutRuns(fixed: readonly boolean[]): Run[] {
 export const mixesLayouts = (book: LayoutBook, fixed: readonly boolean[] = fixedSections(book)): boolean =>
   fixed.some((sectionFixed) => sectionFixed !== isFixedLayoutBook(book));
 
-export interface SpreadSection {
+interface SpreadSection {
   pageSpread?: unknown;
   size?: unknown;
 }
