@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "base/text_encoding.h"
 #include "json/json_cursor.h"
 #include "library/entry_metadata.h"
 #include "library/file_writes.h"
@@ -30,14 +31,8 @@ Result<std::string> percent_decode(std::string_view text) {
       decoded.push_back(text[i]);
       continue;
     }
-    auto digit = [](char c) -> int {
-      if (c >= '0' && c <= '9') return c - '0';
-      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-      return -1;
-    };
-    const int high = i + 1 < text.size() ? digit(text[i + 1]) : -1;
-    const int low = i + 2 < text.size() ? digit(text[i + 2]) : -1;
+    const int high = i + 1 < text.size() ? hex_digit_value(text[i + 1]) : -1;
+    const int low = i + 2 < text.size() ? hex_digit_value(text[i + 2]) : -1;
     if (high < 0 || low < 0) return Error{"malformed percent-encoding"};
     decoded.push_back(static_cast<char>(high * 16 + low));
     i += 2;
