@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "backup/archive_format.h"
-#include "base/text_encoding.h"
 #include "backup/file_io.h"
 #include "backup/manifest.h"
+#include "base/text_encoding.h"
 #include "library/entry_metadata.h"
 
 namespace lumenpage::backup {
