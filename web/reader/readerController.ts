@@ -1,6 +1,6 @@
 // The only owner of the book on screen: opens it in a `foliate-view`, turns the element's events
 // into the shell's callbacks and gives the shell a session of operations on the open book.
-import { DEFAULT_PREFERENCES } from "../shared/preferences";
+import { DEFAULT_PREFERENCES, LAYOUT_PREFERENCE_KEYS } from "../shared/preferences";
 import type { PickedFile, ReadingLocator } from "../shared/types";
 import type { ReaderPreferences } from "../shared/preferences";
 import { buildBookMetadata, extractCover } from "./book/bookMetadata";
@@ -50,8 +50,9 @@ import { LARGE_SECTION_MESSAGE, NO_LAYOUT_NOTICES, watchLargeSections, type Layo
 
 const REDUCED_MOTION_QUERY = "(prefers-reduced-motion: reduce)";
 
+/** The values of the settings whose change lays the book out again, joined by ":". */
 export const preferenceKey = (preferences: ReaderPreferences): string =>
-  [preferences.layout, preferences.fontFamily, preferences.fontScale].join(":");
+  LAYOUT_PREFERENCE_KEYS.map((key) => preferences[key]).join(":");
 
 /** The greatest fraction a jump asks of the view. */
 const LAST_FRACTION = 1 - 1e-9;
