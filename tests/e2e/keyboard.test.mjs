@@ -79,7 +79,7 @@ const POSITION_TRIGGER = /^Ir para uma posição do livro/;
 /** The header's panels in the order of their triggers: trigger, the panel's label, its ×'s name. */
 const PANELS = [
   [POSITION_TRIGGER, "Ir para uma posição", "Fechar navegação"],
-  ["Buscar no livro", "Buscar no livro", "Fechar painel de busca"],
+  ["Buscar no livro", "Buscar no livro", "Fechar busca"],
   ["Abrir marcações e comentários", "Marcações do livro", "Fechar marcações"],
   ["Abrir marcadores", "Marcadores do livro", "Fechar marcadores"],
   ["Abrir sumário", "Sumário do livro", "Fechar sumário"],
@@ -164,11 +164,9 @@ describe("a keyboard-only user", () => {
 
   it("keeps one panel open: Enter on another trigger closes the open one", async () => {
     await openPanel(app, "Buscar no livro", "Buscar no livro", { backwards: true });
-    // the open search's trigger is named for closing it, and apart from the panel's ×
-    const names = await app.driver.executeScript(
-      "return [document.querySelector('.reader-search-button').getAttribute('aria-label'), document.querySelector('.reader-search-popover .sheet__close').getAttribute('aria-label')]",
-    );
-    assert.deepEqual(names, ["Fechar busca", "Fechar painel de busca"]);
+    // the open search's trigger is named for closing it
+    const name = await app.driver.executeScript("return document.querySelector('.reader-search-button').getAttribute('aria-label')");
+    assert.equal(name, "Fechar busca");
     await tabTo(app, "Personalizar leitura");
     await press(app, Key.ENTER);
     await waitForFocus(app, { dialog: "Personalizar leitura" }, "the settings opened from the search");

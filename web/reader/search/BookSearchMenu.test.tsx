@@ -58,7 +58,7 @@ describe("BookSearchMenu", () => {
     expect(trigger.getAttribute("aria-label")).toBe("Fechar busca");
     expect(trigger.getAttribute("aria-expanded")).toBe("true");
     // the panel's × is named apart from the open trigger
-    expect(document.querySelector(".reader-search-popover .sheet__close")?.getAttribute("aria-label")).toBe("Fechar painel de busca");
+    expect(document.querySelector(".reader-search-popover .sheet__close")?.getAttribute("aria-label")).toBe("Fechar busca");
     const input = field();
     expect([input.id, input.type, input.minLength, input.maxLength, input.placeholder]).toEqual([
       "reader-book-search",

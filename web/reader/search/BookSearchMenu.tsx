@@ -174,7 +174,7 @@ export function BookSearchMenu({ closeSignal, onSearch, onNavigate, onClear }: B
           label="Buscar no livro"
           title="Buscar no livro"
           subtitle="Busca local, sem enviar o conteúdo"
-          closeLabel="Fechar painel de busca"
+          closeLabel="Fechar busca"
           initialFocus={input}
         >
           <form className="reader-search-form" onSubmit={(event) => void startSearch(event)}>
