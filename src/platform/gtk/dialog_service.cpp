@@ -221,7 +221,13 @@ void DialogService::show_message(const MessageOptions& options, const Responder&
   for (std::size_t i = run->labels.size(); i-- > 0;) {
     gtk_dialog_add_button(GTK_DIALOG(dialog), run->labels[i].c_str(), static_cast<gint>(i));
   }
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
+  // The declining button (the last label) is the default and has the focus: an Enter or a Space
+  // pressed out of habit never confirms what the dialog asks, such as a removal.
+  const auto declining = static_cast<gint>(run->labels.size() - 1);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), declining);
+  if (GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), declining)) {
+    gtk_widget_grab_focus(button);
+  }
   g_signal_connect(dialog, "response",
                    G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer data) {
                      auto* run = static_cast<MessageRun*>(data);

@@ -38,12 +38,12 @@ export function ReadingSettingsMenu({ closeSignal, preferences, onChange }: Read
       </ReaderMenuTrigger>
       {menu.open && (
         <ReaderMenuPanel
+          menu={menu}
           className="reading-settings-popover"
           label="Personalizar leitura"
           title="Leitura"
           subtitle="Ajuste o livro ao seu jeito"
           closeLabel="Fechar personalização"
-          onClose={menu.close}
         >
           <div className="reading-setting-group">
             <span className="reading-setting-label">Disposição</span>
