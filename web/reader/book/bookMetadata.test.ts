@@ -24,9 +24,9 @@ describe("pickMetadataText", () => {
 describe("formatAuthors", () => {
   it.each([
     ["three authors, one blank", ["Ana", " ", "Bruno "], "Ana, Bruno"],
-    ["one author object", { name: "Herman Melville" }, "Herman Melville"],
-    ["author objects with language maps", [{ name: { en: "T. S. Eliot" } }, { role: "x" }], "T. S. Eliot"],
-    ["a single text", " Eliot ", "Eliot"],
+    ["one author object", { name: "Jonah Corran" }, "Jonah Corran"],
+    ["author objects with language maps", [{ name: { en: "Rhona Gale" } }, { role: "x" }], "Rhona Gale"],
+    ["a single text", " Gale ", "Gale"],
     ["nobody", undefined, undefined],
     ["an empty list", [], undefined],
   ])("%s", (_name, value, expected) => {
