@@ -32,6 +32,8 @@ try {
       for (let round = 0; round < ROUNDS; round += 1) {
         for (const page of ["bare", "controller"]) {
           await engine.driver.get(`${server.origin}/${page}.html`);
+          // under load the engine may answer the navigation before the page's module has run
+          await engine.driver.wait(() => engine.driver.executeScript("return typeof window.benchOpen === 'function'"), 60000);
           const ms = await engine.driver.executeAsyncScript(
             "const done = arguments[arguments.length - 1]; window.benchOpen(arguments[0]).then(done, (e) => done(String(e)));",
             `/books/${name}`,
