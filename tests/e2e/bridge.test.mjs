@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { startApp } from "./harness.mjs";
+import { startApp, waitUntil } from "./harness.mjs";
 
 const BOOK_ID = "5b0f2a4e-8c1d-4e7a-9f3b-2d6c8e1a4b7f";
 const PNG = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 73, 72, 68, 82];
@@ -159,29 +159,31 @@ test("a file picked in the open dialog is readable at once, its neighbour is not
 });
 
 // Real GTK dialogs (no scripted answers), answered with keys as a person would.
-async function windowNamed(title) {
-  for (let i = 0; i < 200; i++) {
+const answered = new Set();
+function windowNamed(title) {
+  return waitUntil(() => {
     try {
       const ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", title], { encoding: "utf8" }).trim();
-      if (ids) return ids.split("\n")[0];
+      // not a dialog answered before, which may not have left the screen yet
+      return ids.split("\n").find((id) => id && !answered.has(id));
     } catch {
-      // not shown yet
+      return false; // not shown yet
     }
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  throw new Error(`no window named ${title}`);
+  }, `no window named ${title}`);
 }
 
-// A dialog takes keys only once it has been drawn and focused; give it that moment.
+// The X window that has the keyboard focus.
+const focusedWindow = () => execFileSync("xdotool", ["getwindowfocus"], { encoding: "utf8" }).trim();
+
+// A dialog takes keys once it is shown and has the focus: the keys then reach it in order.
 async function keys(id, ...sequence) {
-  const settle = () => new Promise((r) => setTimeout(r, 400));
-  await settle();
   execFileSync("xdotool", ["windowfocus", "--sync", id]);
+  await waitUntil(() => focusedWindow() === id, `the dialog ${id} did not take the focus`);
   for (const key of sequence) {
-    await settle();
     if (key.startsWith("type:")) execFileSync("xdotool", ["type", "--delay", "20", key.slice(5)]);
     else execFileSync("xdotool", ["key", key]);
   }
+  answered.add(id);
 }
 
 test("the real dialogs answer the pressed label and the typed path, which joins the scope", async (t) => {
