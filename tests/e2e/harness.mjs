@@ -12,7 +12,11 @@
 //     const title = await app.driver.getTitle(); // selenium-webdriver WebDriver of window "main"
 //     await app.screenshot("after-start");      // PNG under $TMPDIR/lumenpage-e2e/; returns its path
 //     await app.restart();                       // new process, same HOME: data and storage kept
+//     await waitForIdle(app);                    // before a check that something did not happen
 //   });
+//
+// A test waits for a state, never for a time: waitUntil(check, what) is the one wait for what the
+// test reads itself; the driver's wait serves for what the page shows.
 //
 // startApp(options):
 //   dialogAnswers: list of answers for the native dialogs, in order (a path string or null for
@@ -355,12 +359,15 @@ class App {
     caps.set("webkitgtk:browserOptions", this.browserOptions);
     let tried = 0;
     this.driver = await waitUntil(
-      () =>
-        WebDriver.createSession(new Executor(new HttpClient(this.driverUrl)), caps).catch((error) => {
+      async () => {
+        try {
+          return await WebDriver.createSession(new Executor(new HttpClient(this.driverUrl)), caps);
+        } catch (error) {
           tried += 1;
           if (tried >= tries) throw error;
-          return null;
-        }),
+          return null; // the program does not listen yet
+        }
+      },
       "no session on the driver",
       { timeout: Infinity, every: 100 },
     );

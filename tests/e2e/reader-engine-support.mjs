@@ -119,19 +119,21 @@ export async function startEngine() {
   children.push(webDriver);
   let attempts = 0;
   const driver = await waitUntil(
-    () =>
-      new Builder()
-        .usingServer(`http://127.0.0.1:${port}`)
-        .withCapabilities({
-          browserName: "MiniBrowser",
-          "webkitgtk:browserOptions": { binary: MINIBROWSER, args: ["--automation"] },
-        })
-        .build()
-        .catch((error) => {
-          attempts += 1;
-          if (attempts >= 50) throw error;
-          return null; // the driver is not listening yet
-        }),
+    async () => {
+      try {
+        return await new Builder()
+          .usingServer(`http://127.0.0.1:${port}`)
+          .withCapabilities({
+            browserName: "MiniBrowser",
+            "webkitgtk:browserOptions": { binary: MINIBROWSER, args: ["--automation"] },
+          })
+          .build();
+      } catch (error) {
+        attempts += 1;
+        if (attempts >= 50) throw error;
+        return null; // the driver is not listening yet
+      }
+    },
     "no session on WebKitWebDriver",
     { timeout: Infinity, every: 100 },
   );

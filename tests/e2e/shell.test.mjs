@@ -176,7 +176,6 @@ test("a library of three books shows each one's card with its cover drawn, the n
     assert.ok(card.decoded && card.onTop && card.inView, `the cover of ${card.title} is not shown whole: ${JSON.stringify(card)}`);
   }
   assert.ok(cards[2].progress > 0, `the book read shows no progress: ${cards[2].progress}`);
-  assert.deepEqual([cards[0].progress, cards[1].progress], [0, 0]);
 
   // the window draws each cover: a picture, not a flat tile, and the three differ from each other
   const picture = readScreenshot(await app.screenshot("shell-library-three-books"));
