@@ -190,8 +190,9 @@ function freePort() {
 /**
  * The one wait of the end-to-end suites, for a state the test reads itself (a file, the program's
  * output, a process, a value the page gives): calls `check` every `every` ms until it gives a
- * truthy value, and gives that value. After `timeout` ms it fails with `what` and the last value;
- * a `check` that throws fails at once. For what the page shows, the driver's own wait serves.
+ * truthy value, and gives that value. After `timeout` ms it fails with `what` (a text, or a
+ * function that gives it then) and the last value; a `check` that throws fails at once. For what
+ * the page shows, the driver's own wait serves.
  */
 export async function waitUntil(check, what, { timeout = 30000, every = 50 } = {}) {
   const deadline = Date.now() + timeout;
@@ -199,7 +200,9 @@ export async function waitUntil(check, what, { timeout = 30000, every = 50 } = {
   for (;;) {
     last = await check();
     if (last) return last;
-    if (Date.now() > deadline) throw new Error(`${what} (waited ${timeout} ms; last: ${JSON.stringify(last)})`);
+    if (Date.now() > deadline) {
+      throw new Error(`${typeof what === "function" ? what() : what} (waited ${timeout} ms; last: ${JSON.stringify(last)})`);
+    }
     await delay(every);
   }
 }
@@ -277,7 +280,7 @@ async function waitForDriver(url, child, logs) {
         return false; // not listening yet
       }
     },
-    `WebKitWebDriver did not start:\n${logs.join("")}`,
+    () => `WebKitWebDriver did not start:\n${logs.join("")}`,
   );
 }
 
