@@ -1,7 +1,7 @@
 // The main road of a new user in the real window: start, import, read, close, restart, reopen.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { startApp, By, until, copyFixtures, readScreenshot, storedLocator, tempFolder, waitForScreen } from "./harness.mjs";
+import { startApp, By, until, copyFixtures, readScreenshot, storedLocator, tempFolder, waitForScreen, withDatabase } from "./harness.mjs";
 import { settledWhere, waitForMove, waitForReader, waitForStill, where } from "./reader-window.mjs";
 
 /** Copies fixtures into a temp folder of the test: the paths that the file dialog answers. */
@@ -174,6 +174,19 @@ test("a library of three books shows each one's card with its cover drawn, the n
   );
   for (const card of cards) {
     assert.ok(card.decoded && card.onTop && card.inView, `the cover of ${card.title} is not shown whole: ${JSON.stringify(card)}`);
+  }
+  // each bar shows the progress stored for its book
+  const stored = withDatabase(
+    app,
+    (db) =>
+      db
+        .prepare("SELECT books.title, reading_positions.progress FROM books JOIN reading_positions ON reading_positions.book_id = books.id")
+        .all(),
+    { readonly: true },
+  );
+  for (const card of cards) {
+    const progress = stored.find((row) => row.title === card.title)?.progress;
+    assert.ok(Math.abs(card.progress - progress) < 1e-6, `the bar of ${card.title} shows ${card.progress}, stored ${progress}`);
   }
   assert.ok(cards[2].progress > 0, `the book read shows no progress: ${cards[2].progress}`);
 
