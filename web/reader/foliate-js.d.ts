@@ -32,7 +32,7 @@ declare module "foliate-js/epub.js" {
 }
 
 declare module "foliate-js/vendor/zip.js" {
-  export function configure(options: { useWebWorkers?: boolean; chunkSize?: number }): void;
+  export function configure(options: { useWebWorkers?: boolean; chunkSize?: number; useCompressionStream?: boolean }): void;
   export class BlobReader {
     constructor(blob: Blob);
   }
