@@ -51,6 +51,11 @@ declare module "foliate-js/vendor/zip.js" {
   }
 }
 
+declare module "foliate-js/vendor/fflate.js" {
+  /** Inflates zlib data; with `out`, into it, bytes past its end dropped (and no growing). */
+  export function unzlibSync(data: Uint8Array, options?: { out?: Uint8Array }): Uint8Array;
+}
+
 // the library's own matcher, which the search's tests hold the reader's quick look against
 declare module "foliate-js/search.js" {
   export interface SearchMatch {
