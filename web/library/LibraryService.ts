@@ -1,5 +1,5 @@
 import type { Book, BookId, BookMetadata, PickedFile, ReadingLocator } from "../shared/types";
-import { BaseDirectory, invokeCommand, isDesktopHost, mkdir, remove, writeFile } from "../platform";
+import { BaseDirectory, invokeHostCommand, isDesktopHost, mkdir, remove, writeFile } from "../platform";
 import type { LibraryRepository } from "../persistence";
 import { isBoundedCfi, isValidProgress } from "../shared/readingLocator";
 import { RECORD_TEXT_LIMITS, cutText } from "../shared/recordLimits";
@@ -136,11 +136,8 @@ export class LibraryService {
   async finishOpening(book: Book, metadata: BookMetadata): Promise<void> {
     let coverPath = book.coverPath;
     if (metadata.cover && isDesktopHost()) {
-      coverPath = await invokeCommand<string>("write_library_cover", {
-        bookId: book.id,
-        extension: COVER_EXTENSION_BY_MEDIA_TYPE[metadata.cover.mediaType],
-        bytes: Array.from(metadata.cover.bytes),
-      });
+      const extension = COVER_EXTENSION_BY_MEDIA_TYPE[metadata.cover.mediaType];
+      coverPath = await invokeHostCommand<string>("write_library_cover", book.id, extension, metadata.cover.bytes);
     }
     const { title, author } = storedTexts(book.fileName, metadata.title, metadata.author);
     await this.repository.updateBookMetadata(book.id, author === null ? { title } : { title, author }, coverPath, now());

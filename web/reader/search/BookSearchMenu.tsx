@@ -5,7 +5,8 @@ import type { PageRect, SearchOptions, SearchResult, SearchSummary } from "../re
 import { placeSearchPanel } from "./searchPanelPlacement";
 import { MagnifierIcon } from "../../shared/icons";
 import { getErrorMessage } from "../../shared/errorMessage";
-import { ReaderMenuPanel, ReaderMenuTrigger, useFocusWhenOpen, useReaderMenu } from "../controls/ReaderMenu";
+import { ReaderMenuPanel, ReaderMenuTrigger, useReaderMenu } from "../controls/ReaderMenu";
+import { useFocusKept } from "../../shared/keyboardFocus";
 import { toPercent } from "../../shared/percent";
 
 export type SearchStatus = "idle" | "searching" | "done" | "error";
@@ -57,7 +58,8 @@ export function BookSearchMenu({ closeSignal, onSearch, onNavigate, onClear }: B
   const generation = useRef(0);
   const input = useRef<HTMLInputElement>(null);
 
-  useFocusWhenOpen(menu.open, input);
+  // "Buscar" is disabled while the book is searched, and has the focus back afterwards
+  useFocusKept(menu.rootRef, status === "searching");
 
   // A newly opened book starts with an empty menu; the old book's search must not run on.
   useEffect(
@@ -167,12 +169,13 @@ export function BookSearchMenu({ closeSignal, onSearch, onNavigate, onClear }: B
       </ReaderMenuTrigger>
       {menu.open && (
         <ReaderMenuPanel
+          menu={menu}
           className="reader-search-popover"
           label="Buscar no livro"
           title="Buscar no livro"
           subtitle="Busca local, sem enviar o conteúdo"
           closeLabel="Fechar busca"
-          onClose={menu.close}
+          initialFocus={input}
         >
           <form className="reader-search-form" onSubmit={(event) => void startSearch(event)}>
             <label className="sr-only" htmlFor="reader-book-search">
