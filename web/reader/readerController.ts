@@ -45,6 +45,7 @@ import { goToTarget, isBookSection, lackingSections } from "./bookTargets";
 import { UNSHOWABLE_TYPE } from "./content/bookContent";
 import { turnPastEmptyPages } from "./layout/emptyPages";
 import { SectionParts, type PartedRenderer } from "./layout/sectionParts";
+import { KeptPlace } from "./layout/keptPlace";
 import { LARGE_SECTION_MESSAGE, NO_LAYOUT_NOTICES, watchLargeSections, type LayoutNotices } from "./layout/largeSections";
 
 const REDUCED_MOTION_QUERY = "(prefers-reduced-motion: reduce)";
@@ -80,6 +81,10 @@ interface RenderedBook {
   pageCounter: PageCounter | null;
   /** Lays very large sections out in parts (the reflowable renderer only). */
   parts: SectionParts | null;
+  /** Keeps the place on screen while the book is laid out again. */
+  place: KeptPlace | null;
+  /** The CFI of the position last reported. */
+  reportedCfi: string | null;
   /** The `lang` and `dir` each section document stated before the view filled them in. */
   statedLanguage: WeakMap<Document, StatedLanguage>;
   /** The sections whose file the book lacks: no jump goes there and turns pass over them. */
@@ -148,8 +153,9 @@ export class ReaderController {
       }),
       turns: new PageTurns({
         isActive: () => this.view === view,
-        next: () => view.next(),
-        prev: () => view.prev(),
+        // a turn into another section reaches its start or its end, a fraction of it
+        next: () => this.keepPlace(state, () => view.next()),
+        prev: () => this.keepPlace(state, () => view.prev()),
       }),
       keys: {
         goLeft: () => this.turn(state, view.book.dir === "rtl" ? 1 : -1),
@@ -160,6 +166,8 @@ export class ReaderController {
       moves: 0,
       pageCounter: null,
       parts: null,
+      place: null,
+      reportedCfi: null,
       statedLanguage: new WeakMap(),
       lacking: new Set(),
       historyStarted: Boolean(options.initialLocation),
@@ -221,6 +229,7 @@ export class ReaderController {
         const sizeOf = (index: number) => Number(view.book.sections[index]?.size) || 0;
         state.parts = new SectionParts(renderer as unknown as PartedRenderer, sizeOf);
       }
+      state.place = new KeptPlace(renderer);
       this.watchSectionLoads(state);
       let painted = () => {};
       const afterFirstPaint = new Promise<void>((resolve) => (painted = resolve));
@@ -381,6 +390,11 @@ export class ReaderController {
     });
   }
 
+  /** A move that may reach a fraction of a section, anchored afterwards to the text it shows. */
+  private keepPlace<T>(state: RenderedBook, move: () => Promise<T>): Promise<T> {
+    return state.place ? state.place.keep(move) : move();
+  }
+
   private turn(state: RenderedBook, step: TurnStep): Promise<void> {
     return this.track(state, state.turns.turn(step));
   }
@@ -448,7 +462,7 @@ export class ReaderController {
         const target = requireNavigableProgress(fraction);
         // the view takes 1 as the last spine item, which may be one read apart or one the book
         // lacks; just under 1 is the end of the last section read in order
-        await this.jump(state, () => view.goToFraction(Math.min(target, LAST_FRACTION)));
+        await this.jump(state, () => this.keepPlace(state, () => view.goToFraction(Math.min(target, LAST_FRACTION))));
       },
       goBackToPreviousLocation: () => void this.afterTurn(state, async () => view.history.back()),
       goToAnnotation: async (cfi) => {

@@ -178,6 +178,46 @@ const probe = {
     return false;
   },
   surfaceRect: () => surface.getBoundingClientRect().toJSON(),
+  /** The words of the displayed sections that lie on screen, in reading order, and the computed style of `selector`. */
+  shownWords() {
+    const view = surface.querySelector("foliate-view") as HTMLElement | null;
+    if (!view) return [];
+    const area = view.getBoundingClientRect();
+    const words: string[] = [];
+    for (const { doc } of loadedDocs) {
+      const frame = doc.defaultView?.frameElement;
+      if (!frame?.isConnected || !doc.body) continue;
+      const offset = frame.getBoundingClientRect();
+      const inside = (rect: DOMRect) =>
+        rect.width > 0 &&
+        rect.height > 0 &&
+        rect.left + offset.left >= area.left - 1 &&
+        rect.right + offset.left <= area.right + 1 &&
+        rect.top + offset.top >= area.top - 1 &&
+        rect.bottom + offset.top <= area.bottom + 1;
+      const walker = doc.createTreeWalker(doc.body, NodeFilter.SHOW_TEXT);
+      const range = doc.createRange();
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        const text = node.textContent ?? "";
+        range.selectNodeContents(node);
+        if (!Array.from(range.getClientRects()).some(inside)) continue;
+        for (const match of text.matchAll(/\S+/g)) {
+          range.setStart(node, match.index);
+          range.setEnd(node, match.index + match[0].length);
+          if (Array.from(range.getClientRects()).some(inside)) words.push(match[0]);
+        }
+      }
+    }
+    return words;
+  },
+  /** The font family and size of the first element matching `selector` in a displayed section. */
+  styleInBook(selector: string) {
+    const doc = loadedDocs.find(({ doc }) => doc.defaultView?.frameElement?.isConnected && doc.querySelector(selector))?.doc;
+    const element = doc?.querySelector(selector);
+    if (!doc || !element) return null;
+    const style = getComputedStyle(element);
+    return { fontFamily: style.fontFamily, fontSize: style.fontSize, bodyFontSize: getComputedStyle(doc.body).fontSize };
+  },
   /** Activates an element of a displayed section, as a press on it would. */
   clickInBook(id: string) {
     const doc = loadedDocs.find(({ doc }) => doc.defaultView && doc.getElementById(id))?.doc;
