@@ -6,6 +6,7 @@ import { MAX_COVER_BYTES } from "./book/bookMetadata";
 import { mapStyleSheetData } from "./content/prefixedCss";
 import { lendRootAsBody } from "./content/sectionDocuments";
 import { labelImageEntries } from "./book/tocImageLabels";
+import { settleBookLanguage } from "./book/bookLanguage";
 import { CONTAINER_PATH, packagePathOf } from "./content/bookSpine";
 import { EntryNames } from "./content/entryNames";
 import { fallBackForImages, imageFallbacks, manifestResources } from "./content/imageFallbacks";
@@ -343,6 +344,8 @@ async function readEpubBook(file: PickedFile): Promise<FoliateBook> {
   const book = await epub.init();
   const opened = book as unknown as FoliateBook & { resources?: { cover?: { href?: unknown } } };
   if (!opened.sections.length) throw new BookOpeningError(OPENING_REASONS.noSections);
+  // before the view reads the language and the renderers the progression
+  settleBookLanguage(opened);
   for (const item of opened.resources?.manifest ?? []) {
     if (typeof item.href === "string" && typeof item.mediaType === "string") typeOf.set(item.href, item.mediaType);
   }

@@ -39,7 +39,8 @@ import {
 } from "./content/sectionDocuments";
 import { weighSections } from "./pages/sectionWeights";
 import { chooseRenderer, fixedSections, spreadsNone } from "./layout/sectionLayouts";
-import { readTitleDirection } from "./book/titleDirection";
+import { readAuthorDirection, readTitleDirection } from "./book/titleDirection";
+import { pageProgressionOf } from "./book/bookLanguage";
 import { INVALID_TOC_ITEM_MESSAGE, buildToc, requireTocTarget } from "./book/toc";
 import { goToTarget, isBookSection, lackingSections } from "./bookTargets";
 import { UNSHOWABLE_TYPE } from "./content/bookContent";
@@ -158,8 +159,8 @@ export class ReaderController {
         prev: () => this.keepPlace(state, () => view.prev()),
       }),
       keys: {
-        goLeft: () => this.turn(state, view.book.dir === "rtl" ? 1 : -1),
-        goRight: () => this.turn(state, view.book.dir === "rtl" ? -1 : 1),
+        goLeft: () => this.turn(state, pageProgressionOf(view.book) === "rtl" ? 1 : -1),
+        goRight: () => this.turn(state, pageProgressionOf(view.book) === "rtl" ? -1 : 1),
         prev: () => this.turn(state, -1),
         next: () => this.turn(state, 1),
       },
@@ -259,9 +260,13 @@ export class ReaderController {
       const cover = firstPaint.then(() => (this.view === view ? extractCover(view) : undefined));
 
       const metadata = buildBookMetadata(view.book.metadata, file.name, undefined);
-      const titleDir = readTitleDirection(view.book.resources?.opf);
+      const { opf } = view.book.resources ?? {};
+      const titleDir = readTitleDirection(opf);
       // The file name standing in for a missing title has no stated direction.
       if (titleDir && metadata.title !== file.name) metadata.titleDir = titleDir;
+      const authorDir = readAuthorDirection(opf);
+      if (authorDir && metadata.author !== undefined) metadata.authorDir = authorDir;
+      metadata.progression = pageProgressionOf(view.book);
       return this.createSession(state, { metadata, readCover: () => cover });
     } catch (error) {
       this.close();
