@@ -18,7 +18,16 @@ const events = {
   interactions: 0,
   selections: [] as unknown[],
   failures: [] as string[],
+  /** What the page logged as a warning or an error. */
+  logged: [] as string[],
 };
+for (const level of ["warn", "error"] as const) {
+  const log = console[level].bind(console);
+  console[level] = (...args: unknown[]) => {
+    events.logged.push(args.map((arg) => (arg instanceof Error ? `${arg.name}: ${arg.message}` : String(arg))).join(" "));
+    log(...args);
+  };
+}
 
 // Section documents as the view loads them (its shadow roots are closed).
 const loadedDocs: { index: number; doc: Document }[] = [];
@@ -62,6 +71,7 @@ const probe = {
     events.history.length = 0;
     events.selections.length = 0;
     events.failures.length = 0;
+    events.logged.length = 0;
     loadedDocs.length = 0;
     const started = performance.now();
     session = await controller.open({ name, bytes }, surface, {
@@ -75,11 +85,12 @@ const probe = {
       onNavigationFailure: (message) => events.failures.push(message),
     });
     const openMs = performance.now() - started;
-    const { title, author } = session.metadata;
+    const { title, author, progression } = session.metadata;
     const cover = await session.readCover();
     return {
       title,
       author: author ?? null,
+      progression: progression ?? null,
       cover: cover ? { mediaType: cover.mediaType, size: cover.bytes.byteLength } : null,
       toc: session.toc,
       openMs,
@@ -96,6 +107,7 @@ const probe = {
     interactions: events.interactions,
     selections: events.selections.slice(),
     failures: events.failures.slice(),
+    logged: events.logged.slice(),
   }),
   async call(operation: keyof ReaderSession, ...args: unknown[]) {
     if (!session) throw new Error("no book");
@@ -210,13 +222,14 @@ const probe = {
     }
     return words;
   },
-  /** The font family and size of the first element matching `selector` in a displayed section. */
+  /** The font family and size of the first element matching `selector` in a displayed section, and its parent's size. */
   styleInBook(selector: string) {
     const doc = loadedDocs.find(({ doc }) => doc.defaultView?.frameElement?.isConnected && doc.querySelector(selector))?.doc;
     const element = doc?.querySelector(selector);
     if (!doc || !element) return null;
     const style = getComputedStyle(element);
-    return { fontFamily: style.fontFamily, fontSize: style.fontSize, bodyFontSize: getComputedStyle(doc.body).fontSize };
+    const parent = element.parentElement ?? doc.body;
+    return { fontFamily: style.fontFamily, fontSize: style.fontSize, parentFontSize: getComputedStyle(parent).fontSize };
   },
   /** Activates an element of a displayed section, as a press on it would. */
   clickInBook(id: string) {
