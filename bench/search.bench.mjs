@@ -26,9 +26,11 @@ import { buildReaderPages, FIXTURES, median, memoryGrowth } from "./bench-suppor
 
 const ROUNDS = Number(process.env.ROUNDS ?? 3);
 const ABSENT_WORD = "Wolframita";
+// a very common word: hundreds of matches in each chapter, the search's 500 in the first one
+const COMMON_WORD = "de";
 const BOOKS = [
-  { key: "many", name: "many-sections.epub", card: "Abrir Livro de sessenta capítulos", make: manySectionsBook, queries: [RARE_NAME, ABSENT_WORD] },
-  { key: "diary", name: "diary.epub", card: `Abrir ${DIARY_TITLE}`, make: diaryBook, queries: [RARE_NAME, ABSENT_WORD] },
+  { key: "many", name: "many-sections.epub", card: "Abrir Livro de sessenta capítulos", make: manySectionsBook, queries: [RARE_NAME, COMMON_WORD, ABSENT_WORD] },
+  { key: "diary", name: "diary.epub", card: `Abrir ${DIARY_TITLE}`, make: diaryBook, queries: [RARE_NAME, COMMON_WORD, ABSENT_WORD] },
   { key: "moby", name: "moby-dick.epub", card: "Abrir Moby-Dick", queries: ["the"] },
   { key: "accessible", name: "accessible_epub_3.epub", card: "Abrir Accessible EPUB 3", queries: ["the"] },
 ].filter((book) => (process.env.BOOKS ?? "many,diary,moby,accessible").split(",").includes(book.key));
