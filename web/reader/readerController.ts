@@ -6,6 +6,7 @@ import type { ReaderPreferences } from "../shared/preferences";
 import { buildBookMetadata, extractCover } from "./book/bookMetadata";
 import { firstPagePainted } from "./firstPaint";
 import { BookSearch, STALE_RESULT_MESSAGE } from "./search/bookSearch";
+import { paceSearchMarks } from "./search/searchMarks";
 import { buildBookStyles } from "./book/bookStyles";
 import {
   loadBookView,
@@ -185,6 +186,7 @@ export class ReaderController {
     this.removeHistoryListener = () => view.history.removeEventListener("index-change", onHistoryChange);
     options.onNavigationHistoryChange?.(false);
 
+    paceSearchMarks(view, () => this.view === view);
     view.classList.add("foliate-reader-view");
     view.addEventListener("external-link", (event) => event.preventDefault());
     // the view would follow a link inside the book itself, and say nothing when it goes nowhere
