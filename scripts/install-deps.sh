@@ -37,9 +37,10 @@ if ! node_ok; then
   exit 1
 fi
 
-# npm ci only when the lock file changed since the last install.
+# npm ci only when the lock file or the changes to foliate-js changed since the last install: a
+# change taken out of scripts/patch-foliate-js.mjs stays in the installed files until then.
 stamp=node_modules/.lumenpage-lock.sha256
-want=$(sha256sum package-lock.json | cut -d' ' -f1)
+want=$(cat package-lock.json scripts/patch-foliate-js.mjs | sha256sum | cut -d' ' -f1)
 if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$want" ]; then
   npm ci --no-audit --no-fund
   echo "$want" > "$stamp"

@@ -143,12 +143,42 @@ const indexChildNodes = (node, filter) => {
   },
   {
     file: "fixed-layout.js",
-    why: "a page without a partner on screen is fitted to the whole reading area, as a centred page is",
-    from: `        this.#center = null
-        if (center) {`,
-    to: `        this.#center = null
-        if (!center && !(left?.src && right?.src)) center = left?.src ? left : right?.src ? right : null
-        if (center) {`,
+    why: "a page keeps the viewport it states, so that a size of the device's can follow the reading area",
+    from: `                const { width, height } = getViewport(doc, this.defaultViewport)
+                resolve({
+                    element, iframe,
+                    width: parseFloat(width),
+                    height: parseFloat(height),
+                    onZoom,
+                })`,
+    to: `                const viewport = getViewport(doc, this.defaultViewport)
+                resolve({
+                    element, iframe,
+                    width: parseFloat(viewport.width),
+                    height: parseFloat(viewport.height),
+                    viewport,
+                    onZoom,
+                })`,
+  },
+  {
+    file: "fixed-layout.js",
+    why: "a page of the device's size takes its place on screen at every layout, and is laid out there unscaled",
+    from: `        this.#portrait = portrait
+        const blankWidth = left.width ?? right.width`,
+    to: `        this.#portrait = portrait
+        // the whole area for a page alone or in portrait, its half in a spread
+        const place = { 'device-width': Math.round(portrait || this.#center ? width : width / 2),
+            'device-height': Math.round(height) }
+        const deviceSize = value => Object.hasOwn(place, value) ? place[value] : undefined
+        for (const frame of [this.#left, this.#right, this.#center]) {
+            const stated = frame?.viewport
+            const [w, h] = [deviceSize(stated?.width), deviceSize(stated?.height)]
+            if (w === undefined && h === undefined) continue
+            frame.width = w ?? parseFloat(stated.width)
+            frame.height = h ?? parseFloat(stated.height)
+            if (w !== undefined && h !== undefined) frame.onZoom ??= () => {}
+        }
+        const blankWidth = left.width ?? right.width`,
   },
   {
     file: "paginator.js",

@@ -10,6 +10,7 @@
 #include "backup/archive_reader.h"
 #include "backup/archive_writer.h"
 #include "backup/file_io.h"
+#include "backup/leftovers.h"
 #include "backup/manifest.h"
 #include "backup/replacement.h"
 #include "backup/restore_swap.h"
@@ -78,18 +79,21 @@ Status create_local_backup(const fs::path& local_data_folder, std::string_view d
   if (Status failure = check_destination(destination)) return failure;
 
   const fs::path parent = destination.parent_path();
-  auto temporary = reserve_temporary_path(parent, ".lumenpage-backup-writing", clock);
+  remove_ended_backup_files(parent);
+  auto temporary = reserve_temporary_path(parent, kWritingPrefix, clock);
   if (!temporary) return temporary.error();
   // Created here, so that a failure removes only a file of our own.
   auto archive = create_new_file(temporary.value());
   if (!archive) return archive.error();
+  // Held until the new backup stands at the destination.
+  const File writing = hold_while_writing(archive.value());
   if (Status failure = write_backup_archive_to(std::move(archive.value()), manifest_json,
                                                entries.value(), local_data_folder)) {
     remove_quietly(temporary.value(), EntryKind::file);
     return failure;
   }
-  return replace_entry(temporary.value(), destination, parent, ".lumenpage-backup-previous",
-                       EntryKind::file, clock);
+  return replace_entry(temporary.value(), destination, parent, kSetAsidePrefix, EntryKind::file,
+                       clock);
 }
 
 Result<std::string> inspect_local_backup(std::string_view source_path) {

@@ -7,7 +7,6 @@
 
 #include "backup/file_io.h"
 #include "library/entry_metadata.h"
-#include "library/file_names.h"
 
 namespace lumenpage::backup {
 
@@ -17,10 +16,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kInvalidRecord = "O registro da restauração pendente é inválido.";
 constexpr const char* kUnsafeCurrentLibrary = "A biblioteca atual não é um diretório seguro.";
-
-bool has_prefix(const std::string& name, std::string_view prefix) {
-  return name.size() > prefix.size() + 1 && name.starts_with(prefix) && name[prefix.size()] == '-';
-}
 
 // Old library aside, staging into its place. Until the second rename the old library is whole
 // under one of the two names, and the record that lets start-up finish the swap still stands.
@@ -49,7 +44,9 @@ Status swap_in(const fs::path& fresh, const fs::path& folder, WallClock clock) {
 }
 
 // Staging folders always; previous libraries only after a swap, and never while the library
-// folder is missing (one of them may then be the only copy).
+// folder is missing (one of them may then be the only copy). Only the names that
+// reserve_temporary_path gives; whatever process they name, since one program alone runs on the
+// data folder and it has finished with every staging folder that no record names.
 void remove_leftovers(const fs::path& folder, bool after_swap) {
   const bool library_exists =
       after_swap && library::read_metadata_no_follow(folder / "library").ok();
@@ -57,7 +54,8 @@ void remove_leftovers(const fs::path& folder, bool after_swap) {
   bool removed = false;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
-    if (has_prefix(name, kStagingPrefix) || (library_exists && has_prefix(name, kPreviousPrefix))) {
+    if (sibling_name_process(name, kStagingPrefix) ||
+        (library_exists && sibling_name_process(name, kPreviousPrefix))) {
       std::error_code ignored;
       fs::remove_all(it->path(), ignored);  // a link is removed itself, never followed
       removed = true;
@@ -69,8 +67,7 @@ void remove_leftovers(const fs::path& folder, bool after_swap) {
 }  // namespace
 
 bool is_staging_name(std::string_view name) {
-  const std::string text(name);
-  return has_prefix(text, kStagingPrefix) && library::is_safe_file_name(text);
+  return sibling_name_process(name, kStagingPrefix).has_value();
 }
 
 Status finish_library_restore(const fs::path& local_data_folder,

@@ -16,8 +16,7 @@ namespace lumenpage::backup {
 inline constexpr const char* kStagingPrefix = ".library-restore";
 inline constexpr const char* kPreviousPrefix = ".library-previous";
 
-// A name that reserve_temporary_path can give for the staging folder: the prefix, "-" and a safe
-// file name's characters, with no folder part.
+// A name that reserve_temporary_path can give for the staging folder (sibling_name_process).
 bool is_staging_name(std::string_view name);
 
 // With `staging` (the name, in the data folder, of the staging folder of a restore whose rows are

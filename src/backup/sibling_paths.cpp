@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "library/entry_metadata.h"
@@ -21,6 +23,25 @@ std::string nanoseconds_text(const std::timespec& now) {
   return std::to_string(seconds) + std::string(9 - fraction.size(), '0') + fraction;
 }
 
+// The decimal number that `text` begins with up to the next "-" (or the end), without a leading
+// zero unless it is 0; `text` is moved past it.
+std::optional<std::string_view> take_number(std::string_view& text) {
+  const std::size_t end = std::min(text.find('-'), text.size());
+  const std::string_view digits = text.substr(0, end);
+  if (digits.empty() || (digits.size() > 1 && digits.front() == '0')) return std::nullopt;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  text.remove_prefix(end);
+  return digits;
+}
+
+bool take_dash(std::string_view& text) {
+  if (!text.starts_with('-')) return false;
+  text.remove_prefix(1);
+  return true;
+}
+
 }  // namespace
 
 std::timespec system_wall_clock() {
@@ -32,6 +53,24 @@ std::timespec system_wall_clock() {
 std::string sibling_name(std::string_view prefix, const std::timespec& now, int attempt) {
   return std::string(prefix) + "-" + std::to_string(::getpid()) + "-" + nanoseconds_text(now) +
          "-" + std::to_string(attempt);
+}
+
+std::optional<pid_t> sibling_name_process(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) return std::nullopt;
+  name.remove_prefix(prefix.size());
+  std::optional<std::string_view> process, nanoseconds, attempt;
+  if (!take_dash(name) || !(process = take_number(name))) return std::nullopt;
+  if (!take_dash(name) || !(nanoseconds = take_number(name))) return std::nullopt;
+  if (!take_dash(name) || !(attempt = take_number(name)) || !name.empty()) return std::nullopt;
+  // at most 39 digits: an unsigned 128-bit count
+  if (nanoseconds->size() > 39 || attempt->size() > 2) return std::nullopt;
+  pid_t pid = 0;
+  const auto [end, error] =
+      std::from_chars(process->data(), process->data() + process->size(), pid);
+  if (error != std::errc() || end != process->data() + process->size() || pid <= 0) {
+    return std::nullopt;
+  }
+  return pid;
 }
 
 Result<std::filesystem::path> reserve_temporary_path(const std::filesystem::path& folder,

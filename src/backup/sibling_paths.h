@@ -2,8 +2,11 @@
 // that a folder is a real directory.
 #pragma once
 
+#include <sys/types.h>
+
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "base/result.h"
@@ -26,6 +29,11 @@ Result<std::filesystem::path> reserve_temporary_path(const std::filesystem::path
 
 // The name for one attempt, as reserve_temporary_path builds it.
 std::string sibling_name(std::string_view prefix, const std::timespec& now, int attempt);
+
+// The process id that `name` carries when it is one that sibling_name gives for `prefix`
+// (decimal numbers without leading zeros, a process id above 0, an attempt of 0 to 99); nothing
+// for any other name.
+std::optional<pid_t> sibling_name_process(std::string_view name, std::string_view prefix);
 
 inline constexpr const char* kUnsafeLibrary = "A biblioteca local não é um diretório seguro.";
 

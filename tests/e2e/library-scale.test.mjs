@@ -1,5 +1,6 @@
 // A large library in the real window: a generated library of 1,000 books starts with its cards
-// shown and their covers arriving afterwards, and closing a book does not read the covers again.
+// shown and their covers arriving afterwards, and closing a book does not read the covers again;
+// with a few hundred books, a failure's banner is drawn in the window wherever the grid is scrolled.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -8,6 +9,7 @@ import path from "node:path";
 import { startApp, By, until } from "./harness.mjs";
 import { generateLibrary, generatedBookId } from "../fixtures/generate-library.mjs";
 import { SAMPLE_BOOKS as FIXTURES } from "../fixtures/sample-books.mjs";
+import { solidPng } from "../fixtures/make-fixed-layout-books.mjs";
 
 const BOOKS = 1000;
 
@@ -94,4 +96,85 @@ test("a library of 1,000 books shows its cards at once, fills in the covers and 
     if (coverOf.has(card.title)) assert.equal(coverOf.get(card.title), card.cover, `the cover of ${card.title} was read again`);
   }
   assert.deepEqual(await app.driver.executeScript("return window.__coverReads"), []);
+});
+
+/** Where the library's banner is drawn: its box, the window's size, and whether it is what the
+ * window shows at the banner's centre (not something drawn over it). */
+const bannerPlace = (app) =>
+  app.driver.executeScript(`
+    const banner = document.querySelector("p.library-error[role=alert]");
+    if (!banner) return null;
+    const box = banner.getBoundingClientRect();
+    const shown = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+    return {
+      text: banner.textContent, top: box.top, bottom: box.bottom, left: box.left, right: box.right,
+      width: innerWidth, height: innerHeight, seen: banner.contains(shown),
+    };`);
+
+function assertInWindow(place, what) {
+  assert.ok(place, `${what}: no banner`);
+  const inside =
+    place.seen && place.top >= 0 && place.left >= 0 && place.bottom <= place.height && place.right <= place.width;
+  assert.ok(inside, `${what}: the banner is not seen in the window: ${JSON.stringify(place)}`);
+}
+
+async function pickInDataMenu(app, action) {
+  for (const locator of [
+    By.xpath(`//button[@aria-label="Backup e restauração"]`),
+    By.xpath(`//button[.//strong[.=${JSON.stringify(action)}]]`),
+  ]) {
+    const button = await app.driver.wait(until.elementLocated(locator), 20000, `no ${action}`);
+    await app.driver.wait(until.elementIsEnabled(button), 20000, `${action} stays disabled`);
+    await app.driver.executeScript("arguments[0].focus(); arguments[0].click()", button);
+  }
+}
+
+async function waitForBanner(app, start) {
+  await app.driver.wait(async () => (await bannerPlace(app))?.text.startsWith(start), 60000, `no banner "${start}…"`);
+}
+
+test("with 300 books, the banner of a failed backup or restore is seen in the window, wherever the grid is scrolled", async (t) => {
+  const app = await startApp();
+  t.after(() => app.quit());
+  await app.waitForPage();
+  // rows and covers only: the books' own files are missing, so the host refuses to back them up
+  generateLibrary(app.dataDir, 300, solidPng(60, 90), { coverExtension: "png" });
+  const folder = app.tempDir("backups");
+  const damaged = path.join(folder, "danificado.lumenpage-backup");
+  fs.writeFileSync(damaged, "isto não é um backup");
+  await app.restart({ dialogAnswers: [path.join(folder, "grande.lumenpage-backup"), damaged] });
+  await app.driver.wait(until.elementLocated(By.css("article.library-cover-card")), 60000);
+  const count = await app.driver.executeScript("return document.querySelector('.library-toolbar p[aria-live]').textContent");
+  assert.equal(count, "300 livros");
+
+  await pickInDataMenu(app, "Criar backup");
+  await waitForBanner(app, "Não foi possível criar o backup. ");
+  assertInWindow(await bannerPlace(app), "after the backup, scrolled to the top");
+
+  // halfway down the grid, and at its end, the banner is still at the top of the view
+  for (const where of [0.5, 1]) {
+    const target = await app.driver.executeScript(
+      `const scroller = document.querySelector(".library-backdrop");
+       const target = Math.floor((scroller.scrollHeight - scroller.clientHeight) * arguments[0]);
+       scroller.scrollTop = target; // smoothly: the scroll ends later
+       return target;`,
+      where,
+    );
+    assert.ok(target > 2000, `the grid is too short to scroll: ${target}`);
+    await app.driver.wait(
+      async () =>
+        app.driver.executeScript(
+          `const scroller = document.querySelector(".library-backdrop");
+           return Math.abs(scroller.scrollTop - arguments[0]) < 2 && document.querySelectorAll("article.library-cover-card").length > 0;`,
+          target,
+        ),
+      20000,
+      `the scroll to ${where} did not end`,
+    );
+    assertInWindow(await bannerPlace(app), `after the backup, scrolled to ${where * 100}%`);
+  }
+
+  await pickInDataMenu(app, "Restaurar backup");
+  await waitForBanner(app, "Não foi possível restaurar o backup. ");
+  assertInWindow(await bannerPlace(app), "after the restore");
 });

@@ -10,7 +10,7 @@ import { setTimeout as delay } from "node:timers/promises";
 import { Key } from "selenium-webdriver";
 import { coverBook, scriptedBook } from "../fixtures/make-scripted-book.mjs";
 import { CROWDED_NAME_COUNT, SEARCH_CASE_QUERIES, searchCasesBook } from "../fixtures/make-search-book.mjs";
-import { MISSING_NOTES_CFI, brokenLinksBook } from "../fixtures/make-reader-books.mjs";
+import { FOREIGN_ITEMS, MISSING_NOTES_CFI, brokenLinksBook, foreignSpineBook } from "../fixtures/make-reader-books.mjs";
 import { unreadableSectionBook } from "../fixtures/make-menu-books.mjs";
 import { CODE_ELEMENTS, codeBook, longNovelBook, persianBook, verticalNovelBook } from "../fixtures/make-writing-books.mjs";
 import { buildProbePage, pagePolicy, probe, serve, startEngine, waitFor } from "./reader-engine-support.mjs";
@@ -68,6 +68,7 @@ before(async () => {
     ["vertical-novel.epub", verticalNovelBook()],
     ["persian.epub", persianBook()],
     ["code.epub", codeBook()],
+    ["foreign-spine.epub", foreignSpineBook()],
   ]) {
     await writeFile(join(work, name), bytes);
     books[name] = join(work, name);
@@ -416,6 +417,40 @@ describe("parts of a book it lacks or cannot load", () => {
     assert.deepEqual(await probe(driver, "call", "goBackward"), { ok: true });
     await nextLocation(seen, "a turn back");
     assert.match((await probe(driver, "sections"))[0].text, /O cais esperava/);
+    assert.deepEqual((await counts()).failures, []);
+  });
+});
+
+describe("spine items shown through their fallback", () => {
+  const shownSections = async () => (await probe(driver, "sections")).map(({ index, text }) => ({ index, text }));
+  /** Waits for the move `act` starts (it must succeed) and gives the sections then on screen. */
+  async function moveTo(act, what) {
+    const seen = (await counts()).locations;
+    assert.deepEqual(await act(), { ok: true }, what);
+    await nextLocation(seen, what);
+    return shownSections();
+  }
+
+  it("a contents entry, a link or a search result naming one goes to the page shown in its place", async () => {
+    const opened = await openBook("foreign-spine.epub");
+    const entryOf = new Map(opened.toc.map((item) => [item.label, item.id]));
+    for (const [n, { label, link, word }] of FOREIGN_ITEMS.entries()) {
+      const pageOf = (sections) => sections.length === 1 && sections[0].index === n + 1 && sections[0].text.includes(word);
+      const entry = await moveTo(() => probe(driver, "call", "goToTocItem", entryOf.get(label)), `the entry ${label}`);
+      assert.ok(pageOf(entry), `${label}: ${JSON.stringify(entry)}`);
+      // the contents name the entry of the page on screen
+      assert.equal((await counts()).lastTocItem, entryOf.get(label));
+
+      await moveTo(() => probe(driver, "call", "goToTocItem", entryOf.get("Capítulo")), "the chapter with the links");
+      const linked = await moveTo(async () => ((await probe(driver, "clickInBook", link)) ? { ok: true } : { ok: false }), `the link ${link}`);
+      assert.ok(pageOf(linked), `${link}: ${JSON.stringify(linked)}`);
+
+      const { results } = await probe(driver, "search", word);
+      assert.deepEqual(results.map((result) => result.sectionLabel), [label]);
+      await moveTo(() => probe(driver, "call", "goToTocItem", entryOf.get("Capítulo")), "back to the chapter");
+      const found = await moveTo(() => probe(driver, "call", "goToSearchResult", results[0].id), `the match of ${word}`);
+      assert.ok(pageOf(found), `${word}: ${JSON.stringify(found)}`);
+    }
     assert.deepEqual((await counts()).failures, []);
   });
 });

@@ -2,20 +2,25 @@
 // the reader once did wrong: a spine item of the other layout between fixed pages, sizes in the
 // viewport `meta` stated twice or as the device's, how landscape spreads pair, the page counter in
 // a portrait window, where one page of a spread shows at a time, pages shown without a partner,
-// spreads a book or an itemref refuses, and an itemref that names both layouts.
+// spreads a book or an itemref refuses, an itemref that names both layouts, pages of the device's
+// size as the window changes, and fixed pages whose files the book lacks.
 import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
 import {
   CHAPTER_PARAGRAPHS,
   CHAPTER_WORD,
+  DEVICE_TITLE,
   FIXED_WORD,
   LONE_TITLES,
+  MISSING_PAGES_TITLE,
   MIXED_TITLES,
   PORTRAIT_PAGES,
   PORTRAIT_TITLES,
   SPREAD_TITLES,
   VIEWPORT_TITLE,
+  devicePagesBook,
   lonePagesBook,
+  missingPagesBook,
   mixedLayoutBook,
   portraitBook,
   spreadBook,
@@ -34,9 +39,15 @@ const BOOKS = {
   "portrait-even.epub": [PORTRAIT_TITLES.even, portraitBook({ cover: false })],
   "portrait-cover.epub": [PORTRAIT_TITLES.cover, portraitBook({ cover: true })],
   ...Object.fromEntries(Object.keys(LONE_TITLES).map((kind) => [`lone-${kind}.epub`, [LONE_TITLES[kind], lonePagesBook(kind)]])),
+  // the one page again, opened in another window
+  "one-page-again.epub": [LONE_TITLES.onePage, lonePagesBook("onePage")],
+  "device.epub": [DEVICE_TITLE, devicePagesBook()],
+  "missing-pages.epub": [MISSING_PAGES_TITLE, missingPagesBook()],
 };
 const LANDSCAPE = { width: 1600, height: 900 };
 const PORTRAIT = { width: 740, height: 990 };
+/** The window the program opens. */
+const FIRST_WINDOW = { width: 1120, height: 760 };
 
 let suite;
 let app;
@@ -81,7 +92,8 @@ const shown = () =>
                    styleWidth: frame.style.width, styleHeight: frame.style.height,
                    font: getComputedStyle(doc.body).fontFamily, fontSize: getComputedStyle(doc.body).fontSize,
                    background: getComputedStyle(doc.body).backgroundColor,
-                   textOnScreen: text ? parseFloat(getComputedStyle(text).fontSize) * box.width / frame.offsetWidth : null };
+                   textOnScreen: text ? parseFloat(getComputedStyle(text).fontSize) * box.width / frame.offsetWidth : null,
+                   contentWidth: doc.documentElement.scrollWidth, contentHeight: doc.documentElement.scrollHeight };
         })
         .filter((page) => page.width > 0 && page.height > 0)
         .sort((a, b) => a.left - b.left);
@@ -114,6 +126,33 @@ const alone = (now) => {
   if (!page || other) return false;
   const fitted = Math.abs(page.height - now.area.height) <= 1 || Math.abs(page.width - now.area.width) <= 1;
   return fitted && Math.abs(page.left + page.width / 2 - now.area.width / 2) <= 1;
+};
+
+/** One page on screen, in its half of the spread, the other half empty. */
+const inHalf = (side) => (now) => {
+  const [page, other] = now.pages;
+  if (!page || other) return false;
+  const middle = now.area.width / 2;
+  return side === "left" ? page.left + page.width <= middle + 1 : page.left >= middle - 1;
+};
+/**
+ * `count` pages on screen, each filling the part of the reading area it takes (the whole of it,
+ * or its half in a spread of `shares` 2), laid out at that size rather than scaled, its content
+ * inside it.
+ */
+const fillPlaces = (shares, count = shares) => (now) => {
+  const place = { width: now.area.width / shares, height: now.area.height };
+  return (
+    now.pages.length === count &&
+    now.pages.every(
+      (page) =>
+        Math.abs(page.width - place.width) <= 1 &&
+        Math.abs(page.height - place.height) <= 1 &&
+        Math.abs(page.laidOutWidth - page.width) <= 1 &&
+        page.contentWidth <= page.laidOutWidth + 1 &&
+        page.contentHeight <= page.laidOutHeight + 1,
+    )
+  );
 };
 
 async function turn(button, test, what) {
@@ -219,19 +258,19 @@ describe("fixed-layout books in the real window", () => {
     assert.ok(Math.abs(page.width - second.area.width) <= 1 && Math.abs(page.height - second.area.height) <= 1, JSON.stringify({ page, area: second.area }));
   });
 
-  it("pairs landscape spreads from the first page, and shows a first page the book puts on the right alone", async () => {
+  it("pairs landscape spreads from the first page, and keeps a page without a partner in its half", async () => {
     await importNext(SPREAD_TITLES.paired);
     // the counter names a spread by its first page, whichever way it was turned to
     await waitForShown(both(showing(1, 2), counting(1, 5)), "the first spread");
     await turn("Próxima página", both(showing(3, 4), counting(3, 5)), "the second spread");
-    await turn("Próxima página", both(showing(5), counting(5, 5), alone), "the last page, alone");
+    await turn("Próxima página", both(showing(5), counting(5, 5), inHalf("left")), "the last page, on the left");
     await turn("Página anterior", both(showing(3, 4), counting(3, 5)), "back to the second spread");
 
     await importNext(SPREAD_TITLES.right);
-    // without a partner on its left, the first page stands alone in the whole area
-    await waitForShown(both(showing(1), counting(1, 5), alone), "the first page alone");
+    // a first page the book puts on the right has no partner on its left: it stays on the right
+    await waitForShown(both(showing(1), counting(1, 5), inHalf("right")), "the first page on the right");
     await turn("Próxima página", both(showing(2, 3), counting(2, 5)), "the spread after it");
-    await turn("Página anterior", both(showing(1), counting(1, 5)), "back to the first page");
+    await turn("Página anterior", both(showing(1), counting(1, 5), inHalf("right")), "back to the first page");
   });
 
   for (const kind of ["even", "cover"]) {
@@ -248,7 +287,7 @@ describe("fixed-layout books in the real window", () => {
     });
   }
 
-  it("shows a page without a partner alone, fitted and centred: spreads none, an itemref's spread-none, the only page", async () => {
+  it("centres a page that asks to stand alone, fitted: spreads none, an itemref's spread-none, the only page", async () => {
     await importNext(LONE_TITLES.pictures);
     // pictures in the spine of a book whose spreads are none: one at a time, every one of them
     const pictures = (page) => both(alone, counting(page, 4));
@@ -256,7 +295,7 @@ describe("fixed-layout books in the real window", () => {
     for (let page = 2; page <= 4; page += 1) await turn("Próxima página", pictures(page), `picture ${page}`);
 
     await importNext(LONE_TITLES.itemNone);
-    await waitForShown(both(showing(1), alone), "the first page, whose partner stands alone");
+    await waitForShown(both(showing(1), inHalf("left")), "the first page, whose partner stands alone, in its half");
     await turn("Próxima página", both(showing(2), alone), "the page that says spread-none");
     await turn("Próxima página", showing(3, 4), "the spread after it");
 
@@ -278,5 +317,39 @@ describe("fixed-layout books in the real window", () => {
     // laid out as running text in the reader's look, not as a shrunken fixed page
     const chapter = await turn("Próxima página", both(showing(2), (now) => now.pages[0]?.fontSize === "16px" && Math.abs(now.pages[0].textOnScreen - 32) < 0.5), "the chapter");
     assert.ok(Number(chapter.counter.split("/")[1]) > 3, `the chapter is laid out as pages of running text: ${chapter.counter}`);
+  });
+
+  it("fills the reading area with pages of the device's size as the window changes, their content inside them", async (t) => {
+    await setWindow(FIRST_WINDOW);
+    t.after(() => setWindow(LANDSCAPE));
+    await importNext(LONE_TITLES.onePage);
+    await waitForShown(both(showing(1), fillPlaces(1)), "the only page, in the first window");
+    await setWindow(PORTRAIT);
+    await waitForShown(both(showing(1), fillPlaces(1)), "the only page, in a portrait window");
+
+    // a spread of two such pages: each fills its half in landscape, one at a time in portrait
+    await importNext(DEVICE_TITLE);
+    await waitForShown(both(showing(1), fillPlaces(1)), "the first page, in a portrait window");
+    await setWindow(FIRST_WINDOW);
+    await waitForShown(both(showing(1, 2), fillPlaces(2)), "the first spread, in the first window");
+    await turn("Próxima página", both(showing(3), fillPlaces(2, 1), inHalf("left")), "the last page, in its half");
+  });
+
+  it("shows a missing picture's fallback in its place, and the page that says a file is missing at its own size", async (t) => {
+    await setWindow(FIRST_WINDOW);
+    t.after(() => setWindow(LANDSCAPE));
+    await importNext(MISSING_PAGES_TITLE);
+    await waitForShown(showing(1), "the first chapter");
+    const fixed = await turn(
+      "Próxima página",
+      (now) => JSON.stringify(now.titles) === JSON.stringify(["Página 2", "Seção não exibida"]),
+      "the picture's fallback beside the page that says the next file is missing",
+    );
+    const [fallback, refusal] = fixed.pages;
+    // the fallback is a fixed page, scaled down with the spread; the refusal's text is not
+    assert.ok(fallback.laidOutWidth === 600 && fallback.width < 590, JSON.stringify(fallback));
+    assert.ok(Math.abs(refusal.textOnScreen - 16) < 0.5, JSON.stringify(refusal));
+    assert.ok(refusal.contentWidth <= refusal.laidOutWidth + 1, JSON.stringify(refusal));
+    await turn("Próxima página", showing(4), "the chapter after them");
   });
 });

@@ -94,6 +94,7 @@ export function useGridWindow(grid: HTMLElement | null, total: number, view: str
   }
 
   // the columns and the row height follow the window's width; the grid's place, what is above it
+  // (inside the grid's own section or beside it, such as the shell's banner before the library)
   useLayoutEffect(() => {
     const scrolling = grid ? scrollerOf(grid) : null;
     setScroller(scrolling);
@@ -112,7 +113,9 @@ export function useGridWindow(grid: HTMLElement | null, total: number, view: str
     update();
     const observer = new ResizeObserver(update);
     observer.observe(grid);
-    if (grid.parentElement) observer.observe(grid.parentElement);
+    for (let node = grid.parentElement; node && node !== scrolling; node = node.parentElement) {
+      observer.observe(node);
+    }
     return () => observer.disconnect();
   }, [grid]);
 

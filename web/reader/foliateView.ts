@@ -7,7 +7,7 @@ import { mapStyleSheetData } from "./content/prefixedCss";
 import { lendRootAsBody } from "./content/sectionDocuments";
 import { labelImageEntries } from "./book/tocImageLabels";
 import { settleBookLanguage } from "./book/bookLanguage";
-import { CONTAINER_PATH, packagePathOf } from "./content/bookSpine";
+import { CONTAINER_PATH, followStandIns, packagePathOf } from "./content/bookSpine";
 import { EntryNames } from "./content/entryNames";
 import { fallBackForImages, imageFallbacks, manifestResources } from "./content/imageFallbacks";
 import { fitLongTextInSteps } from "./content/longText";
@@ -52,7 +52,7 @@ export interface FoliateBook {
     spine?: unknown;
     manifest?: { id?: unknown; href?: unknown; mediaType?: unknown }[];
     getItemByID?: (id: string) => { mediaType?: unknown } | null | undefined;
-    getItemByHref?: (href: string) => { mediaType?: unknown } | null | undefined;
+    getItemByHref?: (href: string) => { id?: unknown; mediaType?: unknown } | null | undefined;
   };
   loadText?: (name: string) => Promise<string | null> | null;
   loadBlob?: (name: string, type?: string) => Promise<Blob | null> | Blob | null;
@@ -298,6 +298,8 @@ async function readEpubBook(file: PickedFile): Promise<FoliateBook> {
   // the spine's files, known once the package is read: those a missing or refused file shows a page for
   let sectionNames = new Set<string>();
   let packagePath: string | null = null;
+  // the spine items that gave way to a fallback, known once the package is read
+  let standIns = new Map<string, number>();
   // the container and the package refuse the book; any other document that cannot be read is left out
   const refusesBook = (name: string) => name === CONTAINER_PATH || name === packagePath;
   const parser = new BookParser();
@@ -323,7 +325,8 @@ async function readEpubBook(file: PickedFile): Promise<FoliateBook> {
       parser.expect(name, text);
       return text;
     }
-    const prepared = preparePackage(text, name);
+    const prepared = preparePackage(text, name, { holds: (file) => (entries.find(file)?.uncompressedSize ?? 0) > 0 });
+    standIns = prepared.standIns;
     parser.handOver(prepared.text, prepared.doc);
     return prepared.text;
   };
@@ -367,6 +370,7 @@ async function readEpubBook(file: PickedFile): Promise<FoliateBook> {
   const fallbacks = imageFallbacks(manifestResources(opened.resources));
   const loadBlob = opened.loadBlob?.bind(opened);
   if (fallbacks.size && loadBlob) opened.transformTarget?.addEventListener("data", fallBackForImages(fallbacks, loadBlob));
+  followStandIns(opened, standIns);
   opened.duringJump = guardSectionLoads(opened.sections).duringJump;
   opened.transformTarget?.addEventListener("data", sanitizeSectionData);
   // before the renderer's own style sheet listener, which only drops the prefixes

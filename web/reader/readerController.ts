@@ -357,7 +357,7 @@ export class ReaderController {
         state.statedLanguage.set(sectionDoc, readStatedLanguage(sectionDoc));
         lendRootAsBody(sectionDoc);
         mapPrefixedStyles(sectionDoc);
-        if (typeof index === "number" && fixed[index]) settleViewport(sectionDoc, renderer.getBoundingClientRect());
+        if (typeof index === "number" && fixed[index]) settleViewport(sectionDoc);
         if (typeof index === "number") state.parts?.prepare(sectionDoc, index);
       },
       { capture: true },

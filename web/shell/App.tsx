@@ -238,6 +238,15 @@ export function App({ services = appServices }: AppProps) {
           inert={reading}
         >
           <div className="library-backdrop__content">
+            {/* first, so that it stays at the top of the view however long the grid below it is */}
+            {errorBanner && (
+              <p
+                className="library-error mx-auto mb-8 max-w-xl rounded-xl border border-red-200 bg-red-50 px-4 py-3 text-sm text-red-700 shadow-sm"
+                role="alert"
+              >
+                {errorBanner}
+              </p>
+            )}
             <LibraryView
               books={shelf.books}
               coverUrls={shelf.coverUrls}
@@ -261,14 +270,6 @@ export function App({ services = appServices }: AppProps) {
               onToggleFavorite={cardActions.toggleFavorite}
               onBooksInView={shelf.showCoversOf}
             />
-            {errorBanner && (
-              <p
-                className="library-error mx-auto mb-8 max-w-xl rounded-xl border border-red-200 bg-red-50 px-4 py-3 text-sm text-red-700 shadow-sm"
-                role="alert"
-              >
-                {errorBanner}
-              </p>
-            )}
           </div>
         </div>
         <HighlightLayer highlights={highlights} reading={reading} />

@@ -6,15 +6,14 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import { startApp, By } from "../harness.mjs";
 import { waitForReader, waitForShellIdle } from "../reader-window.mjs";
 import { PREFERENCES } from "../../fixtures/stored-records.mjs";
 import {
-  FILE_SYSCALLS, FIXTURES, attachStrace, copyData, countSyscalls, dataMenu, libraryState, requestHeld, requestsSeen,
-  setPreferences, sleep, storedPreferences, storedRows, threadId, waitForCards, waitForExit, waitForNotice, watchRequests, writeLibrary,
+  FIXTURES, copyData, dataMenu, libraryState, setPreferences, storedPreferences, storedRows, waitForCards, waitForNotice, writeLibrary,
 } from "./crash-sweep-support.mjs";
+import { chosen, countPoints, report, sweep, syscallPointsOf, wholeSweep } from "./kill-points.mjs";
 
 const OLD_BOOKS = [
   { id: "0a000000-0000-4000-8000-0000000000a1", fixture: "wasteland.epub", title: "Velho A" },
@@ -25,14 +24,6 @@ const NEW_BOOKS = [
   { id: "0b000000-0000-4000-8000-0000000000b2", fixture: "wasteland.epub", title: "Novo B" },
   { id: "0b000000-0000-4000-8000-0000000000b3", fixture: "sous-le-vent.epub", title: "Novo C" },
 ];
-// Points run on this many copies of the program at once, each in its own home (a copy of the
-// program and its web process keep about two cores busy while they start).
-const WORKERS = Number(process.env.LUMENPAGE_SWEEP_WORKERS ?? Math.min(4, Math.max(1, Math.floor(os.availableParallelism() / 2))));
-// For a quick look: only the first N points of each kind.
-const LIMIT = Number(process.env.LUMENPAGE_SWEEP_LIMIT ?? Infinity);
-// To reproduce one point: only the points whose label contains this text.
-const ONLY = process.env.LUMENPAGE_SWEEP_ONLY ?? "";
-const chosen = (points) => points.slice(0, LIMIT).filter((point) => point.label.includes(ONLY));
 // The defaults, and the description's sample, which differs from them in every key.
 const OLD_PREFERENCES = PREFERENCES.defaults;
 const NEW_PREFERENCES = PREFERENCES.sample;
@@ -53,108 +44,14 @@ async function classify(app, before, after, what, normalize, dialogAnswers) {
   return which;
 }
 
-/**
- * Runs `action` from the saved data folder with the program cut off at each point; `arm` prepares
- * the cut (strace attached, or a request held) and answers a promise that resolves once the
- * program is gone.
- */
-async function sweep(app, options) {
-  const queue = [...options.points];
-  const outcomes = { before: 0, after: 0 };
-  const helpers = await Promise.all(Array.from({ length: WORKERS - 1 }, () => startApp()));
-  try {
-    // every worker ends its point before the helpers go, and the first failure is the one reported
-    const runs = await Promise.allSettled([app, ...helpers].map((worker) =>
-        sweepPoints(worker, queue, outcomes, options).catch((error) => {
-          queue.length = 0;
-          throw error;
-        }),
-      ),
-    );
-    const failed = runs.find((run) => run.status === "rejected");
-    if (failed) throw failed.reason;
-  } finally {
-    await Promise.all(helpers.map((helper) => helper.quit()));
-  }
-  return outcomes;
-}
+/** The judge of a sweep whose every point must end as the library before or the one after. */
+const beforeOrAfter = ({ before, after, normalize = (s) => s, dialogAnswers }) => async (app, point) => {
+  const which = await classify(app, before, after, point.label, normalize, dialogAnswers);
+  // a run that ended as before leaves the program running on the old library, ready for the next
+  return { outcome: which, ready: which === "before" };
+};
 
-async function sweepPoints(app, queue, outcomes, { saved, before, after, dialogAnswers, start, action, normalize = (s) => s }) {
-  // A run that ended as before leaves the program running on the old library, ready for the next.
-  let ready = false;
-  for (let point = queue.shift(); point; point = queue.shift()) {
-    const t0 = Date.now();
-    if (!ready) {
-      await app.stop();
-      copyData(saved, app.dataDir);
-      await app.restart({ dialogAnswers });
-      await app.waitForPage();
-    }
-    await start(app);
-    if (process.env.LUMENPAGE_SWEEP_VERBOSE) console.log(`# ${ready ? "reused" : "started"} in ${Date.now() - t0} ms`);
-    const pid = app.programPid();
-    const began = Date.now();
-    let gone;
-    if (point.syscall) {
-      const tid = point.thread === "main" ? pid : threadId(pid, point.thread);
-      const strace = await attachStrace(tid, [
-        "-o", "/dev/null", "-e", `trace=${point.syscall}`, "-e", `inject=${point.syscall}:signal=KILL:when=${point.n}`,
-      ]);
-      gone = waitForExit(pid).finally(() => strace.child.kill("SIGINT"));
-    } else {
-      await watchRequests(app, point.request);
-      gone = (async () => {
-        while (!(await requestHeld(app).catch(() => true))) await sleep(20);
-        process.kill(pid, "SIGKILL");
-        await waitForExit(pid);
-      })();
-    }
-    await action(app);
-    await gone.catch(async (error) => {
-      // the point was not reached (the run took another path): kill it where it stands
-      console.log(`# ${point.label}: ${error.message}; killed from outside`);
-      process.kill(pid, "SIGKILL");
-      await waitForExit(pid);
-    });
-    if (process.env.LUMENPAGE_SWEEP_VERBOSE) console.log(`# ${point.label}: ${Date.now() - began} ms`);
-    const t2 = Date.now();
-    const which = await classify(app, before, after, point.label, normalize, dialogAnswers);
-    outcomes[which] += 1;
-    ready = which === "before";
-    if (process.env.LUMENPAGE_SWEEP_VERBOSE) console.log(`# classify ${Date.now() - t2} ms`);
-  }
-}
-
-/** One uninterrupted run of `action` from the saved folder: the host's calls and the page's requests. */
-async function countPoints(app, { saved, dialogAnswers, start, action, done, thread }) {
-  await app.stop();
-  copyData(saved, app.dataDir);
-  await app.restart({ dialogAnswers });
-  await app.waitForPage();
-  await start(app);
-  const pid = app.programPid();
-  const tid = thread === "main" ? pid : threadId(pid, thread);
-  const log = path.join(app.home, "strace.log");
-  const strace = await attachStrace(tid, ["-y", "-o", log, "-e", `trace=${FILE_SYSCALLS.join(",")}`]);
-  await watchRequests(app);
-  await action(app);
-  await done(app);
-  const requests = await requestsSeen(app);
-  if (process.env.LUMENPAGE_SWEEP_VERBOSE) console.log(`# requests: ${requests.map((name, i) => `${i + 1} ${name}`).join(", ")}`);
-  strace.child.kill("SIGINT");
-  await strace.exited;
-  return { syscalls: countSyscalls(log), requests, log };
-}
-
-function report(name, syscallPoints, requestPoints, outcomes) {
-  const bySyscall = {};
-  for (const p of syscallPoints) bySyscall[p.syscall] = (bySyscall[p.syscall] ?? 0) + 1;
-  const calls = Object.entries(bySyscall).map(([s, n]) => `${s}:${n}`).join(" ");
-  console.log(
-    `${name} sweep: ${syscallPoints.length + requestPoints.length} kill points (${calls}; page requests:${requestPoints.length}), ` +
-      `all passed: ${outcomes.before} ended as before, ${outcomes.after} as after`,
-  );
-}
+const endings = (outcomes) => `${outcomes.before ?? 0} ended as before, ${outcomes.after ?? 0} as after`;
 
 test("a restore killed at any point leaves the old library or the new one", { timeout: 1_500_000 }, async (t) => {
   const app = await startApp();
@@ -196,9 +93,7 @@ test("a restore killed at any point leaves the old library or the new one", { ti
 
   // every file-system call of the backup thread, and a stop before every request of the flow up
   // to the one after the swap (the rows' transaction and the record included)
-  const syscallPoints = Object.entries(counted.syscalls).flatMap(([syscall, count]) =>
-    Array.from({ length: count }, (_, i) => ({ thread: "lumen-backup", syscall, n: i + 1, label: `${syscall} #${i + 1}` })),
-  );
+  const syscallPoints = syscallPointsOf(counted, "lumen-backup");
   const first = counted.requests.indexOf("inspect_local_backup");
   const last = counted.requests.indexOf("complete_local_backup_restore") + 1;
   assert.ok(first >= 0 && last > first, counted.requests.join(" "));
@@ -206,10 +101,11 @@ test("a restore killed at any point leaves the old library or the new one", { ti
     .slice(first, last + 1)
     .map((name, i) => ({ request: first + i + 1, label: `before request ${first + i + 1} (${name})` }));
   const outcomes = await sweep(app, {
-    saved, before, after, dialogAnswers, start, action, points: [...chosen(syscallPoints), ...chosen(requestPoints)],
+    saved, dialogAnswers, start, action, points: [...chosen(syscallPoints), ...chosen(requestPoints)],
+    judge: beforeOrAfter({ before, after, dialogAnswers }),
   });
-  if (!ONLY && LIMIT === Infinity) assert.ok(outcomes.before > 0 && outcomes.after > 0, JSON.stringify(outcomes));
-  report("restore", syscallPoints, requestPoints, outcomes);
+  if (wholeSweep()) assert.ok(outcomes.before > 0 && outcomes.after > 0, JSON.stringify(outcomes));
+  report("restore", syscallPoints, requestPoints, endings(outcomes));
 });
 
 test("an import killed at any point leaves the library without the book or with it", { timeout: 900_000 }, async (t) => {
@@ -293,9 +189,12 @@ test("an import killed at any point leaves the library without the book or with 
     return named;
   };
   const outcomes = await sweep(app, {
-    saved, before: { ...before, state: normalize(before.state, "before") }, after: { ...after, state: normalize(after.state, "after") },
-    dialogAnswers, start, action, points: [...chosen(syscallPoints), ...chosen(requestPoints)], normalize,
+    saved, dialogAnswers, start, action, points: [...chosen(syscallPoints), ...chosen(requestPoints)],
+    judge: beforeOrAfter({
+      before: { ...before, state: normalize(before.state, "before") }, after: { ...after, state: normalize(after.state, "after") },
+      normalize, dialogAnswers,
+    }),
   });
-  if (!ONLY && LIMIT === Infinity) assert.ok(outcomes.before > 0 && outcomes.after > 0, JSON.stringify(outcomes));
-  report("import", syscallPoints, requestPoints, outcomes);
+  if (wholeSweep()) assert.ok(outcomes.before > 0 && outcomes.after > 0, JSON.stringify(outcomes));
+  report("import", syscallPoints, requestPoints, endings(outcomes));
 });

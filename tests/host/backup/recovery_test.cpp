@@ -145,6 +145,21 @@ TEST(RecoverLibrary, WithoutARecordDropsStagingKeepsPreviousAndOrphanedFiles) {
   EXPECT_EQ(d.entries(), (std::vector<std::string>{kAside, "library"}));
 }
 
+TEST(RecoverLibrary, KeepsWhatNoRestoreWouldHaveNamed) {
+  Data d;
+  make_library(d.folder / "library", "old");
+  const std::vector<std::string> others = {".library-restore-notes", ".library-restore-7-1-0.old",
+                                           ".library-restore-x-1-0", ".library-restore-07-1-0"};
+  for (const auto& name : others) make_library(d.folder / name, "not a staging folder");
+  make_library(d.folder / kStaging, "new");
+
+  EXPECT_EQ(recover_library(d.folder, d.db_path), std::nullopt);
+  std::vector<std::string> expected = others;
+  expected.push_back("library");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(d.entries(), expected);
+}
+
 TEST(RecoverLibrary, AFailedSwapKeepsTheRecordAndTheOldLibrary) {
   Data d;
   d.record(kStaging);

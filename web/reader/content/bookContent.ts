@@ -83,11 +83,15 @@ const MARKED_PAGES: Readonly<Record<string, string>> = {
 export const markedPageMessage = (type: unknown): string | null =>
   typeof type === "string" && Object.hasOwn(MARKED_PAGES, type) ? MARKED_PAGES[type] : null;
 
-/** A document that stands where a section could not be shown, saying why. */
+/**
+ * A document that stands where a section could not be shown, saying why. Where it stands for a
+ * fixed page it takes the size of that page's place on screen, where it is laid out unscaled, so
+ * that its text is read at its own size (the running text's renderer reads no viewport).
+ */
 export function refusalMarkup(message: string): string {
   const text = message.replace(/&/g, "&amp;").replace(/</g, "&lt;");
   return `<?xml version="1.0" encoding="UTF-8"?>
-<html xmlns="http://www.w3.org/1999/xhtml" lang="pt-BR"><head><meta http-equiv="Content-Security-Policy" content="${SECTION_POLICY}"/><title>Seção não exibida</title></head><body><p>${text}</p></body></html>`;
+<html xmlns="http://www.w3.org/1999/xhtml" lang="pt-BR"><head><meta http-equiv="Content-Security-Policy" content="${SECTION_POLICY}"/><meta name="viewport" content="width=device-width, height=device-height"/><title>Seção não exibida</title></head><body><p>${text}</p></body></html>`;
 }
 
 /**

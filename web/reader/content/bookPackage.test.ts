@@ -48,7 +48,7 @@ describe("preparePackage's bounds on the manifest and the spine", () => {
 
   it("keeps the first entries of a spine past its bound, the last of them the page that says the rest is not shown", () => {
     const spine = Array.from({ length: 9 }, (_, n) => `i${n % 3}`);
-    expect(typeOfEntries(parse(preparePackage(book(3, spine), "OEBPS/content.opf", bounds).text))).toEqual([
+    expect(typeOfEntries(parse(preparePackage(book(3, spine), "OEBPS/content.opf", { bounds }).text))).toEqual([
       "application/xhtml+xml",
       "application/xhtml+xml",
       "application/xhtml+xml",
@@ -57,7 +57,7 @@ describe("preparePackage's bounds on the manifest and the spine", () => {
   });
 
   it("keeps the first items of a manifest past its bound, and points entries that name no kept item at a page that says so", () => {
-    const doc = parse(preparePackage(book(9, ["i0", "i7", "nenhum", "i1"]), "OEBPS/content.opf", bounds).text);
+    const doc = parse(preparePackage(book(9, ["i0", "i7", "nenhum", "i1"]), "OEBPS/content.opf", { bounds }).text);
     expect(doc.getElementsByTagNameNS(OPF, "item")).toHaveLength(bounds.manifestItems + 1);
     expect(typeOfEntries(doc)).toEqual(["application/xhtml+xml", UNLISTED_TYPE, UNLISTED_TYPE, "application/xhtml+xml"]);
   });

@@ -4,6 +4,7 @@
 import { RECORD_TEXT_LIMITS, cutText } from "../../shared/recordLimits";
 import { CUT_SPINE_TYPE, UNLISTED_TYPE } from "./bookContent";
 import { pointSpineAtShownItems } from "./bookSpine";
+import { resolveEntryName } from "./entryNames";
 import { BookOpeningError, OPENING_REASONS } from "./openingErrors";
 
 const OPF_NAMESPACE = "http://www.idpf.org/2007/opf";
@@ -124,13 +125,25 @@ function boundManifestAndSpine(
   return changed;
 }
 
+/** How a package is prepared. */
+export interface PackageOptions {
+  bounds?: PackageBounds;
+  /** Whether the book holds a file of this name, not empty; every name counts as held when not given. */
+  holds?: (name: string) => boolean;
+}
+
 /**
  * The package text (read from `path`) prepared for the EPUB reader, its manifest and spine held
- * to `bounds` (the same text when nothing needed changing), and its document as prepared, so that
- * the EPUB reader need not parse it again. A package that does not parse, or lacks its metadata,
- * manifest or spine, refuses the book.
+ * to the bounds (the same text when nothing needed changing), its document as prepared, so that
+ * the EPUB reader need not parse it again, and the spine items that gave way to a fallback
+ * (`standIns`). A package that does not parse, or lacks its metadata, manifest or spine, refuses
+ * the book.
  */
-export function preparePackage(opf: string, path: string, bounds = PACKAGE_BOUNDS): { text: string; doc: Document } {
+export function preparePackage(
+  opf: string,
+  path: string,
+  { bounds = PACKAGE_BOUNDS, holds }: PackageOptions = {},
+): { text: string; doc: Document; standIns: Map<string, number> } {
   const doc = new DOMParser().parseFromString(opf, "application/xml");
   if (doc.getElementsByTagName("parsererror").length) throw new BookOpeningError(OPENING_REASONS.invalidXml(path));
   const children = childrenNamed(doc);
@@ -140,6 +153,11 @@ export function preparePackage(opf: string, path: string, bounds = PACKAGE_BOUND
   if (!metadata || !manifest || !spine) throw new BookOpeningError(OPENING_REASONS.incompletePackage(path));
   const bounded = boundMetadata(doc);
   const listed = boundManifestAndSpine(manifest, spine, children, bounds);
-  const pointed = pointSpineAtShownItems(doc);
-  return { text: bounded || listed || pointed ? new XMLSerializer().serializeToString(doc) : opf, doc };
+  const inBook = (item: Element) => {
+    const name = holds ? resolveEntryName(item.getAttribute("href") ?? "", path) : null;
+    return name === null || Boolean(holds?.(name));
+  };
+  const pointed = pointSpineAtShownItems(doc, inBook);
+  const changed = bounded || listed || pointed.changed;
+  return { text: changed ? new XMLSerializer().serializeToString(doc) : opf, doc, standIns: pointed.standIns };
 }

@@ -38,3 +38,19 @@ export class EntryNames<T extends { filename: string }> {
     return index;
   }
 }
+
+const ROOT = "https://invalid.invalid/";
+
+/**
+ * The name in the zip that `href`, written in the book's document at `base`, stands for, as the
+ * EPUB reader resolves it; null for an address outside the book.
+ */
+export function resolveEntryName(href: string, base: string): string | null {
+  try {
+    const url = new URL(href.replace(/%2c/, ","), ROOT + base);
+    url.search = "";
+    return url.href.startsWith(ROOT) ? decodeURI(url.href.slice(ROOT.length)) : null;
+  } catch {
+    return null;
+  }
+}

@@ -37,21 +37,20 @@ describe("restoreStatedLanguage", () => {
 });
 
 describe("settleViewport", () => {
-  const area = { width: 1203.6, height: 781.2 };
   it.each([
     ["a size stated twice keeps the first", "width=900, height=600, width=1000, height=1000", "width=900, height=600"],
-    ["the device's size is the reading area's", "width=device-width, height=device-height", "width=1204, height=781"],
-    ["spaces, semicolons and letter case", "WIDTH = 900; height=device-HEIGHT", "width=900, height=781"],
+    ["the device's size stays for the renderer to give", "width=device-width, height=device-height", "width=device-width, height=device-height"],
+    ["spaces, semicolons and letter case", "WIDTH = 900; height=device-HEIGHT", "width=900, height=device-height"],
     ["other properties stay", "width=900, height=600, initial-scale=1", "width=900, height=600, initial-scale=1"],
   ])("%s", (_name, content, settled) => {
     const doc = parse(`<html><head><meta name="viewport" content="${content}"/></head><body/></html>`, "text/html");
-    settleViewport(doc, area);
+    settleViewport(doc);
     expect(doc.querySelector("meta")?.getAttribute("content")).toBe(settled);
   });
 
   it("leaves a page without a viewport as it is", () => {
     const doc = parse("<html><head><title>Página</title></head><body/></html>", "text/html");
-    settleViewport(doc, area);
+    settleViewport(doc);
     expect(doc.head.innerHTML).toBe("<title>Página</title>");
   });
 });

@@ -37,20 +37,15 @@ export function restoreStatedLanguage(doc: Document, stated: StatedLanguage): vo
   }
 }
 
-/** The width and height of the reading area, in CSS pixels. */
-export interface ReadingArea {
-  width: number;
-  height: number;
-}
-
-const DEVICE_SIZES: Record<string, keyof ReadingArea> = { "device-width": "width", "device-height": "height" };
+const DEVICE_SIZES = new Set(["device-width", "device-height"]);
 
 /**
  * Settles a fixed page's viewport `meta` before the renderer reads its size from it: a property
- * stated twice keeps its first value, and `device-width` or `device-height` is the reading area's
- * size, so that such a page fills it. The renderer reads only the first such `meta`.
+ * stated twice keeps its first value, and `device-width` or `device-height` is written as the
+ * renderer reads it, which then gives the page the size of its place on screen whenever it lays
+ * it out. The renderer reads only the first such `meta`.
  */
-export function settleViewport(doc: Document, area: ReadingArea): void {
+export function settleViewport(doc: Document): void {
   const meta = doc.querySelector('meta[name="viewport"]');
   const content = meta?.getAttribute("content");
   if (!meta || !content) return;
@@ -59,8 +54,7 @@ export function settleViewport(doc: Document, area: ReadingArea): void {
     const [key = "", value = ""] = pair.split("=");
     const name = key.toLowerCase();
     if (!name || settled.has(name)) continue;
-    const device = DEVICE_SIZES[value.toLowerCase()];
-    settled.set(name, device ? String(Math.round(area[device])) : value);
+    settled.set(name, DEVICE_SIZES.has(value.toLowerCase()) ? value.toLowerCase() : value);
   }
   const text = Array.from(settled, ([name, value]) => `${name}=${value}`).join(", ");
   if (text !== content) meta.setAttribute("content", text);

@@ -4,7 +4,7 @@
 // go across from one to the other as if one renderer showed the whole book.
 import "foliate-js/paginator.js";
 import "foliate-js/fixed-layout.js";
-import { MIXED_LAYOUT_TAG, fixedSections, layoutRuns, pairFromFirstPage, type LayoutBook, type Run } from "./sectionLayouts";
+import { MIXED_LAYOUT_TAG, centreLonePage, fixedSections, layoutRuns, pairFromFirstPage, type LayoutBook, type Run } from "./sectionLayouts";
 
 interface Section {
   linear?: unknown;
@@ -131,7 +131,9 @@ class MixedLayoutRenderer extends HTMLElement {
     const paginator = this.#paginator as ChildRenderer;
     if (run.fixed) {
       this.#dropFixed();
-      const sections = book.sections.slice(run.start, run.end);
+      // the run's own views of its sections: where they sit is the run's, not the book's
+      const sections = book.sections.slice(run.start, run.end).map((section) => Object.create(section) as Section);
+      centreLonePage(sections);
       pairFromFirstPage(sections, book.dir);
       const fixed = this.#makeChild("foliate-fxl");
       fixed.open({ dir: book.dir, rendition: book.rendition, sections });

@@ -98,6 +98,19 @@ describe("chooseRenderer", () => {
     expect(book.sections[0].pageSpread).toBe("left");
   });
 
+  it.each([
+    ["a book of one page is centred", [[]], ["center"]],
+    ["a book of one page centred, whatever side it names", [["page-spread-left"]], ["center"]],
+  ])("%s", (_name, properties, sides) => {
+    const book = bookOf("pre-paginated", properties);
+    book.sections.forEach((section, index) => {
+      const stated = properties[index].find((property) => property.startsWith("page-spread-"));
+      if (stated) section.pageSpread = stated.replace("page-spread-", "");
+    });
+    chooseRenderer({}, book);
+    expect(book.sections.map((section) => section.pageSpread)).toEqual(sides);
+  });
+
   it("stands a fixed page whose itemref says spread-none alone, and no reflowable one", () => {
     const view: { rendererTag?: string } = {};
     const book = bookOf("pre-paginated", [[], ["rendition:spread-none"], ["rendition:layout-reflowable", "rendition:spread-none"], []]);

@@ -101,10 +101,20 @@ export function pairFromFirstPage(sections: readonly SpreadSection[], dir: unkno
 }
 
 /**
+ * Pages that have no spread to sit in (a fixed-layout book of one page, one fixed page between
+ * chapters) are centred in the whole reading area; any other page without a partner keeps its
+ * half of the spread.
+ */
+export function centreLonePage(sections: SpreadSection[]): void {
+  if (sections.length === 1) sections[0].pageSpread = "center";
+}
+
+/**
  * Readies the book for the view before the view opens it: a fixed page whose itemref says
  * `rendition:spread-none` stands alone, as a centred page does; a book that mixes layouts is laid
- * out by the mixed renderer; a fixed-layout book's spreads pair from its first page, and each of
- * its pages weighs the same in the book's position, as in its page count, whatever its file's size.
+ * out by the mixed renderer; a fixed-layout book of one page is centred; a fixed-layout book's
+ * spreads pair from its first page, and each of its pages weighs the same in the book's position,
+ * as in its page count, whatever its file's size.
  */
 export function chooseRenderer(view: { rendererTag?: string }, book: LayoutBook & { sections: SpreadSection[]; dir?: unknown }): void {
   const fixed = fixedSections(book);
@@ -117,6 +127,7 @@ export function chooseRenderer(view: { rendererTag?: string }, book: LayoutBook 
     return;
   }
   if (!isFixedLayoutBook(book)) return;
+  centreLonePage(book.sections);
   pairFromFirstPage(book.sections, book.dir);
   for (const section of book.sections) section.size = 1;
 }
