@@ -9,7 +9,7 @@ import type { BookView, HighlightDrawer, ViewAnnotation } from "./foliateView";
 import { mapRectToPage } from "./pageRect";
 import { locatorFromRelocate, outsideReadingOrder, relocatedSection } from "./readerPositions";
 import type { ReaderAnnotation, ReaderOpenOptions, TocIndex } from "./readerTypes";
-import { isCfiText } from "../shared/readingLocator";
+import { isCfiText, makeReadingLocator } from "../shared/readingLocator";
 import { startsOnPage, type KeptPlace } from "./layout/keptPlace";
 
 export const toViewAnnotation = (annotation: ReaderAnnotation): ViewAnnotation => ({
@@ -46,10 +46,13 @@ export function attachViewEvents(book: ViewEventsBook, control: ViewEventsContro
 
   view.addEventListener("relocate", (event) => {
     const detail = (event as CustomEvent).detail;
-    const relocated = locatorFromRelocate(detail);
-    if (relocated && book.place?.relaidOut && reportedPlaceShown(book, detail)) {
-      // the same place laid out again (a new text size, a resize): the reading position stays
-    } else if (relocated) {
+    let relocated = locatorFromRelocate(detail);
+    // the same place laid out again (a new text size, a resize, a picture that arrived): the
+    // reading position keeps its CFI, and takes the progress of the new layout
+    if (relocated && book.reportedCfi !== null && book.place?.relaidOut && reportedPlaceShown(book, detail)) {
+      relocated = makeReadingLocator(book.reportedCfi, relocated.progress);
+    }
+    if (relocated) {
       book.reportedCfi = relocated.value;
       const nonLinear = view.book.sections[relocatedSection(detail)]?.linear === "no";
       if (!nonLinear) book.readingProgress = relocated.progress;
