@@ -434,11 +434,14 @@ describe("books in other scripts, writing modes and markups", () => {
   it("a larger text from the settings keeps the words that began the page on screen, and the saved position where it was", async () => {
     await importNext();
     const here = await goToPercent(50);
-    const [first] = await shownWords();
-    assert.match(first, /^c\d+p\d+w\d+/);
+    // the first word of the book's own that is on screen (a caption may stand above it)
+    const first = (await shownWords()).find((word) => /^c\d+p\d+w\d+/.test(word));
+    assert.ok(first, "a word of the text on screen");
     await click(app, "Personalizar leitura");
+    const font = By.xpath(`//div[@class="reading-font-options"]/button[contains(normalize-space(.), "Limpa")]`);
     for (const label of ["Aumentar texto", "Aumentar texto", "Limpa"]) {
-      await click(app, label);
+      if (label === "Limpa") await (await app.driver.findElement(font)).click();
+      else await click(app, label);
       await waitForReader(app, `after ${label}`);
       await app.driver.wait(async () => (await shownWords()).includes(first), 10000, `"${first}", which began the page, left the screen after ${label}`);
     }
