@@ -2,18 +2,42 @@
 // strict reader and the services' bounded parse): no fault, a too-deep body is refused everywhere
 // (with the depth reason by the services), and the texts and byte arrays taken are exactly the
 // values written.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
+#include "dispatch/host_commands.h"
 #include "json/json_cursor.h"
 #include "platform/services/command_arguments.h"
 
 namespace {
 
+using lumenpage::dispatch::ArgumentKind;
+using lumenpage::dispatch::HostCommandDescription;
 using lumenpage::json::JsonCheck;
+
+// The described command that takes a text and a byte array (a book's cover), with those keys.
+struct Taken {
+  std::string_view command, text, bytes;
+};
+const Taken kTaken = [] {
+  const auto& commands = lumenpage::dispatch::kHostCommands;
+  const auto key_of = [](const HostCommandDescription& command, ArgumentKind kind) {
+    const auto found = std::find_if(command.arguments.begin(), command.arguments.end(),
+                                    [&](const auto& argument) { return argument.kind == kind; });
+    return found == command.arguments.end() ? std::string_view() : found->key;
+  };
+  for (const auto& command : commands) {
+    const auto text = key_of(command, ArgumentKind::text);
+    const auto bytes = key_of(command, ArgumentKind::bytes);
+    if (!text.empty() && !bytes.empty()) return Taken{command.name, text, bytes};
+  }
+  std::abort();
+}();
 
 bool mentions_depth(const std::string& error) {
   return error.find(lumenpage::json::too_deep_reason()) != std::string::npos;
@@ -23,7 +47,7 @@ bool mentions_depth(const std::string& error) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   lumenpage::platform::CommandRequest request;
-  request.name = "write_library_cover";
+  request.name = std::string(kTaken.command);
   request.body.assign(reinterpret_cast<const char*>(data), size);
   const JsonCheck check = lumenpage::json::check_json(request.body);
 
@@ -42,9 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (parsed.ok()) (void)lumenpage::platform::take_string(parsed.value(), "read_file", "path");
 
   // The host commands' reader, key by key.
-  const lumenpage::platform::CommandArguments arguments(request, "write_library_cover");
-  auto text = arguments.text("bookId");
-  auto bytes = arguments.bytes("bytes");
+  const lumenpage::platform::CommandArguments arguments(request, kTaken.command);
+  auto text = arguments.text(kTaken.text);
+  auto bytes = arguments.bytes(kTaken.bytes);
   // A body that is not an object is malformed to this reader, however deep it goes.
   if (check == JsonCheck::too_deep && (text.ok() || bytes.ok())) std::abort();
   if (!text.ok() && mentions_depth(text.error()) && check != JsonCheck::too_deep) std::abort();
@@ -52,8 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What was taken is what the JSON library reads under the same key (the last one wins).
     const auto whole = nlohmann::json::parse(request.body, nullptr, false);
     if (whole.is_discarded()) return 0;  // a lone surrogate in another value
-    if (!whole.contains("bytes")) std::abort();
-    const auto& values = whole["bytes"];
+    const std::string key(kTaken.bytes);
+    if (!whole.contains(key)) std::abort();
+    const auto& values = whole[key];
     if (!values.is_array() || values.size() != bytes.value().size()) std::abort();
     for (std::size_t i = 0; i < values.size(); ++i) {
       if (!values[i].is_number_unsigned() || values[i].get<std::uint64_t>() != bytes.value()[i])
@@ -64,8 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (text.ok()) {
     const auto whole = nlohmann::json::parse(request.body, nullptr, false);
     if (whole.is_discarded()) return 0;  // a lone surrogate in another value
-    if (!whole.contains("bookId")) std::abort();
-    if (whole["bookId"].get<std::string>() != text.value()) std::abort();
+    const std::string key(kTaken.text);
+    if (!whole.contains(key)) std::abort();
+    if (whole[key].get<std::string>() != text.value()) std::abort();
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "backup/archive_format.h"
 
+#include "base/text_encoding.h"
 #include "library/entry_metadata.h"
 #include "library/file_names.h"
 #include "library/image_signatures.h"
@@ -12,8 +13,7 @@ bool has_backup_extension(const std::filesystem::path& path) {
   const auto dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return false;
   const std::string_view extension = std::string_view(name).substr(dot + 1);
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(extension.data());
-  if (!is_valid_utf8({bytes, extension.size()})) return false;
+  if (!is_valid_utf8(extension)) return false;
   return library::ascii_lower(extension) == "lumenpage-backup";
 }
 
@@ -43,39 +43,6 @@ Status check_entry_content(std::string_view entry_path, bool is_cover,
     return "O backup contém um arquivo EPUB inválido.";
   }
   return std::nullopt;
-}
-
-bool is_valid_utf8(std::span<const std::uint8_t> bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const std::uint8_t lead = bytes[i];
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    std::uint8_t low = 0x80, high = 0xBF;  // bounds of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (bytes.size() - i < length) return false;
-    if (bytes[i + 1] < low || bytes[i + 1] > high) return false;
-    for (std::size_t k = 2; k < length; ++k) {
-      if ((bytes[i + k] & 0xC0) != 0x80) return false;
-    }
-    i += length;
-  }
-  return true;
 }
 
 }  // namespace lumenpage::backup

@@ -37,7 +37,4 @@ Result<std::uint64_t> check_regular_file(const std::filesystem::path& path);
 Status check_entry_content(std::string_view entry_path, bool is_cover,
                            std::span<const std::uint8_t> first_bytes);
 
-// True when `bytes` is valid UTF-8.
-bool is_valid_utf8(std::span<const std::uint8_t> bytes);
-
 }  // namespace lumenpage::backup

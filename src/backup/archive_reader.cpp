@@ -9,6 +9,7 @@
 #include "backup/archive_format.h"
 #include "backup/file_io.h"
 #include "backup/manifest.h"
+#include "base/text_encoding.h"
 #include "library/entry_metadata.h"
 
 namespace lumenpage::backup {
@@ -75,8 +76,7 @@ Status read_entry(BufferedReader& in, ExpectedEntries& expected_entries,
           in.read_exact(reinterpret_cast<std::uint8_t*>(entry_path.data()), entry_path.size())) {
     return failure;
   }
-  if (!is_valid_utf8(
-          {reinterpret_cast<const std::uint8_t*>(entry_path.data()), entry_path.size()})) {
+  if (!is_valid_utf8(entry_path)) {
     return kPathNotUtf8;
   }
   const auto found = expected_entries.find(entry_path);
@@ -162,7 +162,7 @@ Result<std::string> read_backup_archive(
       return Error{kManifestIncomplete};
     }
   }
-  if (!is_valid_utf8({reinterpret_cast<const std::uint8_t*>(manifest.data()), manifest.size()})) {
+  if (!is_valid_utf8(manifest)) {
     return Error{kManifestNotUtf8};
   }
   auto expected = expected_entries_from_manifest(manifest);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 
+#include "base/text_encoding.h"
 #include "json/json_cursor.h"
 #include "library/file_names.h"
 #include "library/image_signatures.h"
@@ -147,16 +148,10 @@ std::string with_forward_slashes(std::string_view path) {
 
 std::optional<std::array<std::uint8_t, 32>> decode_sha256_hex(std::string_view hex) {
   if (hex.size() != 64) return std::nullopt;
-  auto nibble = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
   std::array<std::uint8_t, 32> digest{};
   for (std::size_t i = 0; i < 32; ++i) {
-    const int high = nibble(hex[2 * i]);
-    const int low = nibble(hex[2 * i + 1]);
+    const int high = hex_digit_value(hex[2 * i]);
+    const int low = hex_digit_value(hex[2 * i + 1]);
     if (high < 0 || low < 0) return std::nullopt;
     digest[i] = static_cast<std::uint8_t>(high << 4 | low);
   }

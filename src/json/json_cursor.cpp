@@ -2,18 +2,13 @@
 
 #include <vector>
 
+#include "base/text_encoding.h"
+
 namespace lumenpage::json {
 
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 void append_utf8(std::string& out, std::uint32_t code_point) {
   if (code_point < 0x80) {
@@ -170,7 +165,7 @@ bool JsonCursor::scan_hex4(std::uint32_t& unit) {
   if (text_.size() - position_ < 4) return false;
   unit = 0;
   for (int i = 0; i < 4; ++i) {
-    const int digit = hex_value(text_[position_ + i]);
+    const int digit = hex_digit_value(text_[position_ + i]);
     if (digit < 0) return false;
     unit = unit * 16 + static_cast<std::uint32_t>(digit);
   }
@@ -179,34 +174,10 @@ bool JsonCursor::scan_hex4(std::uint32_t& unit) {
 }
 
 bool JsonCursor::scan_utf8_sequence(std::string* out) {
-  const auto lead = static_cast<unsigned char>(text_[position_]);
-  std::size_t length = 0;
-  std::uint32_t code_point = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code_point = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code_point = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code_point = lead & 0x07;
-  } else {
-    return false;
-  }
-  if (text_.size() - position_ < length) return false;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text_[position_ + i]);
-    if ((next & 0xC0) != 0x80) return false;
-    code_point = (code_point << 6) | (next & 0x3F);
-  }
-  const bool overlong =
-      (length == 3 && code_point < 0x800) || (length == 4 && code_point < 0x10000);
-  if (overlong || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) {
-    return false;
-  }
-  if (out != nullptr) out->append(text_.substr(position_, length));
-  position_ += length;
+  const int length = utf8_sequence(text_, position_);
+  if (length < 0) return false;
+  if (out != nullptr) out->append(text_.substr(position_, static_cast<std::size_t>(length)));
+  position_ += static_cast<std::size_t>(length);
   return true;
 }
 

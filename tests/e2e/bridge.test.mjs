@@ -189,14 +189,18 @@ test("the real dialogs answer the pressed label and the typed path, which joins 
   t.after(() => app.quit());
   await app.waitForPage();
   const buttons = { OkCancelCustom: ["Remover", "Cancelar"] };
+  const ask = async (...sequence) => {
+    const answer = app.invoke("plugin:dialog|message", { message: "Remover?", title: "Confirmar remocao", buttons });
+    await keys(await windowNamed("^Confirmar remocao$"), ...sequence);
+    return (await answer).value;
+  };
 
-  let answer = app.invoke("plugin:dialog|message", { message: "Remover?", title: "Confirmar remocao", buttons });
-  await keys(await windowNamed("^Confirmar remocao$"), "Return");
-  assert.deepEqual(await answer, { ok: true, value: "Remover" });
-
-  answer = app.invoke("plugin:dialog|message", { message: "Remover?", title: "Confirmar remocao", buttons });
-  await keys(await windowNamed("^Confirmar remocao$"), "Escape");
-  assert.deepEqual(await answer, { ok: true, value: "Cancelar" });
+  // "Cancelar" is the default (Enter) and has the focus (Space); "Remover" takes a move to it
+  assert.equal(await ask("Return"), "Cancelar");
+  assert.equal(await ask("space"), "Cancelar");
+  assert.equal(await ask("Escape"), "Cancelar");
+  assert.equal(await ask("Tab", "Return"), "Remover");
+  let answer;
 
   const picked = path.join(app.tempDir("files"), "typed.epub");
   fs.writeFileSync(picked, Buffer.from([9, 8, 7]));

@@ -1,4 +1,4 @@
-import { cleanup, render, screen } from "@testing-library/react";
+import { cleanup, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { BackupMenu, type BackupMenuProps } from "./BackupMenu";
@@ -42,6 +42,24 @@ describe("BackupMenu", () => {
     await user.click(trigger());
     await close(user);
     expect(popover()).toBeNull();
+  });
+
+  it("opens from the keyboard onto its first action and gives the focus back to its trigger as it closes", async () => {
+    let focusedWhenCalled: Element | null = null;
+    const { user } = renderMenu({ onCreate: () => (focusedWhenCalled = document.activeElement) });
+    const firstAction = () => screen.getByRole("button", { name: /^Criar backup/ });
+    trigger().focus();
+    await user.keyboard("{Enter}");
+    await waitFor(() => expect(document.activeElement).toBe(firstAction()));
+    await user.keyboard("{Escape}");
+    expect(document.activeElement).toBe(trigger());
+
+    await user.keyboard("{Enter}");
+    await waitFor(() => expect(document.activeElement).toBe(firstAction()));
+    await user.keyboard("{Enter}");
+    expect(popover()).toBeNull();
+    // back on the trigger before the action opens its native dialog
+    expect(focusedWhenCalled).toBe(trigger());
   });
 
   it("stays open on a press inside the popover", async () => {

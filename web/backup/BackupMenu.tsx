@@ -2,6 +2,7 @@ import { useRef, useState } from "react";
 import { flushSync } from "react-dom";
 import type { BackupAction } from "./backupFlows";
 import { useDismiss } from "../shared/useDismiss";
+import { usePanelFocus } from "../shared/keyboardFocus";
 import { ChevronIcon, DataIcon, DownloadIcon, UploadIcon } from "../shared/icons";
 
 export interface BackupMenuProps {
@@ -11,9 +12,12 @@ export interface BackupMenuProps {
   onRestore: () => void;
 }
 
+// The library's data menu: create or restore a backup. Its panel takes the focus as it opens and
+// gives it back to the trigger when it closes holding it (Escape, "×", a chosen action).
 export function BackupMenu({ busy, disabled, onCreate, onRestore }: BackupMenuProps) {
   const [open, setOpen] = useState(false);
   const menuRef = useRef<HTMLDivElement>(null);
+  const triggerRef = useRef<HTMLButtonElement>(null);
 
   useDismiss(open, menuRef, setOpen);
 
@@ -26,6 +30,7 @@ export function BackupMenu({ busy, disabled, onCreate, onRestore }: BackupMenuPr
   return (
     <div className="library-data-menu" ref={menuRef}>
       <button
+        ref={triggerRef}
         type="button"
         className="library-data-trigger"
         aria-label="Backup e restauração"
@@ -38,46 +43,59 @@ export function BackupMenu({ busy, disabled, onCreate, onRestore }: BackupMenuPr
         <ChevronIcon className="library-data-trigger__chevron" />
       </button>
       {open && (
-        <section className="sheet library-data-popover" role="dialog" aria-label="Backup e restauração">
-          <header className="sheet__header">
-            <div>
-              <p>Segurança dos dados</p>
-              <span>Arquivos locais, leituras e preferências</span>
-            </div>
-            <button type="button" className="sheet__close" aria-label="Fechar" onClick={() => setOpen(false)}>
-              ×
-            </button>
-          </header>
-          <button
-            type="button"
-            className="library-data-action"
-            disabled={busy !== null}
-            onClick={() => choose(onCreate)}
-          >
-            <span className="library-data-action__icon" aria-hidden="true">
-              <DownloadIcon />
-            </span>
-            <span>
-              <strong>{busy === "create" ? "Criando backup…" : "Criar backup"}</strong>
-              <small>Salva livros, capas, progresso, marcações e configurações.</small>
-            </span>
-          </button>
-          <button
-            type="button"
-            className="library-data-action"
-            disabled={busy !== null}
-            onClick={() => choose(onRestore)}
-          >
-            <span className="library-data-action__icon" aria-hidden="true">
-              <UploadIcon />
-            </span>
-            <span>
-              <strong>{busy === "restore" ? "Restaurando…" : "Restaurar backup"}</strong>
-              <small>Substitui a biblioteca atual após validar o arquivo.</small>
-            </span>
-          </button>
-        </section>
+        <DataPanel
+          busy={busy}
+          onClose={() => setOpen(false)}
+          onClosing={() => triggerRef.current?.focus()}
+          onCreate={() => choose(onCreate)}
+          onRestore={() => choose(onRestore)}
+        />
       )}
     </div>
+  );
+}
+
+interface DataPanelProps {
+  busy: BackupAction;
+  onClose: () => void;
+  /** The panel closes holding the focus. */
+  onClosing: () => void;
+  onCreate: () => void;
+  onRestore: () => void;
+}
+
+function DataPanel({ busy, onClose, onClosing, onCreate, onRestore }: DataPanelProps) {
+  const panel = useRef<HTMLElement>(null);
+  usePanelFocus(panel, { onCloseHoldingFocus: onClosing });
+  return (
+    <section ref={panel} className="sheet library-data-popover" role="dialog" aria-label="Backup e restauração">
+      <header className="sheet__header">
+        <div>
+          <p>Segurança dos dados</p>
+          <span>Arquivos locais, leituras e preferências</span>
+        </div>
+        <button type="button" className="sheet__close" aria-label="Fechar" onClick={onClose}>
+          ×
+        </button>
+      </header>
+      <button type="button" className="library-data-action" disabled={busy !== null} onClick={onCreate}>
+        <span className="library-data-action__icon" aria-hidden="true">
+          <DownloadIcon />
+        </span>
+        <span>
+          <strong>{busy === "create" ? "Criando backup…" : "Criar backup"}</strong>
+          <small>Salva livros, capas, progresso, marcações e configurações.</small>
+        </span>
+      </button>
+      <button type="button" className="library-data-action" disabled={busy !== null} onClick={onRestore}>
+        <span className="library-data-action__icon" aria-hidden="true">
+          <UploadIcon />
+        </span>
+        <span>
+          <strong>{busy === "restore" ? "Restaurando…" : "Restaurar backup"}</strong>
+          <small>Substitui a biblioteca atual após validar o arquivo.</small>
+        </span>
+      </button>
+    </section>
   );
 }

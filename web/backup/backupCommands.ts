@@ -1,13 +1,13 @@
 // The host's backup commands; every file of a backup is handled there.
-import { invokeCommand } from "../platform";
+import { invokeHostCommand } from "../platform";
 
 export async function createLocalBackup(destinationPath: string, manifestJson: string): Promise<void> {
-  await invokeCommand("create_local_backup", { destinationPath, manifestJson });
+  await invokeHostCommand("create_local_backup", destinationPath, manifestJson);
 }
 
 /** Verifies the whole archive and answers its manifest text exactly as stored. */
 export function inspectLocalBackup(sourcePath: string): Promise<unknown> {
-  return invokeCommand<unknown>("inspect_local_backup", { sourcePath });
+  return invokeHostCommand<unknown>("inspect_local_backup", sourcePath);
 }
 
 /**
@@ -15,7 +15,7 @@ export function inspectLocalBackup(sourcePath: string): Promise<unknown> {
  * is not touched yet. The host refuses when the stored manifest differs from the text.
  */
 export async function restoreLocalBackupFiles(sourcePath: string, expectedManifestJson: string): Promise<string> {
-  const staging = await invokeCommand<unknown>("restore_local_backup_files", { sourcePath, expectedManifestJson });
+  const staging = await invokeHostCommand<unknown>("restore_local_backup_files", sourcePath, expectedManifestJson);
   if (typeof staging !== "string") throw new Error("A restauração não recebeu a pasta preparada.");
   return staging;
 }
@@ -25,5 +25,5 @@ export async function restoreLocalBackupFiles(sourcePath: string, expectedManife
  * record); without a record, removes the staging folder.
  */
 export async function completeLocalBackupRestore(): Promise<void> {
-  await invokeCommand("complete_local_backup_restore", {});
+  await invokeHostCommand("complete_local_backup_restore");
 }

@@ -1,5 +1,6 @@
 // Validators of each kind of record a backup carries, each checking its fields in a fixed order,
-// with the text limits of the records' description.
+// with the text limits of the records' description. A field that the description gives a
+// default (one added after backups were first written) takes it in a backup written before it.
 import {
   isAnnotationColor,
   type Annotation,
@@ -8,7 +9,15 @@ import {
   type SettingRecord,
   type StoredBook,
 } from "../shared/types";
-import { ANNOTATION_RECORD, BOOK_RECORD, BOOKMARK_RECORD, SETTING_RECORD } from "../shared/storedRecords";
+import {
+  ANNOTATION_RECORD,
+  BOOK_RECORD,
+  BOOKMARK_RECORD,
+  READING_POSITION_RECORD,
+  SETTING_RECORD,
+  withDescribedDefaults,
+  type StoredRecord,
+} from "../shared/storedRecords";
 import {
   COVER_PATH_PATTERN,
   SHA256_HEX_PATTERN,
@@ -22,6 +31,7 @@ import {
   requireText,
   requireUuid,
   validateLocator,
+  type JsonObject,
 } from "./manifestFields";
 
 const BOOK = BOOK_RECORD.fields;
@@ -31,8 +41,13 @@ const SETTING = SETTING_RECORD.fields;
 
 const toSlashes = (path: string) => path.replaceAll("\\", "/");
 
+/** The record as an object (else refused under its label), with the defaults of the fields it lacks. */
+function recordOf<R>(described: StoredRecord<R>, value: unknown, label: string): JsonObject {
+  return withDescribedDefaults(described, requireObject(value, label));
+}
+
 export function validateBackupBook(value: unknown): StoredBook {
-  const record = requireObject(value, "Um livro do backup");
+  const record = recordOf(BOOK_RECORD, value, "Um livro do backup");
   const id = requireUuid(record.id, "Identificador do livro");
 
   const storedPath = toSlashes(requireText(record.storedPath, "Caminho interno do livro", BOOK.storedPath.limit));
@@ -77,7 +92,7 @@ export function validateBackupBook(value: unknown): StoredBook {
 const PROGRESS_TOLERANCE = 2 ** -52;
 
 export function validateBackupReadingPosition(value: unknown): ReadingPositionRecord {
-  const record = requireObject(value, "Uma posição de leitura");
+  const record = recordOf(READING_POSITION_RECORD, value, "Uma posição de leitura");
   const locator = validateLocator(record.locator, "Posição de leitura");
   const progress = requireProgress(record.progress, "Progresso de leitura");
   if (Math.abs(locator.progress - progress) > PROGRESS_TOLERANCE) {
@@ -89,7 +104,7 @@ export function validateBackupReadingPosition(value: unknown): ReadingPositionRe
 }
 
 export function validateBackupAnnotation(value: unknown): Annotation {
-  const record = requireObject(value, "Uma marcação");
+  const record = recordOf(ANNOTATION_RECORD, value, "Uma marcação");
   const sectionIndex = record.sectionIndex;
   if (!isWholeNumber(sectionIndex, 0)) fail("O backup contém uma seção de marcação inválida.");
   const color = record.color;
@@ -105,7 +120,7 @@ export function validateBackupAnnotation(value: unknown): Annotation {
 }
 
 export function validateBackupBookmark(value: unknown): Bookmark {
-  const record = requireObject(value, "Um marcador");
+  const record = recordOf(BOOKMARK_RECORD, value, "Um marcador");
   const id = requireUuid(record.id, "Identificador do marcador");
   const bookId = requireUuid(record.bookId, "Livro do marcador");
   const cfi = requireCfi(record.cfi, "Posição do marcador");
@@ -126,7 +141,7 @@ function isJsonText(text: string): boolean {
 }
 
 export function validateBackupSetting(value: unknown): SettingRecord {
-  const record = requireObject(value, "Uma configuração");
+  const record = recordOf(SETTING_RECORD, value, "Uma configuração");
   const valueJson = requireText(record.valueJson, "Valor da configuração", SETTING.valueJson.limit);
   if (!isJsonText(valueJson)) fail("O backup contém uma configuração inválida.");
   const key = requireText(record.key, "Chave da configuração", SETTING.key.limit);

@@ -16,7 +16,17 @@ import {
 } from "../test-support/manifestFixtures";
 import { validateBackupManifest } from "./validateBackupManifest";
 import { DEFAULT_PREFERENCES } from "../shared/preferences";
-import { STORED_PREFERENCES } from "../shared/storedRecords";
+import {
+  ANNOTATION_RECORD,
+  BOOK_RECORD,
+  BOOKMARK_RECORD,
+  READING_POSITION_RECORD,
+  SETTING_RECORD,
+  STORED_PREFERENCES,
+  fieldsOf,
+  type StoredRecord,
+} from "../shared/storedRecords";
+import { FROZEN_MANIFEST_TEXT } from "../test-support/frozenManifest";
 
 type Mutation = (manifest: ManifestShape) => unknown;
 
@@ -343,5 +353,27 @@ describe("validateBackupManifest: the validated document", () => {
     const before = structuredClone(manifest);
     validateBackupManifest(manifest);
     expect(manifest).toEqual(before);
+  });
+});
+
+describe("validateBackupManifest: a backup of an earlier version", () => {
+  it("restores it whole, each field it lacks as its description's default", () => {
+    const frozen = JSON.parse(FROZEN_MANIFEST_TEXT);
+    const validated = validateBackupManifest(JSON.parse(FROZEN_MANIFEST_TEXT));
+    const described: Record<string, StoredRecord<any>> = {
+      books: BOOK_RECORD,
+      readingPositions: READING_POSITION_RECORD,
+      annotations: ANNOTATION_RECORD,
+      bookmarks: BOOKMARK_RECORD,
+      settings: SETTING_RECORD,
+    };
+    for (const [table, record] of Object.entries(described)) {
+      const expected = frozen.data[table].map((row: Record<string, unknown>) =>
+        Object.fromEntries(fieldsOf(record).map((field) => [field, Object.hasOwn(row, field) ? row[field] : record.fields[field].default])),
+      );
+      expect(validated.data[table as keyof typeof validated.data], table).toEqual(expected);
+    }
+    expect(validated.preferences).toEqual({ ...DEFAULT_PREFERENCES, ...frozen.preferences });
+    expect(validated.createdAt).toBe(frozen.createdAt);
   });
 });

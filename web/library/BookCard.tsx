@@ -41,7 +41,7 @@ export const BookCard = memo(function BookCard({
   const byline = book.author || book.fileName;
 
   return (
-    <article className="library-cover-card" ref={cardRef}>
+    <article className="library-cover-card" ref={cardRef} data-book-id={book.id}>
       <div className="library-cover-card__visual">
         <button
           type="button"

@@ -1,5 +1,5 @@
 import type { Book, BookId, BookMetadata, PickedFile, ReadingLocator } from "../shared/types";
-import { BaseDirectory, invokeCommand, isDesktopHost, mkdir, remove, writeFile } from "../platform";
+import { BaseDirectory, invokeHostCommand, isDesktopHost, mkdir, remove, writeFile } from "../platform";
 import type { LibraryRepository } from "../persistence";
 import { isBoundedCfi, isValidProgress } from "../shared/readingLocator";
 import { RECORD_TEXT_LIMITS, cutText } from "../shared/recordLimits";
@@ -137,11 +137,8 @@ export class LibraryService {
   async finishOpening(book: Book, metadata: BookMetadata): Promise<void> {
     let coverPath = book.coverPath;
     if (metadata.cover && isDesktopHost()) {
-      coverPath = await invokeCommand<string>("write_library_cover", {
-        bookId: book.id,
-        extension: COVER_EXTENSION_BY_MEDIA_TYPE[metadata.cover.mediaType],
-        bytes: Array.from(metadata.cover.bytes),
-      });
+      const extension = COVER_EXTENSION_BY_MEDIA_TYPE[metadata.cover.mediaType];
+      coverPath = await invokeHostCommand<string>("write_library_cover", book.id, extension, metadata.cover.bytes);
     }
     // the record carries the direction the book states, which a card draws by its letters
     const { title, author } = storedTexts(

@@ -1,3 +1,4 @@
+import { useRef } from "react";
 import { ChevronIcon, SearchIcon, SortIcon } from "../shared/icons";
 import { LIBRARY_SORT_OPTIONS, type LibraryFilter, type LibrarySortOrder } from "./libraryOrdering";
 
@@ -24,6 +25,12 @@ export function LibraryToolbar({
   onSortOrderChange,
   onSearchTextChange,
 }: LibraryToolbarProps) {
+  const searchField = useRef<HTMLInputElement>(null);
+  // the "×" leaves with the text it clears: the focus goes back to the field first
+  const clearSearch = () => {
+    searchField.current?.focus();
+    onSearchTextChange("");
+  };
   return (
     <div className="library-toolbar">
       <div className="library-filter" role="group" aria-label="Filtrar biblioteca">
@@ -50,6 +57,7 @@ export function LibraryToolbar({
         <SearchIcon />
         <span className="sr-only">Buscar livros por título ou autor</span>
         <input
+          ref={searchField}
           type="search"
           value={searchText}
           placeholder="Buscar por título ou autor"
@@ -58,7 +66,7 @@ export function LibraryToolbar({
           onChange={(event) => onSearchTextChange(event.target.value)}
         />
         {searchText !== "" && (
-          <button type="button" aria-label="Limpar busca" onClick={() => onSearchTextChange("")}>
+          <button type="button" aria-label="Limpar busca" onClick={clearSearch}>
             ×
           </button>
         )}

@@ -139,6 +139,8 @@ describe("LibraryView", () => {
     await user.click(button("Limpar busca"));
     expect((search as HTMLInputElement).value).toBe("");
     expect(cardTitles()).toHaveLength(4);
+    // the "×" left with the text: the focus went back to the field
+    expect(document.activeElement).toBe(search);
   });
 
   it.each(["all", "favorites"])("says nothing was found for a search without a match (filter %s)", async (filter) => {
@@ -229,6 +231,29 @@ describe("LibraryView", () => {
   it("shows the backup notice as a status", () => {
     renderLibrary({ backupNotice: "Backup criado." });
     expect(screen.getByRole("status").textContent).toBe("Backup criado.");
+  });
+
+  it("hands the focus of a card that leaves the grid to the one in its place, else the one before, else the import button", async () => {
+    const favourites = BOOKS.map((book) => ({ ...book, isFavorite: true }));
+    const { user, view, props } = renderLibrary({ books: favourites });
+    await user.click(button("Favoritos 3"));
+    const shown = (list: Book[]) => view.rerender(<LibraryView {...props} books={list} />);
+    const unfavourite = (list: Book[], id: string) => list.map((book) => (book.id === id ? { ...book, isFavorite: false } : book));
+    const [first, second, third] = cardTitles();
+
+    button(`Remover ${first} dos favoritos`).focus();
+    let list = unfavourite(favourites, BOOKS.find((book) => book.title === first)!.id);
+    shown(list);
+    expect(document.activeElement).toBe(button(`Abrir ${second}`));
+
+    button(`Remover ${third} dos favoritos`).focus();
+    list = unfavourite(list, BOOKS.find((book) => book.title === third)!.id);
+    shown(list);
+    expect(document.activeElement).toBe(button(`Abrir ${second}`));
+
+    list = unfavourite(list, BOOKS.find((book) => book.title === second)!.id);
+    shown(list);
+    expect(document.activeElement).toBe(button("Importar EPUB"));
   });
 
   it("makes the grid anew when the filter changes, but not while searching", async () => {

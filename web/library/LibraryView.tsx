@@ -1,4 +1,17 @@
-import { memo, useDeferredValue, useMemo, useState, type CSSProperties, type ReactNode, type RefCallback } from "react";
+import {
+  memo,
+  useDeferredValue,
+  useImperativeHandle,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type CSSProperties,
+  type FocusEvent,
+  type ReactNode,
+  type Ref,
+  type RefCallback,
+} from "react";
 import type { Book, BookId } from "../shared/types";
 import { BookCard } from "./BookCard";
 import { CheckIcon, PlusIcon, ShelfIcon } from "../shared/icons";
@@ -12,6 +25,13 @@ import {
 } from "./libraryOrdering";
 import { useBooksInView } from "./useBooksInView";
 import { useGridWindow } from "./useGridWindow";
+import { focusIfAble, focusIsLost, useFocusKept } from "../shared/keyboardFocus";
+
+/** What the shell asks of the library's keyboard focus. */
+export interface LibraryFocus {
+  /** Puts the focus on the book's card (its open button), or on the import button without one. */
+  focusBook(id: BookId | null): void;
+}
 
 export interface LibraryViewProps {
   books: Book[];
@@ -31,6 +51,7 @@ export interface LibraryViewProps {
   onToggleFavorite: (book: Book) => void;
   /** The books whose cards are in view (or about to be), whenever that changes. */
   onBooksInView?: (ids: BookId[]) => void;
+  ref?: Ref<LibraryFocus>;
 }
 
 const NO_BOOKS: ReadonlySet<BookId> = new Set();
@@ -96,10 +117,11 @@ export function LibraryView(props: LibraryViewProps) {
   );
   const cardRef = useBooksInView(props.onBooksInView);
   const favoriteCount = useMemo(() => books.filter((book) => book.isFavorite).length, [books]);
+  const focus = useLibraryFocus(props, visibleBooks);
 
   return (
     <div className="library-panel w-full px-5 py-8 sm:px-8">
-      <section className="library-collection" aria-labelledby="library-title">
+      <section className="library-collection" aria-labelledby="library-title" ref={focus.panel} onFocus={focus.noteFocus}>
         <header className="library-collection__header">
           <div>
             <p className="library-eyebrow">Coleção local</p>
@@ -113,6 +135,7 @@ export function LibraryView(props: LibraryViewProps) {
           <div className="library-header-actions">
             {props.dataMenu(disabled)}
             <button
+              ref={focus.importButton}
               type="button"
               className="brand-primary-button shrink-0"
               disabled={disabled}
@@ -187,4 +210,56 @@ export function LibraryView(props: LibraryViewProps) {
       </section>
     </div>
   );
+}
+
+/**
+ * The library's keyboard focus. A control disabled while the shell is busy, or a star while its
+ * book's favourite is stored, has the focus back afterwards; when the card that held the focus
+ * leaves the grid (its book removed, or no longer a favourite under "Favoritos") the card that
+ * takes its place gets it, else the one before it, else the import button.
+ */
+function useLibraryFocus(props: LibraryViewProps, visibleBooks: Book[]) {
+  const panel = useRef<HTMLElement>(null);
+  const importButton = useRef<HTMLButtonElement>(null);
+  /** The card that had the focus last, and its place in the grid. */
+  const focusedCard = useRef<{ id: BookId; index: number } | null>(null);
+  /** A card (or the import button, for null) to focus once it can take it. */
+  const wanted = useRef<{ id: BookId | null } | null>(null);
+  const [request, setRequest] = useState(0);
+
+  useFocusKept(panel, props.disabled);
+  useFocusKept(panel, props.favoriteBusyId !== null);
+
+  useImperativeHandle(props.ref, () => ({
+    focusBook: (id) => {
+      wanted.current = { id };
+      setRequest((value) => value + 1);
+    },
+  }));
+
+  function noteFocus(event: FocusEvent<HTMLElement>) {
+    const id = (event.target as Element).closest<HTMLElement>("[data-book-id]")?.dataset.bookId;
+    const index = id === undefined ? -1 : visibleBooks.findIndex((book) => book.id === id);
+    focusedCard.current = index < 0 ? null : { id: visibleBooks[index].id, index };
+  }
+
+  useLayoutEffect(() => {
+    const left = focusedCard.current;
+    if (left && !visibleBooks.some((book) => book.id === left.id)) {
+      focusedCard.current = null;
+      if (focusIsLost()) wanted.current = { id: visibleBooks[Math.min(left.index, visibleBooks.length - 1)]?.id ?? null };
+    }
+    const target = wanted.current;
+    if (!target || !focusIsLost()) {
+      wanted.current = null;
+      return;
+    }
+    const cards = panel.current?.querySelectorAll<HTMLElement>("[data-book-id]") ?? [];
+    const card = target.id === null ? null : [...cards].find((element) => element.dataset.bookId === target.id);
+    const button = card?.querySelector<HTMLElement>(".library-cover-card__open") ?? importButton.current;
+    // a control still disabled by the shell's busy state takes the focus at a later render
+    if (focusIfAble(button)) wanted.current = null;
+  }, [visibleBooks, request, props.disabled]);
+
+  return { panel, importButton, noteFocus };
 }

@@ -4,4 +4,4 @@ export { CoverShelf } from "./CoverShelf";
 export { DialogService } from "./DialogService";
 export { EpubPicker } from "./EpubPicker";
 export { LibraryService, type ImportResult, type RemoveBookResult } from "./LibraryService";
-export { LibraryView } from "./LibraryView";
+export { LibraryView, type LibraryFocus } from "./LibraryView";

@@ -1,5 +1,5 @@
 import type { CoverImage } from "../shared/types";
-import { invokeBytesCommand } from "../platform";
+import { invokeHostBytesCommand } from "../platform";
 
 /** The library folder, relative to the application's local data folder. */
 export const LIBRARY_FOLDER = "library";
@@ -51,5 +51,5 @@ export function libraryFileNameOf(storedPath: string): string {
 /** The file's bytes; `expectedBytes` (a book's recorded size) lets them be decoded into one exact buffer. */
 export async function readLibraryFile(storedPath: string, expectedBytes?: number): Promise<Uint8Array> {
   const fileName = libraryFileNameOf(storedPath);
-  return invokeBytesCommand("read_library_file", { fileName }, { expectedBytes });
+  return invokeHostBytesCommand("read_library_file", [fileName], { expectedBytes });
 }

@@ -3,7 +3,7 @@ import type { Annotation, BookId } from "../shared/types";
 import { ANNOTATION_RECORD } from "../shared/storedRecords";
 import { SqlRepository } from "./database";
 import { mapAnnotationRow, type SqlRow } from "./rowMappers";
-import { INSERT_ANNOTATION, selectAll, valuesOf } from "./statements";
+import { INSERT_ANNOTATION, UPDATE_ANNOTATION, selectAll, updateValuesOf, valuesOf } from "./statements";
 
 const SELECT_ANNOTATIONS = selectAll(ANNOTATION_RECORD);
 
@@ -24,15 +24,10 @@ export class AnnotationRepository extends SqlRepository {
     await db.execute(INSERT_ANNOTATION, valuesOf(ANNOTATION_RECORD, annotation));
   }
 
+  /** Stores the fields the user edits and the time of the change. */
   async update(annotation: Annotation): Promise<void> {
     const db = await this.getDatabase();
-    await db.execute(
-      `
-  UPDATE annotations
-  SET color = $1, note = $2, updated_at = $3
-  WHERE id = $4 AND book_id = $5`,
-      [annotation.color, annotation.note, annotation.updatedAt, annotation.id, annotation.bookId],
-    );
+    await db.execute(UPDATE_ANNOTATION.text, updateValuesOf(UPDATE_ANNOTATION, annotation));
   }
 
   async delete(id: string): Promise<void> {

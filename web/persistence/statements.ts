@@ -1,6 +1,7 @@
 // The statements that follow the records' one description (web/shared/storedRecords.json): a
 // SELECT of every column under its field's name, an INSERT of every column and the values it binds,
-// all in the described order. The repositories and a backup's export and restore send these.
+// all in the described order, and an UPDATE of the fields the user edits. The repositories and a
+// backup's export and restore send these.
 import type { SqlValue } from "../platform/sql";
 import { serializeLocator } from "../shared/readingLocator";
 import {
@@ -9,6 +10,7 @@ import {
   BOOKMARK_RECORD,
   READING_POSITION_RECORD,
   SETTING_RECORD,
+  editableFieldsOf,
   fieldsOf,
   type StoredRecord,
 } from "../shared/storedRecords";
@@ -43,6 +45,38 @@ export const INSERT_READING_POSITION = insertStatement(READING_POSITION_RECORD);
 export const INSERT_ANNOTATION = insertStatement(ANNOTATION_RECORD);
 export const INSERT_BOOKMARK = insertStatement(BOOKMARK_RECORD);
 export const INSERT_SETTING = insertStatement(SETTING_RECORD);
+
+export interface UpdateStatement<R> {
+  text: string;
+  /** The fields whose values it binds, in the order of its `$n`. */
+  fields: Array<keyof R & string>;
+}
+
+/**
+ * An UPDATE of the fields the user edits and of the time of the change (the described
+ * `changedAt`), in the row that the fields of `where` name.
+ */
+function updateStatement<R>(record: StoredRecord<R>, where: Array<keyof R & string>): UpdateStatement<R> {
+  const changedAt = record.changedAt as keyof R & string;
+  const set = [...editableFieldsOf(record), changedAt];
+  const assign = (fields: Array<keyof R & string>, first: number) =>
+    fields.map((field, index) => `${record.fields[field].column} = $${first + index}`);
+  return {
+    text: `
+  UPDATE ${record.table}
+  SET ${assign(set, 1).join(", ")}
+  WHERE ${assign(where, set.length + 1).join(" AND ")}`,
+    fields: [...set, ...where],
+  };
+}
+
+// A highlight's row is named by its id within its book.
+export const UPDATE_ANNOTATION = updateStatement(ANNOTATION_RECORD, ["id", "bookId"]);
+
+/** What an UPDATE binds, in the order of its `$n`. */
+export function updateValuesOf<R>(statement: UpdateStatement<R>, row: R): SqlValue[] {
+  return statement.fields.map((field) => sqlValue(row[field]));
+}
 
 /** The clause that makes an INSERT replace every other column of the row already under its key. */
 export function replacingOnConflict<R>(record: StoredRecord<R>): string {

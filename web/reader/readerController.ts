@@ -1,6 +1,6 @@
 // The only owner of the book on screen: opens it in a `foliate-view`, turns the element's events
 // into the shell's callbacks and gives the shell a session of operations on the open book.
-import { DEFAULT_PREFERENCES } from "../shared/preferences";
+import { DEFAULT_PREFERENCES, LAYOUT_PREFERENCE_KEYS } from "../shared/preferences";
 import type { PickedFile, ReadingLocator } from "../shared/types";
 import type { ReaderPreferences } from "../shared/preferences";
 import { buildBookMetadata, extractCover } from "./book/bookMetadata";
@@ -24,6 +24,7 @@ import { handleReaderKeydown, WheelStepper, type KeyboardTarget } from "./reader
 import { PageTurns, type TurnStep } from "./pageTurns";
 import type { PageRect, ReaderAnnotation, ReaderOpenOptions, ReaderSession, TocIndex } from "./readerTypes";
 import { isCfiText } from "../shared/readingLocator";
+import { focusIsLost } from "../shared/keyboardFocus";
 import {
   INVALID_ANNOTATION_CFI_MESSAGE,
   INVALID_LOCATION_MESSAGE,
@@ -52,8 +53,9 @@ import { LARGE_SECTION_MESSAGE, NO_LAYOUT_NOTICES, watchLargeSections, type Layo
 
 const REDUCED_MOTION_QUERY = "(prefers-reduced-motion: reduce)";
 
+/** The values of the settings whose change lays the book out again, joined by ":". */
 export const preferenceKey = (preferences: ReaderPreferences): string =>
-  [preferences.layout, preferences.fontFamily, preferences.fontScale].join(":");
+  LAYOUT_PREFERENCE_KEYS.map((key) => preferences[key]).join(":");
 
 /** The greatest fraction a jump asks of the view. */
 const LAST_FRACTION = 1 - 1e-9;
@@ -62,6 +64,11 @@ const LAST_FRACTION = 1 - 1e-9;
 export const UNREACHABLE_LINK_MESSAGE = "Esta ligação leva a uma parte do livro que não pode ser aberta.";
 /** Shown when the book opens at its beginning because its saved position cannot be shown. */
 export const UNREACHABLE_SAVED_POSITION_MESSAGE = "Não foi possível voltar à posição salva; o livro foi aberto no início.";
+
+/** Focuses the first page on screen: its frame's document takes the keys and is read aloud. */
+function focusPage(view: BookView): void {
+  view.renderer.getContents()[0]?.doc?.defaultView?.focus();
+}
 
 /** Everything of one open book; dropped at close. */
 interface RenderedBook {
@@ -80,6 +87,9 @@ interface RenderedBook {
   keys: KeyboardTarget;
   /** How many of the reader's moves (the opening, turns, jumps) are under way. */
   moves: number;
+  /** Settles once the first display has ended, shown or not. */
+  firstPage: Promise<unknown>;
+  firstPageEnded: boolean;
   pageCounter: PageCounter | null;
   /** Lays very large sections out in parts (the reflowable renderer only). */
   parts: SectionParts | null;
@@ -166,6 +176,8 @@ export class ReaderController {
         next: () => this.turn(state, 1),
       },
       moves: 0,
+      firstPage: Promise.resolve(),
+      firstPageEnded: false,
       pageCounter: null,
       parts: null,
       place: null,
@@ -198,7 +210,7 @@ export class ReaderController {
     attachViewEvents(state, {
       isOpen: () => this.view === view,
       followLink: (href) => this.followLink(state, href),
-      onKeydown: (event) => this.handleKeydown(event, state),
+      onKeydown: (event) => this.handleKeydown(event, state, true),
     });
 
     // beside the book only while a large section is laid out
@@ -256,6 +268,9 @@ export class ReaderController {
       this.applyPreferences(state, preferences);
       const closed = new Promise<void>((resolve) => (this.settleClosed = resolve));
       const shown = this.track(state, Promise.race([this.showFirstPage(state, options.initialLocation), closed]));
+      state.firstPage = shown.then(() => {
+        state.firstPageEnded = true;
+      });
       // Reading the cover from the zip waits until the first page is on screen.
       const firstPaint = firstPagePainted(view, shown);
       void firstPaint.then(painted);
@@ -380,8 +395,20 @@ export class ReaderController {
     if (changed || !state.pageCounter?.hasMeasures) state.pageCounter?.scheduleRefinement();
   }
 
-  private handleKeydown(event: KeyboardEvent, state: RenderedBook): void {
-    handleReaderKeydown(event, state.keys, () => state.options.onReaderInteraction?.());
+  private handleKeydown(event: KeyboardEvent, state: RenderedBook, insideBook = false): void {
+    handleReaderKeydown(event, state.keys, () => state.options.onReaderInteraction?.(), { insideBook });
+  }
+
+  /** The focus into the page on screen, once the first page is there, unless it was moved meanwhile. */
+  private focusBook(state: RenderedBook): void {
+    const { view } = state;
+    // at once when the page is there, so that a jump started next keeps the focus in the book
+    if (state.firstPageEnded) return focusPage(view);
+    const asked = document.activeElement;
+    void state.firstPage.then(() => {
+      if (this.view !== view || (document.activeElement !== asked && !focusIsLost())) return;
+      focusPage(view);
+    });
   }
 
   /**
@@ -389,11 +416,15 @@ export class ReaderController {
    * and whatever drives the window, can tell when the reader takes its next input.
    */
   private track<T>(state: RenderedBook, move: Promise<T>): Promise<T> {
+    const { view } = state;
+    // a move may replace the frame that holds the focus (a new spread, a run of another layout)
+    const focused = document.activeElement === view;
     state.moves += 1;
-    state.view.setAttribute("aria-busy", "true");
+    view.setAttribute("aria-busy", "true");
     return move.finally(() => {
       state.moves -= 1;
-      if (state.moves === 0) state.view.removeAttribute("aria-busy");
+      if (state.moves === 0) view.removeAttribute("aria-busy");
+      if (focused && this.view === view && focusIsLost()) focusPage(view);
     });
   }
 
@@ -500,6 +531,7 @@ export class ReaderController {
       },
       applyPreferences: (preferences) => this.applyPreferences(state, preferences),
       deselect: () => view.deselect(),
+      focus: () => this.focusBook(state),
       close: () => {
         if (this.view === view) this.close();
       },

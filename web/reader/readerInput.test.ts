@@ -49,6 +49,24 @@ describe("handleReaderKeydown", () => {
     expect(event.defaultPrevented).toBe(false);
   });
 
+  // in the book's own documents only what takes typed text keeps the keys; the page's links and
+  // buttons keep them too
+  const element = (tag: string) => document.createElement(tag);
+  it.each([
+    ["a link", element("a"), true, false],
+    ["a button", element("button"), true, false],
+    ["a paragraph", element("p"), true, true],
+    ["a text field", element("input"), false, false],
+    ["a text area", element("textarea"), false, false],
+    ["a list box", element("select"), false, false],
+  ])("ArrowRight on %s turns inside the book: %s; in the page: %s", (_name, target, insideBook, inPage) => {
+    for (const [where, expected] of [[true, insideBook], [false, inPage]] as const) {
+      const { moves, view } = keyTarget();
+      handleReaderKeydown(press("ArrowRight", {}, target), view, vi.fn(), { insideBook: where });
+      expect(moves).toEqual(expected ? ["goRight"] : []);
+    }
+  });
+
   it("ignores a key whose default was already prevented", () => {
     const { moves, view } = keyTarget();
     const event = press("ArrowRight");

@@ -1,6 +1,7 @@
 // Keyboard page turns and the stepped wheel scrolling of the scrolled layout.
 
 const EDITABLE_TAGS = new Set(["a", "button", "input", "textarea", "select"]);
+const TEXT_ENTRY_TAGS = new Set(["input", "textarea", "select"]);
 const LINE_PIXELS = 32;
 export const MIN_WHEEL_STEP = 96;
 const WHEEL_THRESHOLD = 40;
@@ -10,6 +11,17 @@ export function isEditableTarget(target: EventTarget | null): boolean {
   if (target === null || typeof (target as Element).tagName !== "string") return false;
   const element = target as HTMLElement;
   return element.isContentEditable === true || EDITABLE_TAGS.has(element.tagName.toLowerCase());
+}
+
+/**
+ * What keeps the arrow keys in the book's own documents: only what takes typed text. A link or a
+ * button there does nothing with them (the book runs no script), and a keyboard user who moved
+ * the focus onto a link still turns the pages.
+ */
+export function isTextEntryTarget(target: EventTarget | null): boolean {
+  if (target === null || typeof (target as Element).tagName !== "string") return false;
+  const element = target as HTMLElement;
+  return element.isContentEditable === true || TEXT_ENTRY_TAGS.has(element.tagName.toLowerCase());
 }
 
 export interface KeyboardTarget {
@@ -26,13 +38,19 @@ const KEY_MOVES: Record<string, keyof KeyboardTarget> = {
   ArrowDown: "next",
 };
 
-export function handleReaderKeydown(event: KeyboardEvent, view: KeyboardTarget, onInteraction: () => void): void {
+/** `insideBook`: the key was pressed in one of the book's documents, not in the page's own. */
+export function handleReaderKeydown(
+  event: KeyboardEvent,
+  view: KeyboardTarget,
+  onInteraction: () => void,
+  { insideBook = false }: { insideBook?: boolean } = {},
+): void {
   if (event.key === "Escape") {
     onInteraction();
     return;
   }
   if (event.defaultPrevented || event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
-  if (isEditableTarget(event.target)) return;
+  if (insideBook ? isTextEntryTarget(event.target) : isEditableTarget(event.target)) return;
   const move = KEY_MOVES[event.key];
   if (!move) return;
   event.preventDefault();

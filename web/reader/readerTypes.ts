@@ -98,5 +98,11 @@ export interface ReaderSession {
   deleteAnnotation(annotation: ReaderAnnotation): void;
   applyPreferences(preferences: ReaderPreferences): void;
   deselect(): void;
+  /**
+   * Puts the keyboard focus into the page on screen, so that the keys act there and assistive
+   * software reads it: at once, or as soon as the first page is shown, unless the focus was put
+   * somewhere else meanwhile.
+   */
+  focus(): void;
   close(): void;
 }

@@ -1,6 +1,7 @@
-// The reading preferences: their fields and allowed values, their normalisation and their store in
-// local storage. Their storage key, their defaults and the order of their keys (in the stored text
-// and in a backup) are the records' description's (storedRecords.json).
+// The reading preferences: their fields, each with its allowed values and what it changes, their
+// normalisation and their store in local storage. Their storage key, their defaults, a sample and
+// the order of their keys (in the stored text and in a backup) are the records' description's
+// (storedRecords.json); the type check asks for each of them, and for a rule here, of every key.
 import { STORED_PREFERENCES, type WithKeysOf } from "./storedRecords";
 
 export const APP_THEMES = ["light", "dark"] as const;
@@ -28,14 +29,29 @@ export const PREFERENCES_STORAGE_KEY = STORED_PREFERENCES.storageKey;
 
 type PreferenceKey = keyof ReaderPreferences;
 
-/** How each key's stored value is read: the value when the key allows it, else undefined. */
-const READ_PREFERENCE: { readonly [K in PreferenceKey]: (value: unknown) => ReaderPreferences[K] | undefined } = {
-  appTheme: oneOf(APP_THEMES),
-  layout: oneOf(READING_LAYOUTS),
-  fontFamily: oneOf(FONT_FAMILIES),
-  fontScale: readFontScale,
-  pageTheme: oneOf(PAGE_THEMES),
-};
+interface PreferenceRule<V> {
+  /** How a stored value is read: the value when the key allows it, else undefined. */
+  read: (value: unknown) => V | undefined;
+  /**
+   * Whether a change lays the book out again (its pages, measured and estimated, no longer
+   * count), rather than only repainting it.
+   */
+  relaysOut: boolean;
+}
+
+/** The rule of each key. */
+const PREFERENCE_RULES = {
+  appTheme: { read: oneOf(APP_THEMES), relaysOut: false },
+  layout: { read: oneOf(READING_LAYOUTS), relaysOut: true },
+  fontFamily: { read: oneOf(FONT_FAMILIES), relaysOut: true },
+  fontScale: { read: readFontScale, relaysOut: true },
+  pageTheme: { read: oneOf(PAGE_THEMES), relaysOut: false },
+} as const satisfies { readonly [K in PreferenceKey]: PreferenceRule<ReaderPreferences[K]> };
+
+/** The keys whose change lays the book out again. */
+export type LayoutPreferenceKey = {
+  [K in PreferenceKey]: (typeof PREFERENCE_RULES)[K]["relaysOut"] extends true ? K : never;
+}[PreferenceKey];
 
 function oneOf<T extends string>(allowed: readonly T[]): (value: unknown) => T | undefined {
   return (value) => (allowed.includes(value as T) ? (value as T) : undefined);
@@ -48,13 +64,23 @@ function readFontScale(value: unknown): number | undefined {
   return Math.min(FONT_SCALE.max, Math.max(FONT_SCALE.min, stepped));
 }
 
-// The keys in the order of the described defaults, which name exactly the record's keys.
+// The keys in the order of the described defaults, which name exactly the record's keys, as the
+// description's sample does.
 const defaults: WithKeysOf<ReaderPreferences, typeof STORED_PREFERENCES.defaults> = STORED_PREFERENCES.defaults;
 const PREFERENCE_KEYS = Object.keys(defaults) as PreferenceKey[];
 
+/** The description's sample: a value of every key other than its default, for tests. */
+export const SAMPLE_PREFERENCES: WithKeysOf<ReaderPreferences, typeof STORED_PREFERENCES.sample> =
+  STORED_PREFERENCES.sample;
+
+/** The keys whose change lays the book out again, in the record's order. */
+export const LAYOUT_PREFERENCE_KEYS: readonly LayoutPreferenceKey[] = PREFERENCE_KEYS.filter(
+  (key): key is LayoutPreferenceKey => PREFERENCE_RULES[key].relaysOut,
+);
+
 /** Each key read from the input, or taken from `fallback` where the input holds no allowed value. */
 function readPreferences(input: Record<string, unknown>, fallback: Partial<ReaderPreferences>): ReaderPreferences {
-  const entries = PREFERENCE_KEYS.map((key) => [key, READ_PREFERENCE[key](input[key]) ?? fallback[key]]);
+  const entries = PREFERENCE_KEYS.map((key) => [key, PREFERENCE_RULES[key].read(input[key]) ?? fallback[key]]);
   return Object.fromEntries(entries) as unknown as ReaderPreferences;
 }
 

@@ -9,6 +9,7 @@ import { PREFERENCES_STORAGE_KEY } from "../shared/preferences";
 import type { BookId, CoverImage, ReadingLocator } from "../shared/types";
 import type { SqlTestBridge } from "../test-support/sqlTestBridge";
 import { FakeReaderController, strictSession } from "../test-support/strictReader";
+import { dropFocusToBody } from "../test-support/focusDrop";
 import { createTestHost, type TestHost } from "../test-support/testHost";
 import { App } from "./App";
 import { createAppServices } from "./appServices";
@@ -32,8 +33,12 @@ function bookSession(title: string, cover?: CoverImage, firstPage?: Promise<void
     toc: [],
     close: () => undefined,
     applyPreferences: () => undefined,
+    focus: () => void focusedTitles.push(title),
   });
 }
+
+/** The books whose session was asked for the focus, in order. */
+let focusedTitles: string[] = [];
 
 /** Holds `setFavorite` until the test lets it go, so that a second click lands while it runs. */
 class HeldFavoriteLibraryService extends LibraryService {
@@ -63,6 +68,7 @@ beforeEach(() => {
   bridge = host.bridge;
   cover = undefined;
   firstPage = null;
+  focusedTitles = [];
   reader = new FakeReaderController(({ file }) => ({
     session: bookSession(file.name.replace(/\.epub$/i, "").toUpperCase(), cover, firstPage),
   }));
@@ -88,7 +94,14 @@ function fixture(name: string, bytes?: Uint8Array): string {
 
 /** Imports a fixture (or these bytes) through the library's button and waits until it is open and re-listed. */
 async function importAndOpen(shell: HTMLElement, name: string, bytes?: Uint8Array) {
-  host.answerDialogs(fixture(name, bytes));
+  return importPicked(shell, fixture(name, bytes));
+}
+
+/** A book of its own bytes picked under `name`: the fake reader takes any. */
+const generatedBook = (name: string) => host.pickable(name, new TextEncoder().encode(`livro ${name}`));
+
+async function importPicked(shell: HTMLElement, picked: string) {
+  host.answerDialogs(picked);
   const opensBefore = reader.opens.length;
   await waitFor(() => expect((screen.getAllByRole("button", { name: "Importar EPUB", hidden: true })[0] as HTMLButtonElement).disabled).toBe(false));
   fireEvent.click(screen.getAllByRole("button", { name: "Importar EPUB", hidden: true })[0]);
@@ -423,6 +436,51 @@ describe("start", () => {
   });
 });
 
+describe("keyboard focus", () => {
+  const focused = () => document.activeElement;
+
+  it("the opened book takes it; leaving the book gives it to the book's card", async () => {
+    const { shell } = renderApp();
+    const { title } = await importPicked(shell, generatedBook("farol.epub"));
+    expect(focusedTitles).toEqual([title]);
+    await closeBook(shell);
+    await waitFor(() => expect(focused()).toBe(screen.getByRole("button", { name: `Abrir ${title}` })));
+  });
+
+  it("a removed book's card hands it to the card that takes its place", async () => {
+    const { shell } = renderApp();
+    const first = await importPicked(shell, generatedBook("barra.epub"));
+    await closeBook(shell);
+    const second = await importPicked(shell, generatedBook("cais.epub"));
+    await closeBook(shell);
+    // the last opened comes first
+    const remove = screen.getByRole("button", { name: `Remover ${second.title} da biblioteca` });
+    remove.focus();
+    host.answerDialogs("Remover");
+    fireEvent.click(remove);
+    // the button leaves with its card, and its focus with it
+    await waitFor(() => expect(rows("SELECT title FROM books")).toEqual([{ title: first.title }]));
+    await waitFor(() => expect(focused()).toBe(screen.getByRole("button", { name: `Abrir ${first.title}` })));
+  });
+
+  it("a favourite's star keeps it while the change is stored, as the same element", async () => {
+    const library = new HeldFavoriteLibraryService(new LibraryRepository());
+    const { shell } = renderApp(library);
+    const { title } = await importPicked(shell, generatedBook("farol.epub"));
+    await closeBook(shell);
+    const star = screen.getByRole("button", { name: `Adicionar ${title} aos favoritos` });
+    star.focus();
+    fireEvent.click(star);
+    await waitFor(() => expect(library.held).toHaveLength(1));
+    // WebKit drops the focus of the star while it is disabled
+    dropFocusToBody();
+    act(() => library.held[0]());
+    await waitFor(() => expect(star.getAttribute("aria-pressed")).toBe("true"));
+    expect(screen.getByRole("button", { name: `Remover ${title} dos favoritos` })).toBe(star);
+    await waitFor(() => expect(focused()).toBe(star));
+  });
+});
+
 describe("importing from the reader", () => {
   it("returns to the same open book when the dialog is cancelled", async () => {
     const { shell } = renderApp();
@@ -437,6 +495,8 @@ describe("importing from the reader", () => {
     expect(reader.opens).toHaveLength(1);
     expect(reader.closeCount).toBe(closesBefore);
     expect(shell.querySelector(".reader-header-reveal p")?.textContent).toBe(title);
+    // the import button that was pressed is gone with the picker: the focus goes back to the book
+    await until(() => expect(focusedTitles).toEqual([title, title]));
   });
 });
 
@@ -453,6 +513,7 @@ describe("page arrows", () => {
         toc: [],
         close: () => undefined,
         applyPreferences: () => undefined,
+        focus: () => undefined,
         goBackward: async () => void turns.push("left"),
         goForward: async () => void turns.push("right"),
       }),

@@ -4,7 +4,7 @@ import { useEffect, useLayoutEffect, useReducer, useRef, useState } from "react"
 import type { Book } from "../shared/types";
 import type { ReaderPreferences } from "../shared/preferences";
 import { BackupMenu } from "../backup";
-import { LibraryView } from "../library";
+import { LibraryView, type LibraryFocus } from "../library";
 import { PAGE_THEME_COLORS, type ReaderSession } from "../reader";
 import { composeBanner } from "../shared/errorMessage";
 import { AppHeader } from "./AppHeader";
@@ -35,6 +35,7 @@ export function App({ services = appServices }: AppProps) {
   const [preferences, setPreferences] = useState<ReaderPreferences>(() => services.preferencesService.load());
   const [closeSignal, setCloseSignal] = useState(0);
   const surfaceElement = useRef<HTMLDivElement>(null);
+  const libraryFocus = useRef<LibraryFocus>(null);
   const [openBook] = useState(() => new OpenBook());
   const [recovery] = useState(() => {
     const log = new BookRecoveryLog();
@@ -96,11 +97,19 @@ export function App({ services = appServices }: AppProps) {
     toggleFavorite: (book: Book) => void cardActionsUse.current.shelf.toggleFavorite(book),
   }));
 
-  /** An import or an opening that started clears the banner at once, and shows how it ended. */
+  /**
+   * An import or an opening that started clears the banner at once, and shows how it ended. The
+   * book opened takes the focus; without one, it stays in the reader's book or the library.
+   */
   async function startOpening(opening: Promise<SessionOutcome> | null) {
     if (!opening) return;
     setErrorBanner(null);
     const outcome = await opening;
+    if (outcome.kind !== "opened") {
+      const session = openBook.session();
+      if (session) session.focus();
+      else libraryFocus.current?.focusBook(null);
+    }
     if (outcome.kind === "failed") setErrorBanner(outcome.message);
     if (outcome.kind !== "opened" || !outcome.libraryChanged) return;
     try {
@@ -111,6 +120,7 @@ export function App({ services = appServices }: AppProps) {
   }
 
   async function closeBook() {
+    const closed = openBook.libraryBookId();
     await reader.closeBook();
     setErrorBanner(null);
     try {
@@ -119,6 +129,8 @@ export function App({ services = appServices }: AppProps) {
       setErrorBanner(composeBanner("Não foi possível atualizar a biblioteca local.", error));
       dispatch({ type: "failed" });
     }
+    // the header's "Biblioteca" is gone: the focus goes to the card of the book left
+    libraryFocus.current?.focusBook(closed);
   }
 
   function handlePreferencesChange(next: ReaderPreferences) {
@@ -218,7 +230,11 @@ export function App({ services = appServices }: AppProps) {
         }
         onToggleTheme={handleToggleAppTheme}
         onCloseBook={() => void closeBook()}
-        onGoBack={withSession((session) => session.goBackToPreviousLocation())}
+        onGoBack={withSession((session) => {
+          session.goBackToPreviousLocation();
+          // a jump back into the book, which takes the focus (the button may be disabled now)
+          session.focus();
+        })}
         onPageLeft={withSession((session) => session.goBackward())}
         onPageRight={withSession((session) => session.goForward())}
         onImport={() => void startOpening(reader.importBook())}
@@ -248,6 +264,7 @@ export function App({ services = appServices }: AppProps) {
               </p>
             )}
             <LibraryView
+              ref={libraryFocus}
               books={shelf.books}
               coverUrls={shelf.coverUrls}
               dataMenu={(disabled) => (

@@ -31,17 +31,20 @@ interface FakeSession {
   calls: string[];
   drawn: Map<string, ReaderAnnotation>;
   failNavigation: Error | null;
+  /** How often the shell put the focus into the book. */
+  focused: number;
 }
 
 /** Records the shell's requests; any member the shell should not touch fails the test. */
 function fakeSession(): FakeSession {
-  const fake: FakeSession = { session: null as unknown as ReaderSession, calls: [], drawn: new Map(), failNavigation: null };
+  const fake: FakeSession = { session: null as unknown as ReaderSession, calls: [], drawn: new Map(), failNavigation: null, focused: 0 };
   const members: Partial<ReaderSession> = {
     metadata: { title: "Livro" },
     toc: TOC,
     close: () => undefined,
     applyPreferences: () => undefined,
     deselect: () => void fake.calls.push("deselect"),
+    focus: () => void (fake.focused += 1),
     upsertAnnotation: (annotation) => {
       fake.calls.push(`upsert ${annotation.color}`);
       fake.drawn.set(annotation.cfi, annotation);
@@ -332,14 +335,18 @@ describe("highlights in the shell", () => {
     const { options, fake } = await importBook(shell);
     await select(options, selection("epubcfi(/6/4!/4/2,/1:0,/1:5)"));
     const panel = await openHighlightsMenu();
+    const focusedBefore = fake.focused;
     fireEvent.click(within(panel).getByText("Chamava-se Ismael"));
     await waitFor(() => expect(screen.queryByRole("dialog", { name: "Marcações do livro" })).toBeNull());
     expect(fake.calls.at(-1)).toBe("go epubcfi(/6/4!/4/2,/1:0,/1:5)");
     expect(popover()).toBeNull();
+    // the jump closed the menu: the focus went where the user now reads
+    expect(fake.focused).toBe(focusedBefore + 1);
 
     fake.failNavigation = new Error("A posição desta marcação não é válida.");
     fireEvent.click(within(await openHighlightsMenu()).getByText("Chamava-se Ismael"));
     expect((await screen.findByRole("alert")).textContent).toBe("A posição desta marcação não é válida.");
+    expect(fake.focused).toBe(focusedBefore + 1);
   });
 
   it("in a preview highlights live in memory only, and no bookmark can be added", async () => {
@@ -398,8 +405,10 @@ describe("bookmarks in the shell", () => {
     expect(bookmarkRows()).toMatchObject([first, { label: "Capítulo 1", progress: 0.5 }]);
 
     fireEvent.click(screen.getByRole("button", { name: "Abrir marcadores" }));
+    const focusedBefore = fake.focused;
     fireEvent.click(screen.getByText("Posição 13%"));
     await waitFor(() => expect(fake.calls.at(-1)).toBe("go epubcfi(/6/4!/4/2/1:0) 0.126"));
+    expect(fake.focused).toBe(focusedBefore + 1);
     fireEvent.click(screen.getByRole("button", { name: "Abrir marcadores" }));
     fireEvent.click(screen.getByRole("button", { name: "Remover marcador Capítulo 1" }));
     await waitFor(() => expect(bookmarkRows()).toHaveLength(1));

@@ -14,21 +14,22 @@ function setup(session: ReaderSession | null) {
   return { actions, order };
 }
 
-const navigations: Array<[string, (actions: ReaderMenuActions) => Promise<unknown>, keyof ReaderSession, unknown[]]> = [
-  ["go to a position", (a) => a.goToProgress(0.5), "goToProgress", [0.5]],
-  ["search", (a) => a.search("baleia", {}), "search", ["baleia", {}]],
-  ["go to a search result", (a) => a.goToSearchResult("search-1-0"), "goToSearchResult", ["search-1-0"]],
+// The last column: whether the jump closes its menu and so puts the focus into the book.
+const navigations: Array<[string, (actions: ReaderMenuActions) => Promise<unknown>, keyof ReaderSession, unknown[], boolean]> = [
+  ["go to a position", (a) => a.goToProgress(0.5), "goToProgress", [0.5], true],
+  ["search", (a) => a.search("baleia", {}), "search", ["baleia", {}], false],
+  ["go to a search result", (a) => a.goToSearchResult("search-1-0"), "goToSearchResult", ["search-1-0"], false],
 ];
 
 describe("reader menu actions", () => {
-  for (const [name, run, member, args] of navigations) {
+  for (const [name, run, member, args, focusesBook] of navigations) {
     it(`${name}: refused with no book open, touching nothing`, async () => {
       const { actions, order } = setup(null);
       await expect(run(actions)).rejects.toThrow("Nenhum livro está aberto.");
       expect(order).toEqual([]);
     });
 
-    it(`${name}: drops the highlight popover, then asks the session`, async () => {
+    it(`${name}: drops the highlight popover, then asks the session${focusesBook ? " and focuses the book" : ""}`, async () => {
       const order: string[] = [];
       const session = strictSession({
         [member]: vi.fn((...received: unknown[]) => {
@@ -36,6 +37,7 @@ describe("reader menu actions", () => {
           expect(received).toEqual(args);
           return Promise.resolve({ resultCount: 0, truncated: false });
         }),
+        ...(focusesBook ? { focus: () => void order.push("session focus") } : {}),
       });
       const actions = readerMenuActions({
         session: () => session,
@@ -44,7 +46,7 @@ describe("reader menu actions", () => {
         notify: (message) => order.push(`notice ${message}`),
       });
       await run(actions);
-      expect(order).toEqual(["clear popover", `session ${String(member)}`]);
+      expect(order).toEqual(["clear popover", `session ${String(member)}`, ...(focusesBook ? ["session focus"] : [])]);
     });
   }
 
@@ -55,15 +57,21 @@ describe("reader menu actions", () => {
     expect(clearSearch).toHaveBeenCalledOnce();
   });
 
-  it("a contents jump closes every menu first; its failure is logged and told in the reader's notice", async () => {
+  it("a contents jump closes every menu and focuses the book first; its failure is logged and told in the reader's notice", async () => {
     const failure = new Error("Este item do sumário não possui um destino válido.");
     const goToTocItem = vi.fn(() => Promise.reject(failure));
     const logged = vi.spyOn(console, "error").mockImplementation(() => undefined);
-    const { actions, order } = setup(strictSession({ goToTocItem }));
+    const order: string[] = [];
+    const actions = readerMenuActions({
+      session: () => strictSession({ goToTocItem, focus: () => void order.push("focus") }),
+      clearAnnotationPopover: () => order.push("clear popover"),
+      readerInteraction: () => order.push("interaction"),
+      notify: (message) => order.push(`notice ${message}`),
+    });
     expect(actions.goToTocItem("toc-3")).toBeUndefined();
-    expect(order).toEqual(["interaction"]);
+    expect(order).toEqual(["interaction", "focus"]);
     expect(goToTocItem).toHaveBeenCalledWith("toc-3");
     await vi.waitFor(() => expect(logged).toHaveBeenCalledWith("Não foi possível abrir este item do sumário.", failure));
-    expect(order).toEqual(["interaction", "notice Este item do sumário não possui um destino válido."]);
+    expect(order).toEqual(["interaction", "focus", "notice Este item do sumário não possui um destino válido."]);
   });
 });

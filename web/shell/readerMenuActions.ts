@@ -1,5 +1,6 @@
 // What the header's reader menus ask of the open book. Each request goes to the reader's session,
-// or is refused when no book is open; every navigation first drops the highlight popover.
+// or is refused when no book is open; every navigation first drops the highlight popover. A jump
+// that closes its menu (a position, a contents entry) puts the keyboard focus into the book.
 import type { PageRect, ReaderSession, SearchOptions, SearchSummary } from "../reader";
 import { getErrorMessage } from "../shared/errorMessage";
 import { requireSession } from "./OpenBook";
@@ -32,7 +33,11 @@ export function readerMenuActions(context: ReaderMenuContext): ReaderMenuActions
   }
 
   return {
-    goToProgress: (fraction) => navigate((session) => session.goToProgress(fraction)),
+    goToProgress: (fraction) =>
+      navigate(async (session) => {
+        await session.goToProgress(fraction);
+        session.focus();
+      }),
     search: (query, options) => navigate((session) => session.search(query, options)),
     goToSearchResult: (id) => navigate((session) => session.goToSearchResult(id)),
     clearSearch: () => context.session()?.clearSearch() ?? Promise.resolve(),
@@ -40,6 +45,7 @@ export function readerMenuActions(context: ReaderMenuContext): ReaderMenuActions
       context.readerInteraction();
       const session = context.session();
       if (!session) return;
+      session.focus();
       // the contents menu closed before the jump: the reader's notice says where it did not go
       session.goToTocItem(id).catch((error: unknown) => {
         console.error(TOC_JUMP_FAILURE_MESSAGE, error);

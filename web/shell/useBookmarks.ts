@@ -51,6 +51,8 @@ export function useBookmarks(
     const session = requireSession(context.session);
     context.clearAnnotationPopover();
     await session.goToLocation({ version: 1, type: "epub-cfi", value: bookmark.cfi, progress: bookmark.progress });
+    // the menu closes on the jump: the focus goes where the user now reads
+    session.focus();
   }
 
   async function handleDeleteBookmark(bookmark: Bookmark) {

@@ -168,6 +168,8 @@ export function useHighlights(
     const session = requireSession(context.session);
     setPopover(null);
     await session.goToAnnotation(annotation.cfi);
+    // the menu closes on the jump: the focus goes where the user now reads
+    session.focus();
   }
 
   return {

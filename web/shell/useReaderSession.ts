@@ -153,6 +153,8 @@ export function useReaderSession(services: SessionServices, context: SessionCont
         updateBook({ tocItems: session.toc, title, titleDir, progression });
         dispatch({ type: "opened" });
       });
+      // the keys turn its pages at once, and a screen reader starts in the book
+      session.focus();
     } catch (error) {
       leaveBook();
       try {

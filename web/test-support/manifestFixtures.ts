@@ -7,10 +7,10 @@ import {
   BOOKMARK_RECORD,
   READING_POSITION_RECORD,
   SETTING_RECORD,
-  STORED_PREFERENCES,
   sampleOf,
   type StoredRecord,
 } from "../shared/storedRecords";
+import { SAMPLE_PREFERENCES } from "../shared/preferences";
 
 export const BOOK_ID = "0f8fad5b-d9cb-469f-a165-70867728950e";
 export const OTHER_BOOK_ID = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
@@ -73,7 +73,7 @@ export function manifestValue(): ManifestShape {
     format: "lumenpage-backup",
     version: 1,
     createdAt: TIME,
-    preferences: { ...STORED_PREFERENCES.sample },
+    preferences: { ...SAMPLE_PREFERENCES },
     data: {
       books: [bookRecord()],
       readingPositions: [positionRecord()],

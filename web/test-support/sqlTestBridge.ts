@@ -7,11 +7,15 @@
 //
 // `bridge.handle(name, fn)` answers any other command (or replaces a built-in one): `fn` gets the
 // parsed JSON arguments, or {bytes, path, options} for a raw body; it returns the answer (a
-// Uint8Array goes back raw) or throws the error text. Any command without a handler is refused
-// with "Command <name> not found", so an unexpected call fails the test. `bridge.calls` lists
-// every request in order as {name, args}. A JSON body that the host's strict reader refuses (a lone
-// surrogate, nesting deeper than 128 levels) is refused with the host's text before any handler.
+// Uint8Array goes back raw) or throws the error text. A command without a handler is answered
+// "Command <name> not found", as the host answers it, and fails the test when the bridge closes,
+// so that a caller that catches the refusal cannot hide it. `bridge.calls` lists every request in
+// order as {name, args}. Arguments that the host would refuse are refused with the host's text
+// before any handler: a JSON body that its strict reader refuses (a lone surrogate, nesting deeper
+// than 128 levels), and for the host's own commands what their description
+// (config/host-commands.json) does not admit: a missing key, a value of another kind.
 import Database from "better-sqlite3";
+import { findHostCommand, type HostCommand } from "../platform/hostCommands";
 import { setCommandTransport } from "../platform/invoke";
 import { readMigrations, type Migration } from "./migrations";
 
@@ -33,6 +37,7 @@ export interface SqlTestBridge {
   readonly db: Database.Database;
   readonly calls: SentCommand[];
   install(): void;
+  /** Puts the real transport back and closes the database; throws when a command went unhandled. */
   close(): void;
   handle(name: string, handler: TestCommandHandler): void;
 }
@@ -46,6 +51,7 @@ export function createSqlTestBridge(options: SqlTestBridgeOptions = {}): SqlTest
 
   const loaded = new Set<string>();
   const calls: SentCommand[] = [];
+  const unhandled: string[] = [];
   const handlers = new Map<string, TestCommandHandler>();
 
   const databaseNamed = (args: Record<string, unknown>): Database.Database => {
@@ -80,7 +86,10 @@ export function createSqlTestBridge(options: SqlTestBridgeOptions = {}): SqlTest
     const handler = handlers.get(name);
     try {
       if (!(init.body instanceof Uint8Array)) refuseAsTheHost(name, args);
-      if (!handler) throw `Command ${name} not found`;
+      if (!handler) {
+        unhandled.push(name);
+        throw `Command ${name} not found`;
+      }
       return answer(await handler(args));
     } catch (error) {
       return failure(error);
@@ -94,6 +103,7 @@ export function createSqlTestBridge(options: SqlTestBridgeOptions = {}): SqlTest
     close: () => {
       setCommandTransport(null);
       db.close();
+      if (unhandled.length > 0) throw new Error(`Nothing handles the commands sent: ${[...new Set(unhandled)].join(", ")}`);
     },
     handle: (name, handler) => void handlers.set(name, handler),
   };
@@ -131,36 +141,66 @@ function bindable(value: unknown): unknown {
 const HOST_MAX_DEPTH = 128;
 const LONE_SURROGATE = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/;
 
-// The key each command reads first, which the host names in a refusal of the whole body.
-function firstKeyOf(name: string): string {
+// The key each service command reads first, which the host names in a refusal of the whole body.
+function firstServiceKey(name: string): string {
   const [service, command] = name.split("|");
   if (service === "plugin:sql") return "db";
   if (service === "plugin:fs") return "path";
-  if (service === "plugin:dialog") return command === "message" ? "message" : "options";
-  const keys: Record<string, string> = {
-    read_library_file: "fileName",
-    write_library_cover: "bookId",
-    create_local_backup: "destinationPath",
-  };
-  return keys[name] ?? "sourcePath";
+  return command === "message" ? "message" : "options";
 }
 
-/** Throws the host's own refusal of arguments that its JSON reader does not take. */
+/** Throws the host's own refusal of arguments that it does not take. */
 function refuseAsTheHost(name: string, args: Record<string, unknown>): void {
-  const command = name.includes("|") ? name.slice(name.indexOf("|") + 1) : name;
-  const refuse = (key: string, reason: string) => {
+  const hostCommand = findHostCommand(name);
+  if (hostCommand) return refuseAsTheDispatch(hostCommand, args);
+  if (!name.startsWith("plugin:")) return;
+  const command = name.slice(name.indexOf("|") + 1);
+  const key = firstServiceKey(name);
+  const refuse = (reason: string) => {
     throw `invalid args \`${key}\` for command \`${command}\`: ${reason}`;
   };
+  // The services read the whole body at once.
+  if (depthOf(args) > HOST_MAX_DEPTH) refuse(`the arguments nest arrays and objects deeper than ${HOST_MAX_DEPTH} levels`);
+  if (holdsLoneSurrogate(args)) refuse("the arguments are not valid JSON");
+}
+
+// The host's commands check the body's shape once and then take their described arguments in
+// order, decoding a value only when they read it; a command without arguments reads nothing.
+function refuseAsTheDispatch({ name, arguments: taken }: HostCommand, args: Record<string, unknown>): void {
+  const refuse = (key: string, reason: string) => {
+    throw `invalid args \`${key}\` for command \`${name}\`: ${reason}`;
+  };
+  if (taken.length === 0) return;
   if (depthOf(args) > HOST_MAX_DEPTH) {
-    refuse(firstKeyOf(name), `the arguments nest arrays and objects deeper than ${HOST_MAX_DEPTH} levels`);
+    refuse(taken[0].key, `the arguments nest arrays and objects deeper than ${HOST_MAX_DEPTH} levels`);
   }
-  if (!holdsLoneSurrogate(args)) return;
-  // The services read the whole body at once, as do the host's own commands for its keys; those
-  // decode each value only when they read it as a text.
-  const keyed = Object.keys(args).some((key) => LONE_SURROGATE.test(key));
-  if (name.startsWith("plugin:") || keyed) refuse(firstKeyOf(name), "the arguments are not valid JSON");
-  const key = Object.keys(args).find((field) => holdsLoneSurrogate(args[field]));
-  refuse(key ?? firstKeyOf(name), "invalid unicode in a string");
+  if (Object.keys(args).some((key) => LONE_SURROGATE.test(key))) refuse(taken[0].key, "the arguments are not valid JSON");
+  for (const { key, kind } of taken) {
+    if (!Object.hasOwn(args, key)) refuse(key, `command ${name} missing required key ${key}`);
+    const value = args[key];
+    if (kind === "text") {
+      if (typeof value !== "string") refuse(key, `invalid type: ${hostDescription(value)}, expected a string`);
+      if (LONE_SURROGATE.test(value as string)) refuse(key, "invalid unicode in a string");
+      continue;
+    }
+    if (!Array.isArray(value)) refuse(key, `invalid type: ${hostDescription(value)}, expected a sequence`);
+    for (const byte of value as unknown[]) {
+      if (Number.isInteger(byte)) {
+        if ((byte as number) < 0 || (byte as number) > 255) refuse(key, `invalid value: integer \`${String(byte)}\`, expected u8`);
+      } else {
+        refuse(key, `invalid type: ${hostDescription(byte)}, expected u8`);
+      }
+    }
+  }
+}
+
+// A value as the host's JSON reader names it in a type error.
+function hostDescription(value: unknown): string {
+  if (value === null) return "null";
+  if (typeof value === "boolean") return `boolean \`${String(value)}\``;
+  if (typeof value === "number") return Number.isInteger(value) ? `integer \`${value}\`` : `floating point \`${value}\``;
+  if (typeof value === "string") return `string ${JSON.stringify(value)}`;
+  return Array.isArray(value) ? "sequence" : "map";
 }
 
 function depthOf(value: unknown): number {

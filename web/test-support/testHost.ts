@@ -1,12 +1,16 @@
 // The one stand-in for the host in page tests: real SQL through the test bridge, and the host's
 // file, dialog, library and backup commands answered over temporary folders. Every other command,
 // a dialog without a scripted answer, a path outside the library or a read of a file nobody
-// picked fails the test. The stand-in backup archive is the manifest text itself; the archive
-// format and the library's files in a backup are the host's own tests'.
+// picked fails the test. The host's own commands are answered as their description
+// (config/host-commands.json) has the host take them: their arguments in order, each path one
+// picked in its dialog; a described command without a stand-in here fails every test that makes
+// a test host. The stand-in backup archive is the manifest text itself; the archive format and
+// the library's files in a backup are the host's own tests'.
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, relative, resolve, sep } from "node:path";
 import { tableRows as rowsOf } from "../../tests/fixtures/stored-records.mjs";
+import { HOST_COMMANDS } from "../platform/hostCommands";
 import { createSqlTestBridge, type SqlTestBridge } from "./sqlTestBridge";
 
 export interface TestHost {
@@ -42,6 +46,14 @@ export interface TestHost {
 
 const APP_LOCAL_DATA = "AppLocalData";
 const BACKUP_EXTENSION = ".lumenpage-backup";
+// The host's refusals of a path nobody picked in the command's dialog.
+const NOT_PICKED: Record<"open" | "save", string> = {
+  open: "Selecione um arquivo .lumenpage-backup.",
+  save: "O destino do backup é inválido.",
+};
+
+/** A host command's work, given its arguments' values in their described order. */
+type StandIn = (...values: never[]) => unknown;
 
 /**
  * The host's restore record, as the program creates it before it answers a restore
@@ -63,6 +75,7 @@ export function createTestHost(): TestHost {
   const dataFolder = mkdtempSync(join(tmpdir(), "lumenpage-data-"));
   const folder = mkdtempSync(join(tmpdir(), "lumenpage-picked-"));
   const picked = new Set<string>();
+  const savedTo = new Set<string>();
   const dialogAnswers: Array<string | null> = [];
   const failingRemovals = new Map<string, string>();
   let restoreFailure: string | null = null;
@@ -102,10 +115,14 @@ export function createTestHost(): TestHost {
     if (path !== null) picked.add(path);
     return path;
   });
-  bridge.handle("plugin:dialog|save", () => nextDialogAnswer("plugin:dialog|save"));
+  bridge.handle("plugin:dialog|save", () => {
+    const path = nextDialogAnswer("plugin:dialog|save");
+    if (path !== null) savedTo.add(path);
+    return path;
+  });
   bridge.handle("plugin:dialog|message", () => nextDialogAnswer("plugin:dialog|message"));
 
-  // File access and the library commands
+  // File access
   bridge.handle("plugin:fs|mkdir", (args) => {
     mkdirSync(inLibrary(args), { recursive: (args.options as { recursive?: boolean }).recursive === true });
   });
@@ -121,50 +138,69 @@ export function createTestHost(): TestHost {
     if (args.options !== undefined || !picked.has(String(args.path))) throw `forbidden path: ${String(args.path)}`;
     return new Uint8Array(readFileSync(String(args.path)));
   });
-  bridge.handle("read_library_file", (args) => {
-    const name = String(args.fileName);
-    const libraryFolder = name.toLowerCase().endsWith(".epub") ? "library" : join("library", "covers");
-    return Array.from(readFileSync(join(dataFolder, libraryFolder, name)));
-  });
-  bridge.handle("write_library_cover", (args) => {
-    const storedPath = `library/covers/${String(args.bookId)}.${String(args.extension).toLowerCase()}`;
-    mkdirSync(join(dataFolder, "library", "covers"), { recursive: true });
-    writeFileSync(join(dataFolder, storedPath), Uint8Array.from(args.bytes as number[]));
-    return storedPath;
-  });
+  // As the host: the page adds the backup's extension when the name typed in the save dialog lacks it.
+  const pickedIn = (dialog: "open" | "save", path: string): boolean =>
+    dialog === "open"
+      ? picked.has(path)
+      : savedTo.has(path) || (path.endsWith(BACKUP_EXTENSION) && savedTo.has(path.slice(0, -BACKUP_EXTENSION.length)));
 
-  // The backup commands
-  bridge.handle("create_local_backup", (args) => {
-    const destination = String(args.destinationPath);
-    if (!destination.toLowerCase().endsWith(BACKUP_EXTENSION)) {
-      throw "O arquivo de destino precisa usar a extensão .lumenpage-backup.";
-    }
-    writeFileSync(destination, String(args.manifestJson));
-    return null;
-  });
-  bridge.handle("inspect_local_backup", (args) => readArchive(String(args.sourcePath)));
-  bridge.handle("restore_local_backup_files", (args) => {
-    const stored = readArchive(String(args.sourcePath));
-    if (stored !== args.expectedManifestJson) throw "O arquivo de backup mudou durante a restauração.";
-    const failure = restoreFailure;
-    restoreFailure = null;
-    takeFailure(failure);
-    createRestoreJournal(bridge);
-    stagings += 1;
-    return `.library-restore-1-${stagings}-0`;
-  });
-  bridge.handle("complete_local_backup_restore", () => {
-    if (readRecord() === null) {
-      completions.push("cleanup");
+  // The library and backup commands
+  const standIns: Record<string, StandIn> = {
+    read_library_file: (fileName: string) => {
+      const libraryFolder = fileName.toLowerCase().endsWith(".epub") ? "library" : join("library", "covers");
+      return Array.from(readFileSync(join(dataFolder, libraryFolder, fileName)));
+    },
+    write_library_cover: (bookId: string, extension: string, bytes: number[]) => {
+      const storedPath = `library/covers/${bookId}.${extension.toLowerCase()}`;
+      mkdirSync(join(dataFolder, "library", "covers"), { recursive: true });
+      writeFileSync(join(dataFolder, storedPath), Uint8Array.from(bytes));
+      return storedPath;
+    },
+    create_local_backup: (destinationPath: string, manifestJson: string) => {
+      if (!destinationPath.toLowerCase().endsWith(BACKUP_EXTENSION)) {
+        throw "O arquivo de destino precisa usar a extensão .lumenpage-backup.";
+      }
+      writeFileSync(destinationPath, manifestJson);
       return null;
-    }
-    const failure = completeFailure;
-    completeFailure = null;
-    takeFailure(failure);
-    completions.push("swap");
-    bridge.db.exec("DELETE FROM _lumenpage_restore_journal");
-    return null;
-  });
+    },
+    inspect_local_backup: (sourcePath: string) => readArchive(sourcePath),
+    restore_local_backup_files: (sourcePath: string, expectedManifestJson: string) => {
+      const stored = readArchive(sourcePath);
+      if (stored !== expectedManifestJson) throw "O arquivo de backup mudou durante a restauração.";
+      const failure = restoreFailure;
+      restoreFailure = null;
+      takeFailure(failure);
+      createRestoreJournal(bridge);
+      stagings += 1;
+      return `.library-restore-1-${stagings}-0`;
+    },
+    complete_local_backup_restore: () => {
+      if (readRecord() === null) {
+        completions.push("cleanup");
+        return null;
+      }
+      const failure = completeFailure;
+      completeFailure = null;
+      takeFailure(failure);
+      completions.push("swap");
+      bridge.db.exec("DELETE FROM _lumenpage_restore_journal");
+      return null;
+    },
+  };
+  const described = new Set(HOST_COMMANDS.map((command) => command.name));
+  const strays = Object.keys(standIns).filter((name) => !described.has(name));
+  if (strays.length > 0) throw new Error(`The test host stands in for commands the host does not describe: ${strays.join(", ")}`);
+  for (const command of HOST_COMMANDS) {
+    const standIn = standIns[command.name];
+    if (!standIn) throw new Error(`The test host has no stand-in for the host command ${command.name}.`);
+    // The bridge has refused what the host would not take; the values come in their described order.
+    bridge.handle(command.name, (args) => {
+      for (const { key, picked: dialog } of command.arguments) {
+        if (dialog && !pickedIn(dialog, args[key] as string)) throw NOT_PICKED[dialog];
+      }
+      return (standIn as (...values: unknown[]) => unknown)(...command.arguments.map(({ key }) => args[key]));
+    });
+  }
   bridge.install();
 
   const listFiles = (root: string): string[] => {

@@ -12,6 +12,7 @@
 #include "platform/core/page_guard.h"
 #include "platform/gtk/body_reader.h"
 #include "platform/gtk/web_process_watch.h"
+#include "platform/services/command_arguments.h"
 
 namespace lumenpage::platform {
 namespace {
@@ -56,7 +57,9 @@ void finish(WebKitURISchemeRequest* request, CommandResponse answer) {
 constexpr std::string_view kLayoutNotice = "watch|section_layout";
 
 CommandResponse take_layout_notice(const std::string& body) {
-  const auto notice = nlohmann::json::parse(body, nullptr, false);
+  // Checked by the strict reader first, as every body is.
+  const auto parsed = parse_bounded(body);
+  const nlohmann::json notice = parsed ? parsed.value() : nlohmann::json();
   const auto bytes = notice.is_object() ? notice.find("bytes") : notice.end();
   if (!notice.is_object() || bytes == notice.end() || !bytes->is_number_unsigned()) {
     return error_response("the notice names no byte count");

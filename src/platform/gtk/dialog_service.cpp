@@ -20,18 +20,6 @@ DialogAnswerSource& answer_source() {
   return source;
 }
 
-std::string string_option(const json& options, const char* key) {
-  if (!options.is_object()) return {};
-  const auto found = options.find(key);
-  return found != options.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-bool flag_option(const json& options, const char* key) {
-  if (!options.is_object()) return false;
-  const auto found = options.find(key);
-  return found != options.end() && found->is_boolean() && found->get<bool>();
-}
-
 // The window that dialogs belong to: the active top-level window, else the first one.
 GtkWindow* parent_window() {
   GList* windows = gtk_window_list_toplevels();
@@ -65,20 +53,13 @@ std::string case_insensitive_pattern(const std::string& extension) {
   return pattern;
 }
 
-void add_filters(GtkFileChooser* chooser, const json& options) {
-  if (!options.is_object() || !options.contains("filters") || !options["filters"].is_array())
-    return;
-  for (const auto& filter : options["filters"]) {
-    if (!filter.is_object()) continue;
+void add_filters(GtkFileChooser* chooser, const std::vector<DialogFilter>& filters) {
+  for (const auto& filter : filters) {
     GtkFileFilter* gtk_filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(gtk_filter, string_option(filter, "name").c_str());
-    if (filter.contains("extensions") && filter["extensions"].is_array()) {
-      for (const auto& extension : filter["extensions"]) {
-        if (!extension.is_string()) continue;
-        const auto text = extension.get<std::string>();
-        gtk_file_filter_add_pattern(gtk_filter,
-                                    text == "*" ? "*" : case_insensitive_pattern(text).c_str());
-      }
+    gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
+    for (const auto& text : filter.extensions) {
+      gtk_file_filter_add_pattern(gtk_filter,
+                                  text == "*" ? "*" : case_insensitive_pattern(text).c_str());
     }
     gtk_file_chooser_add_filter(chooser, gtk_filter);
   }
@@ -102,32 +83,6 @@ void apply_default_path(GtkFileChooser* chooser, bool save, const std::string& p
   }
 }
 
-// The labels of a message dialog's buttons, the confirming one first.
-std::vector<std::string> button_labels(const json& buttons) {
-  if (buttons.is_string()) {
-    const auto kind = buttons.get<std::string>();
-    if (kind == "OkCancel") return {"Ok", "Cancel"};
-    if (kind == "YesNo") return {"Yes", "No"};
-    if (kind == "YesNoCancel") return {"Yes", "No", "Cancel"};
-    return {"Ok"};
-  }
-  if (buttons.is_object()) {
-    for (const char* key : {"OkCustom", "OkCancelCustom", "YesNoCancelCustom"}) {
-      const auto found = buttons.find(key);
-      if (found == buttons.end()) continue;
-      std::vector<std::string> labels;
-      if (found->is_string()) labels.push_back(found->get<std::string>());
-      if (found->is_array()) {
-        for (const auto& label : *found) {
-          if (label.is_string()) labels.push_back(label.get<std::string>());
-        }
-      }
-      if (!labels.empty()) return labels;
-    }
-  }
-  return {"Ok"};
-}
-
 struct ChooserRun {
   GtkFileChooserNative* dialog;
   std::shared_ptr<PathScope> scope;
@@ -146,47 +101,67 @@ void set_dialog_answer_source(DialogAnswerSource source) { answer_source() = std
 
 void DialogService::handle(std::string_view command, const CommandRequest& request,
                            const Responder& respond) {
+  using Handler = void (DialogService::*)(const json& arguments, const Responder& respond);
+  static constexpr std::pair<std::string_view, Handler> kCommands[] = {
+      {"open", &DialogService::open},
+      {"save", &DialogService::save},
+      {"message", &DialogService::message},
+  };
   const std::string name(command);
+  // The arguments are read before the name is looked up: a body that is not an object is
+  // refused as such whatever it names.
   auto arguments =
       CommandArguments(request, name).object(name == "message" ? "message" : "options");
   if (!arguments) return respond(error_response(arguments.error()));
-  const json& args = arguments.value();
-
-  if (name != "open" && name != "save" && name != "message") {
-    return respond(not_found_response("plugin:dialog|" + name));
+  if (const Handler* handler = find_command(kCommands, name)) {
+    return (this->**handler)(arguments.value(), respond);
   }
-  if (name == "message") {
-    if (auto message = take_string(args, name, "message"); !message) {
-      return respond(error_response(message.error()));
-    }
-  }
-
-  if (const auto& source = answer_source()) {
-    if (auto scripted = source(name)) {
-      if (name == "message") {
-        if (!scripted->is_string())
-          return respond(error_response("scripted answer is not a label"));
-        return respond(json_response(scripted->dump()));
-      }
-      if (scripted->is_string()) {
-        scope_->allow_file(scripted->get<std::string>(),
-                           name == "save" ? PickedIn::save_dialog : PickedIn::open_dialog);
-      } else if (!scripted->is_null()) {
-        return respond(error_response("scripted answer is not a path or null"));
-      }
-      return respond(json_response(scripted->dump()));
-    }
-  }
-
-  const json options = args.contains("options") ? args["options"] : json::object();
-  if (name == "message") return show_message(args, respond);
-  open_file_chooser(name == "save", options, respond);
+  respond(not_found_response("plugin:dialog|" + name));
 }
 
-void DialogService::open_file_chooser(bool save, const json& options, const Responder& respond) {
-  const bool directory = !save && flag_option(options, "directory");
-  const bool multiple = !save && flag_option(options, "multiple");
-  std::string title = string_option(options, "title");
+void DialogService::open(const json& arguments, const Responder& respond) {
+  pick_file(false, arguments, respond);
+}
+
+void DialogService::save(const json& arguments, const Responder& respond) {
+  pick_file(true, arguments, respond);
+}
+
+void DialogService::pick_file(bool save, const json& arguments, const Responder& respond) {
+  auto options = read_file_dialog_options(save ? "save" : "open", arguments);
+  if (!options) return respond(error_response(options.error()));
+  if (auto scripted = scripted_answer(save ? "save" : "open")) {
+    if (scripted->is_string()) {
+      scope_->allow_file(scripted->get<std::string>(),
+                         save ? PickedIn::save_dialog : PickedIn::open_dialog);
+    } else if (!scripted->is_null()) {
+      return respond(error_response("scripted answer is not a path or null"));
+    }
+    return respond(json_response(scripted->dump()));
+  }
+  open_file_chooser(save, options.value(), respond);
+}
+
+void DialogService::message(const json& arguments, const Responder& respond) {
+  auto options = read_message_options(arguments);
+  if (!options) return respond(error_response(options.error()));
+  if (auto scripted = scripted_answer("message")) {
+    if (!scripted->is_string()) return respond(error_response("scripted answer is not a label"));
+    return respond(json_response(scripted->dump()));
+  }
+  show_message(options.value(), respond);
+}
+
+std::optional<json> DialogService::scripted_answer(std::string_view kind) {
+  const auto& source = answer_source();
+  return source ? source(kind) : std::nullopt;
+}
+
+void DialogService::open_file_chooser(bool save, const FileDialogOptions& options,
+                                      const Responder& respond) {
+  const bool directory = !save && options.directory;
+  const bool multiple = !save && options.multiple;
+  const std::string& title = options.title;
   const GtkFileChooserAction action = save        ? GTK_FILE_CHOOSER_ACTION_SAVE
                                       : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                   : GTK_FILE_CHOOSER_ACTION_OPEN;
@@ -197,8 +172,8 @@ void DialogService::open_file_chooser(bool save, const json& options, const Resp
   gtk_file_chooser_set_select_multiple(chooser, multiple);
   gtk_file_chooser_set_local_only(chooser, TRUE);
   if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-  add_filters(chooser, options);
-  apply_default_path(chooser, save, string_option(options, "defaultPath"));
+  add_filters(chooser, options.filters);
+  apply_default_path(chooser, save, options.default_path);
 
   auto* run = new ChooserRun{dialog, scope_, respond, multiple};
   g_signal_connect(
@@ -232,22 +207,27 @@ void DialogService::open_file_chooser(bool save, const json& options, const Resp
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
-void DialogService::show_message(const json& arguments, const Responder& respond) {
-  const std::string kind = string_option(arguments, "kind");
+void DialogService::show_message(const MessageOptions& options, const Responder& respond) {
+  const std::string& kind = options.kind;
   const GtkMessageType type = kind == "warning" ? GTK_MESSAGE_WARNING
                               : kind == "error" ? GTK_MESSAGE_ERROR
                                                 : GTK_MESSAGE_INFO;
-  auto* run = new MessageRun{button_labels(arguments.value("buttons", json())), respond};
-  GtkWidget* dialog =
-      gtk_message_dialog_new(parent_window(), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
-                             string_option(arguments, "message").c_str());
-  const std::string title = string_option(arguments, "title");
+  auto* run = new MessageRun{options.labels, respond};
+  GtkWidget* dialog = gtk_message_dialog_new(parent_window(), GTK_DIALOG_MODAL, type,
+                                             GTK_BUTTONS_NONE, "%s", options.message.c_str());
+  const std::string& title = options.title;
   if (!title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
   // Confirming button last, as GTK lays out dialogs; the response id is the label's index.
   for (std::size_t i = run->labels.size(); i-- > 0;) {
     gtk_dialog_add_button(GTK_DIALOG(dialog), run->labels[i].c_str(), static_cast<gint>(i));
   }
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
+  // The declining button (the last label) is the default and has the focus: an Enter or a Space
+  // pressed out of habit never confirms what the dialog asks, such as a removal.
+  const auto declining = static_cast<gint>(run->labels.size() - 1);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), declining);
+  if (GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), declining)) {
+    gtk_widget_grab_focus(button);
+  }
   g_signal_connect(dialog, "response",
                    G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer data) {
                      auto* run = static_cast<MessageRun*>(data);

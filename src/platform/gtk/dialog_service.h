@@ -9,6 +9,7 @@
 
 #include "base/result.h"
 #include "platform/core/service.h"
+#include "platform/gtk/dialog_options.h"
 #include "platform/services/path_scope.h"
 
 namespace lumenpage::platform {
@@ -30,8 +31,16 @@ class DialogService : public Service {
               const Responder& respond) override;
 
  private:
-  void open_file_chooser(bool save, const nlohmann::json& options, const Responder& respond);
-  void show_message(const nlohmann::json& arguments, const Responder& respond);
+  // One member per command, found by name in `handle`.
+  void open(const nlohmann::json& arguments, const Responder& respond);
+  void save(const nlohmann::json& arguments, const Responder& respond);
+  void message(const nlohmann::json& arguments, const Responder& respond);
+
+  void pick_file(bool save, const nlohmann::json& arguments, const Responder& respond);
+  // The test build's answer in place of the dialog, if it has one.
+  std::optional<nlohmann::json> scripted_answer(std::string_view kind);
+  void open_file_chooser(bool save, const FileDialogOptions& options, const Responder& respond);
+  void show_message(const MessageOptions& options, const Responder& respond);
 
   std::shared_ptr<PathScope> scope_;
 };

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "base/text_encoding.h"
 #include "json/json_cursor.h"
 #include "library/entry_metadata.h"
 #include "library/file_writes.h"
@@ -30,14 +31,8 @@ Result<std::string> percent_decode(std::string_view text) {
       decoded.push_back(text[i]);
       continue;
     }
-    auto digit = [](char c) -> int {
-      if (c >= '0' && c <= '9') return c - '0';
-      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-      return -1;
-    };
-    const int high = i + 1 < text.size() ? digit(text[i + 1]) : -1;
-    const int low = i + 2 < text.size() ? digit(text[i + 2]) : -1;
+    const int high = i + 1 < text.size() ? hex_digit_value(text[i + 1]) : -1;
+    const int low = i + 2 < text.size() ? hex_digit_value(text[i + 2]) : -1;
     if (high < 0 || low < 0) return Error{"malformed percent-encoding"};
     decoded.push_back(static_cast<char>(high * 16 + low));
     i += 2;
@@ -90,7 +85,7 @@ struct FsService::PathCall {
   }
 };
 
-Result<FsService::PathCall> FsService::path_call(const std::string& command,
+Result<FsService::PathCall> FsService::path_call(std::string_view command,
                                                  const CommandRequest& request, bool follow_last) {
   auto arguments = CommandArguments(request, command).object("path");
   if (!arguments) return Error{arguments.error()};
@@ -106,164 +101,165 @@ Result<FsService::PathCall> FsService::path_call(const std::string& command,
 
 void FsService::handle(std::string_view command, const CommandRequest& request,
                        const Responder& respond) {
-  using Handler = void (FsService::*)(const CommandRequest&, const Responder&);
-  static constexpr std::pair<std::string_view, Handler> kCommands[] = {
-      {"read_file", &FsService::read_file}, {"write_file", &FsService::write_file},
-      {"mkdir", &FsService::mkdir},         {"remove", &FsService::remove},
-      {"open", &FsService::open},           {"write", &FsService::write},
+  struct PathCommand {
+    CommandResponse (FsService::*run)(const PathCall&);
+    bool follow_last;  // whether a link at the path's end is followed
   };
-  if (const Handler* handler = find_command(kCommands, command)) {
-    return (this->**handler)(request, respond);
+  static constexpr std::pair<std::string_view, PathCommand> kPathCommands[] = {
+      {"read_file", {&FsService::read_file, true}},
+      {"mkdir", {&FsService::mkdir, false}},
+      {"remove", {&FsService::remove, false}},
+      {"open", {&FsService::open, true}},
+  };
+  using RequestCommand = CommandResponse (FsService::*)(const CommandRequest&);
+  static constexpr std::pair<std::string_view, RequestCommand> kRequestCommands[] = {
+      {"write_file", &FsService::write_file},
+      {"write", &FsService::write},
+  };
+  if (const PathCommand* path_command = find_command(kPathCommands, command)) {
+    auto call = path_call(command, request, path_command->follow_last);
+    return respond(call ? (this->*path_command->run)(call.value()) : error_response(call.error()));
+  }
+  if (const RequestCommand* request_command = find_command(kRequestCommands, command)) {
+    return respond((this->**request_command)(request));
   }
   respond(not_found_response("plugin:fs|" + std::string(command)));
 }
 
-void FsService::write_file(const CommandRequest& request, const Responder& respond) {
+CommandResponse FsService::write_file(const CommandRequest& request) {
   const std::string command = "write_file";
-  const auto fail = [&](const std::string& message) { respond(error_response(message)); };
   // Raw body; the path and the options come percent-encoded in headers.
   const auto path_header = request.headers.find("lumenpage-path");
   if (path_header == request.headers.end()) {
-    return fail(argument_error(command, "path", missing_key_reason(command, "path")));
+    return error_response(argument_error(command, "path", missing_key_reason(command, "path")));
   }
   auto path = percent_decode(path_header->second);
-  if (!path) return fail(argument_error(command, "path", path.error()));
+  if (!path) return error_response(argument_error(command, "path", path.error()));
   json options = json::object();
   if (const auto header = request.headers.find("lumenpage-options");
       header != request.headers.end() && !header->second.empty()) {
     auto text = percent_decode(header->second);
-    if (!text) return fail(argument_error(command, "options", text.error()));
+    if (!text) return error_response(argument_error(command, "options", text.error()));
     auto parsed = parse_bounded(text.value());
     if (!parsed && parsed.error() == lumenpage::json::too_deep_reason()) {
-      return fail(argument_error(command, "options", parsed.error()));
+      return error_response(argument_error(command, "options", parsed.error()));
     }
     if (parsed) options = std::move(parsed.value());
     if (!parsed || !(options.is_object() || options.is_null())) {
-      return fail(argument_error(command, "options", "the options are not a JSON object"));
+      return error_response(
+          argument_error(command, "options", "the options are not a JSON object"));
     }
   }
   if (!request.raw_body) {
-    return fail(argument_error(command, "data", "expected the file's bytes as the request body"));
+    return error_response(
+        argument_error(command, "data", "expected the file's bytes as the request body"));
   }
   auto target = FsRequestPath::make(*scope_, local_data_folder_, path.value(), options, true);
-  if (!target) return fail(target.error());
+  if (!target) return error_response(target.error());
   const FsRequestPath& file = target.value();
   auto folder = file.open_parent();
-  if (!folder) return fail(file.failure("write file", folder.error()));
+  if (!folder) return error_response(file.failure("write file", folder.error()));
   // Never written through: a link at the name is refused, even one that points inside.
   if (auto entry = library::read_metadata_at(folder.value(), file.name());
       entry && entry.value().is_link) {
-    return fail(file.forbidden());
+    return error_response(file.forbidden());
   }
   if (auto failure = library::replace_file_at(folder.value(), file.name(), request.body)) {
-    return fail(file.failure("write file", *failure));
+    return error_response(file.failure("write file", *failure));
   }
-  respond(json_response("null"));
+  return json_response("null");
 }
 
-void FsService::write(const CommandRequest& request, const Responder& respond) {
+CommandResponse FsService::write(const CommandRequest& request) {
   const std::string command = "write";
-  const auto fail = [&](const std::string& message) { respond(error_response(message)); };
   auto arguments = CommandArguments(request, command).object("rid");
-  if (!arguments) return fail(arguments.error());
+  if (!arguments) return error_response(arguments.error());
   const json& args = arguments.value();
   const auto rid = args.find("rid");
   const auto data = args.find("data");
   if (rid == args.end() || !rid->is_number_integer()) {
-    return fail(argument_error(command, "rid", missing_key_reason(command, "rid")));
+    return error_response(argument_error(command, "rid", missing_key_reason(command, "rid")));
   }
   const auto file = open_files_.find(rid->get<std::int64_t>());
-  if (file == open_files_.end()) return fail("resource id " + rid->dump() + " is invalid");
+  if (file == open_files_.end())
+    return error_response("resource id " + rid->dump() + " is invalid");
   if (data == args.end() || !data->is_array()) {
-    return fail(argument_error(command, "data", missing_key_reason(command, "data")));
+    return error_response(argument_error(command, "data", missing_key_reason(command, "data")));
   }
   std::string bytes;
   for (const auto& value : *data) {
     if (!value.is_number_unsigned() || value.get<std::uint64_t>() > 255) {
-      return fail(argument_error(command, "data", type_error_reason(value, "u8")));
+      return error_response(argument_error(command, "data", type_error_reason(value, "u8")));
     }
     bytes.push_back(static_cast<char>(value.get<std::uint64_t>()));
   }
-  if (auto failure = write_all(file->second, bytes)) return fail(*failure);
-  respond(json_response(std::to_string(bytes.size())));
+  if (auto failure = write_all(file->second, bytes)) return error_response(*failure);
+  return json_response(std::to_string(bytes.size()));
 }
 
-void FsService::read_file(const CommandRequest& request, const Responder& respond) {
-  const auto fail = [&](const std::string& message) { respond(error_response(message)); };
-  auto call = path_call("read_file", request, true);
-  if (!call) return fail(call.error());
-  const FsRequestPath& target = call.value().target;
+CommandResponse FsService::read_file(const PathCall& call) {
+  const FsRequestPath& target = call.target;
   auto folder = target.open_parent();
-  if (!folder) return fail(target.failure("open file", folder.error()));
+  if (!folder) return error_response(target.failure("open file", folder.error()));
   auto file = library::open_entry_at(folder.value(), target.name(), O_RDONLY, target.forbidden());
-  if (!file) return fail(target.failure("open file", file.error()));
+  if (!file) return error_response(target.failure("open file", file.error()));
   auto bytes = read_all(file.value().fd());
-  if (!bytes) return fail(target.failure("read file", bytes.error()));
-  respond(bytes_response(std::move(bytes.value())));
+  if (!bytes) return error_response(target.failure("read file", bytes.error()));
+  return bytes_response(std::move(bytes.value()));
 }
 
-void FsService::mkdir(const CommandRequest& request, const Responder& respond) {
-  const auto fail = [&](const std::string& message) { respond(error_response(message)); };
-  auto call = path_call("mkdir", request, false);
-  if (!call) return fail(call.error());
-  const FsRequestPath& target = call.value().target;
-  if (call.value().flag("recursive")) {
+CommandResponse FsService::mkdir(const PathCall& call) {
+  const FsRequestPath& target = call.target;
+  if (call.flag("recursive")) {
     auto made = target.make_folder();
-    if (!made) return fail(target.failure("create directory", made.error()));
-    return respond(json_response("null"));
+    if (!made) return error_response(target.failure("create directory", made.error()));
+    return json_response("null");
   }
   auto folder = target.open_parent();
-  if (!folder) return fail(target.failure("create directory", folder.error()));
+  if (!folder) return error_response(target.failure("create directory", folder.error()));
   if (::mkdirat(folder.value().fd(), target.name().c_str(), 0777) != 0) {
-    return fail(target.failure("create directory", os_error_text(errno)));
+    return error_response(target.failure("create directory", os_error_text(errno)));
   }
   // The new folder's name to the disk, like every name the host makes.
   if (auto failure = library::sync_file(folder.value())) {
-    return fail(target.failure("create directory", *failure));
+    return error_response(target.failure("create directory", *failure));
   }
-  respond(json_response("null"));
+  return json_response("null");
 }
 
-void FsService::remove(const CommandRequest& request, const Responder& respond) {
-  const auto fail = [&](const std::string& message) { respond(error_response(message)); };
-  auto call = path_call("remove", request, false);
-  if (!call) return fail(call.error());
-  const FsRequestPath& target = call.value().target;
+CommandResponse FsService::remove(const PathCall& call) {
+  const FsRequestPath& target = call.target;
   auto folder = target.open_parent();
-  if (!folder) return fail(target.failure("remove", folder.error()));
+  if (!folder) return error_response(target.failure("remove", folder.error()));
   if (auto failure =
-          library::remove_entry_at(folder.value(), target.name(), call.value().flag("recursive"))) {
-    return fail(target.failure("remove", *failure));
+          library::remove_entry_at(folder.value(), target.name(), call.flag("recursive"))) {
+    return error_response(target.failure("remove", *failure));
   }
-  respond(json_response("null"));
+  return json_response("null");
 }
 
-void FsService::open(const CommandRequest& request, const Responder& respond) {
-  const auto fail = [&](const std::string& message) { respond(error_response(message)); };
-  auto call = path_call("open", request, true);
-  if (!call) return fail(call.error());
+CommandResponse FsService::open(const PathCall& call) {
+  const FsRequestPath& target = call.target;
   // Nothing in this host closes a handle, so their number is bounded here; the page itself
   // writes whole files and never opens one.
   if (open_files_.size() >= kMaxOpenFiles) {
-    return fail(call.value().target.failure("open file", os_error_text(EMFILE)));
+    return error_response(target.failure("open file", os_error_text(EMFILE)));
   }
-  const auto flag = [&](const char* key) { return call.value().flag(key); };
   int flags = 0;
-  const bool write =
-      flag("write") || flag("append") || flag("create") || flag("createNew") || flag("truncate");
-  flags |= write ? (flag("read") ? O_RDWR : O_WRONLY) : O_RDONLY;
-  if (flag("append")) flags |= O_APPEND;
-  if (flag("truncate")) flags |= O_TRUNC;
-  if (flag("create")) flags |= O_CREAT;
-  if (flag("createNew")) flags |= O_CREAT | O_EXCL;
-  const FsRequestPath& target = call.value().target;
+  const bool write = call.flag("write") || call.flag("append") || call.flag("create") ||
+                     call.flag("createNew") || call.flag("truncate");
+  flags |= write ? (call.flag("read") ? O_RDWR : O_WRONLY) : O_RDONLY;
+  if (call.flag("append")) flags |= O_APPEND;
+  if (call.flag("truncate")) flags |= O_TRUNC;
+  if (call.flag("create")) flags |= O_CREAT;
+  if (call.flag("createNew")) flags |= O_CREAT | O_EXCL;
   auto folder = target.open_parent();
-  if (!folder) return fail(target.failure("open file", folder.error()));
+  if (!folder) return error_response(target.failure("open file", folder.error()));
   auto file = library::open_entry_at(folder.value(), target.name(), flags, target.forbidden());
-  if (!file) return fail(target.failure("open file", file.error()));
+  if (!file) return error_response(target.failure("open file", file.error()));
   const auto rid = next_resource_id_++;
   open_files_[rid] = file.value().release();
-  respond(json_response(std::to_string(rid)));
+  return json_response(std::to_string(rid));
 }
 
 void FsService::shutdown() {

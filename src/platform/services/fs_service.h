@@ -35,16 +35,17 @@ class FsService : public Service {
 
  private:
   struct PathCall;
-  Result<PathCall> path_call(const std::string& command, const CommandRequest& request,
+  Result<PathCall> path_call(std::string_view command, const CommandRequest& request,
                              bool follow_last);
 
-  // One member per command, found by name in `handle`.
-  void read_file(const CommandRequest& request, const Responder& respond);
-  void write_file(const CommandRequest& request, const Responder& respond);
-  void mkdir(const CommandRequest& request, const Responder& respond);
-  void remove(const CommandRequest& request, const Responder& respond);
-  void open(const CommandRequest& request, const Responder& respond);
-  void write(const CommandRequest& request, const Responder& respond);
+  // One member per command, found by name in `handle`, each answering its request. Those that
+  // name a path in a JSON body get it checked; the others read their request themselves.
+  CommandResponse read_file(const PathCall& call);
+  CommandResponse mkdir(const PathCall& call);
+  CommandResponse remove(const PathCall& call);
+  CommandResponse open(const PathCall& call);
+  CommandResponse write_file(const CommandRequest& request);
+  CommandResponse write(const CommandRequest& request);
 
   std::shared_ptr<PathScope> scope_;
   std::filesystem::path local_data_folder_;

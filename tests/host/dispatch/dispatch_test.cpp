@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <tuple>
 
+#include "dispatch/host_commands.h"
 #include "platform/services/command_arguments.h"
 #include "platform/services/data_paths.h"
 #include "support/temp_folder.h"
@@ -242,6 +244,43 @@ INSTANTIATE_TEST_SUITE_P(
                                "b.lumenpage-backup", kSave, "b.lumenpage-backup",
                                kNotPickedSource}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The table the build made of config/host-commands.json says what the file says.
+TEST(HostCommands, AreTheCommandsOfTheDescription) {
+  std::ifstream in(LUMENPAGE_HOST_COMMANDS);
+  const auto described = json::parse(in).at("commands");
+  ASSERT_EQ(described.size(), std::size(kHostCommands));
+  for (std::size_t i = 0; i < described.size(); ++i) {
+    const auto& command = kHostCommands[i];
+    EXPECT_EQ(described[i].at("name"), command.name);
+    EXPECT_EQ(described[i].at("localData"), command.local_data) << command.name;
+    const auto& arguments = described[i].at("arguments");
+    ASSERT_EQ(arguments.size(), command.arguments.size()) << command.name;
+    for (std::size_t k = 0; k < arguments.size(); ++k) {
+      const auto& argument = command.arguments[k];
+      EXPECT_EQ(arguments[k].at("key"), argument.key) << command.name;
+      EXPECT_EQ(arguments[k].at("kind"), argument.kind == ArgumentKind::text ? "text" : "bytes");
+      const std::string picked = !argument.picked                                      ? ""
+                                 : *argument.picked == platform::PickedIn::open_dialog ? "open"
+                                                                                       : "save";
+      EXPECT_EQ(arguments[k].value("picked", ""), picked) << command.name << " " << argument.key;
+    }
+  }
+}
+
+// Whatever a command is, it takes its arguments in the described order and runs nothing without
+// them.
+TEST_F(Dispatch, RefusesEachDescribedCommandWithoutItsFirstArgument) {
+  for (const auto& command : kHostCommands) {
+    if (command.arguments.empty()) continue;
+    const std::string name(command.name);
+    const std::string key(command.arguments[0].key);
+    EXPECT_EQ(error_text(dispatch(name, "{}")), "invalid args `" + key + "` for command `" + name +
+                                                    "`: command " + name +
+                                                    " missing required key " + key);
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "library"));
+}
 
 TEST_F(Dispatch, LeavesEveryOtherNameToTheFramework) {
   for (const char* name :

@@ -20,9 +20,12 @@ using lumenpage::testing::TempFolder;
 
 struct RefusedCase {
   const char* label;
-  const char* tamper_sql;
-  const char* reason;
+  std::string tamper_sql;
+  std::string reason;
 };
+
+// The version no migration of this build has: one past the last the build found.
+const std::string kFutureVersion = std::to_string(schema_migrations().size() + 1);
 
 class RefusedStart : public ::testing::TestWithParam<RefusedCase> {};
 
@@ -60,11 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"changed_text",
                     "UPDATE _lumenpage_migrations SET checksum = X'00' WHERE version = 2;",
                     "migration 2 was previously applied but has been modified"},
-        RefusedCase{
-            "unknown_recorded_version",
-            "INSERT INTO _lumenpage_migrations (version, description, success, checksum, "
-            "execution_time) VALUES (5, 'future', TRUE, X'00', 1);",
-            "migration 5 was previously applied but is missing in the resolved migrations"}),
+        RefusedCase{"unknown_recorded_version",
+                    "INSERT INTO _lumenpage_migrations (version, description, success, checksum, "
+                    "execution_time) VALUES (" +
+                        kFutureVersion + ", 'future', TRUE, X'00', 1);",
+                    "migration " + kFutureVersion +
+                        " was previously applied but is missing in the resolved migrations"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

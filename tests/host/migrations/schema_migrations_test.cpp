@@ -62,7 +62,10 @@ class SchemaMigrationsTest : public ::testing::Test {
   fs::path folder_ = temp_.path() / "roaming" / "com.lumenpage.epubreader";
 };
 
-TEST_F(SchemaMigrationsTest, NewFileGetsFolderWalFiveTablesFourIndexesAndFourRecords) {
+// The version no migration of this build has: one past the last the build found.
+std::int64_t future_version() { return static_cast<std::int64_t>(schema_migrations().size()) + 1; }
+
+TEST_F(SchemaMigrationsTest, NewFileGetsFolderWalFiveTablesFourIndexesAndARecordOfEachMigration) {
   ASSERT_EQ(start(folder_, schema_migrations()), std::nullopt);
   ASSERT_TRUE(fs::exists(folder_ / "reader.db"));
   auto db = connect(folder_);
@@ -83,8 +86,8 @@ TEST_F(SchemaMigrationsTest, NewFileGetsFolderWalFiveTablesFourIndexesAndFourRec
                              "length(checksum) AS size, execution_time >= 0 AS timed "
                              "FROM ") +
                      platform::kMigrationTable + " ORDER BY version");
-  ASSERT_EQ(records.size(), 4u);
-  for (std::size_t i = 0; i < 4; ++i) {
+  ASSERT_EQ(records.size(), schema_migrations().size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
     EXPECT_EQ(records[i]["version"], i + 1);
     EXPECT_EQ(records[i]["description"], schema_migrations()[i].description);
     EXPECT_EQ(records[i]["success"], 1);
@@ -105,7 +108,7 @@ TEST_F(SchemaMigrationsTest, SecondStartRunsNothingAndKeepsTheRecords) {
   EXPECT_EQ(query(*connect(folder_), records), before);
 }
 
-TEST_F(SchemaMigrationsTest, VersionTwoDatabaseGetsThreeAndFourAndFavoritesZero) {
+TEST_F(SchemaMigrationsTest, VersionTwoDatabaseGetsTheLaterOnesAndFavoritesZero) {
   ASSERT_EQ(start(folder_, first(2)), std::nullopt);
   run(*connect(folder_), kInsertBook, json::array({"b1", "hash-1"}));
   ASSERT_EQ(start(folder_, schema_migrations()), std::nullopt);
@@ -113,13 +116,14 @@ TEST_F(SchemaMigrationsTest, VersionTwoDatabaseGetsThreeAndFourAndFavoritesZero)
   EXPECT_EQ(query(*db, "SELECT id, is_favorite FROM books"),
             json::parse(R"([{"id":"b1","is_favorite":0}])"));
   EXPECT_EQ(
-      query(*db, std::string("SELECT count(*) AS n FROM ") + platform::kMigrationTable)[0]["n"], 4);
+      query(*db, std::string("SELECT count(*) AS n FROM ") + platform::kMigrationTable)[0]["n"],
+      schema_migrations().size());
   EXPECT_EQ(query(*db, "SELECT count(*) AS n FROM bookmarks")[0]["n"], 0);
 }
 
 struct RefusalCase {
   const char* label;
-  std::function<void(SqlConnection&)> tamper;  // on a database at version 4
+  std::function<void(SqlConnection&)> tamper;  // on a database with every migration
   std::vector<SchemaMigration> (*registered)();
   std::string error;
 };
@@ -147,12 +151,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "migration 2 was previously applied but has been modified"},
         RefusalCase{"unknown_recorded_version",
                     [](SqlConnection& db) {
-                      run(db, std::string("INSERT INTO ") + platform::kMigrationTable +
-                                  " (version, description, success, checksum, execution_time) "
-                                  "VALUES (5, 'future', TRUE, X'00', 1)");
+                      run(db,
+                          std::string("INSERT INTO ") + platform::kMigrationTable +
+                              " (version, description, success, checksum, execution_time) "
+                              "VALUES ($1, 'future', TRUE, X'00', 1)",
+                          json::array({future_version()}));
                     },
                     all,
-                    "migration 5 was previously applied but is missing in the resolved migrations"},
+                    "migration " + std::to_string(future_version()) +
+                        " was previously applied but is missing in the resolved migrations"},
         RefusalCase{"unsuccessful_record",
                     [](SqlConnection& db) {
                       run(db, std::string("UPDATE ") + platform::kMigrationTable +

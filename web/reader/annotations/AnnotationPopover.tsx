@@ -4,6 +4,7 @@ import type { Annotation, AnnotationColor } from "../../shared/types";
 import { ANNOTATION_COLORS, ANNOTATION_COLOR_LABELS, MAX_NOTE_LENGTH } from "./annotationColors";
 import { NoteIcon } from "../../shared/icons";
 import { placeAnnotationPopover } from "./popoverPlacement";
+import { useFocusKept } from "../../shared/keyboardFocus";
 import type { PageRect } from "../readerTypes";
 
 export interface AnnotationPopoverProps {
@@ -43,6 +44,8 @@ export function AnnotationPopover({
   const [editor, setEditor] = useState(() => editorFor(annotation));
   // Another highlight, a saved note or a note put back resets the editor; a colour change does not.
   if (editor.id !== annotation.id || editor.note !== annotation.note) setEditor(editorFor(annotation));
+  // a swatch or "Salvar" pressed from the keyboard has the focus back once the change is stored
+  useFocusKept(sectionRef, busy);
 
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
@@ -112,8 +115,10 @@ export function AnnotationPopover({
       {editor.open && (
         <div className="annotation-note-editor">
           <label htmlFor={editorId}>Comentário</label>
+          {/* WebKit names the field after its label as drawn, in upper case: it keeps the label's own letters */}
           <textarea
             id={editorId}
+            aria-label="Comentário"
             value={editor.text}
             maxLength={MAX_NOTE_LENGTH}
             rows={3}

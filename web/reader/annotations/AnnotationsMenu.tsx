@@ -35,12 +35,12 @@ export function AnnotationsMenu({ annotations, closeSignal, onNavigate }: Annota
       </ReaderMenuTrigger>
       {menu.open && (
         <ReaderMenuPanel
+          menu={menu}
           className="annotations-popover"
           label="Marcações do livro"
           title="Marcações"
           subtitle="Trechos destacados e comentários"
           closeLabel="Fechar marcações"
-          onClose={menu.close}
         >
           <div className="annotations-filters" role="group" aria-label="Filtrar marcações">
             <button type="button" aria-pressed={filter === "all"} onClick={() => setFilter("all")}>

@@ -34,12 +34,12 @@ export function BookmarksMenu({ bookmarks, canAdd, closeSignal, currentCfi, onAd
       </ReaderMenuTrigger>
       {menu.open && (
         <ReaderMenuPanel
+          menu={menu}
           className="bookmarks-popover"
           label="Marcadores do livro"
           title="Marcadores"
           subtitle="Posições salvas neste livro"
           closeLabel="Fechar marcadores"
-          onClose={menu.close}
         >
           <div className="bookmarks-add">
             <button type="button" disabled={!canAdd || alreadySaved || running} onClick={() => void run(onAdd)}>

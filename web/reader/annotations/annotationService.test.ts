@@ -1,11 +1,11 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AnnotationRepository, LibraryRepository, selectAll } from "../../persistence";
-import { ANNOTATION_RECORD } from "../../shared/storedRecords";
+import { ANNOTATION_RECORD, editableFieldsOf } from "../../shared/storedRecords";
 import { ANNOTATION_COLORS, type Annotation } from "../../shared/types";
 import { sampleBook } from "../../test-support/records";
 import { createSqlTestBridge, type SqlTestBridge } from "../../test-support/sqlTestBridge";
-import { AnnotationService } from "./annotationService";
+import { ANNOTATION_CHANGES, AnnotationService } from "./annotationService";
 import type { TextSelectionInfo } from "../readerTypes";
 
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
@@ -128,6 +128,12 @@ describe("AnnotationService inside the desktop host", () => {
     const removed = await service.create(book.id, selection("sai"));
     await service.delete(removed);
     expect(storedRows()).toEqual([kept]);
+  });
+});
+
+describe("the highlight's changes", () => {
+  it("apply to exactly the fields that the records' description marks editable, which the update stores", () => {
+    expect(Object.keys(ANNOTATION_CHANGES).sort()).toEqual(editableFieldsOf(ANNOTATION_RECORD).sort());
   });
 });
 

@@ -7,11 +7,6 @@ import { DEFAULT_ANNOTATION_COLOR, MAX_SELECTED_TEXT_LENGTH } from "./annotation
 import type { TextSelectionInfo } from "../readerTypes";
 import { cutText } from "../../shared/recordLimits";
 
-export interface AnnotationChanges {
-  color?: AnnotationColor;
-  note?: string | null;
-}
-
 const now = () => new Date().toISOString();
 
 /** A note as stored: trimmed, and null when nothing is left. */
@@ -20,13 +15,27 @@ function cleanNote(note: string | null): string | null {
   return trimmed === "" ? null : trimmed;
 }
 
-/** The annotation as a change leaves it: a colour given replaces it, a note given is stored cleaned. */
+/**
+ * How a change given applies to each field the user edits (those the records' description marks
+ * editable, which the repository's update stores): a colour replaces, a note is stored cleaned.
+ */
+export const ANNOTATION_CHANGES = {
+  color: (color: AnnotationColor) => color,
+  note: (note: string | null) => cleanNote(note),
+} satisfies { readonly [K in keyof Annotation]?: (value: never) => Annotation[K] };
+
+type EditedField = keyof typeof ANNOTATION_CHANGES;
+
+/** The edited fields' new values; a field left out keeps its value. */
+export type AnnotationChanges = { [K in EditedField]?: Parameters<(typeof ANNOTATION_CHANGES)[K]>[0] };
+
+/** The annotation as a change leaves it. */
 export function applyAnnotationChanges(annotation: Annotation, changes: AnnotationChanges): Annotation {
-  return {
-    ...annotation,
-    color: changes.color ?? annotation.color,
-    note: changes.note === undefined ? annotation.note : cleanNote(changes.note),
-  };
+  const changed: Record<string, unknown> = { ...annotation };
+  for (const [field, apply] of Object.entries(ANNOTATION_CHANGES) as Array<[EditedField, (value: unknown) => unknown]>) {
+    if (changes[field] !== undefined) changed[field] = apply(changes[field]);
+  }
+  return changed as unknown as Annotation;
 }
 
 /** The selection's first MAX_SELECTED_TEXT_LENGTH code units, never half a surrogate pair. */

@@ -1,28 +1,42 @@
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useRef } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { ReaderMenuPanel, useFocusWhenOpen, useReaderMenu } from "./ReaderMenu";
+import { ReaderMenuPanel, ReaderMenuTrigger, useMenuActions, useReaderMenu } from "./ReaderMenu";
+import { dropFocusToBody } from "../../test-support/focusDrop";
 
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
 
-function DemoMenu({ name, closeSignal }: { name: string; closeSignal: number }) {
+function DemoMenu({ name, closeSignal, action }: { name: string; closeSignal: number; action?: () => Promise<void> }) {
   const menu = useReaderMenu(closeSignal);
+  const { busy, run } = useMenuActions(menu, "Falhou.");
   const input = useRef<HTMLInputElement>(null);
-  useFocusWhenOpen(menu.open, input, { select: true });
   return (
     <div className="demo-menu" ref={menu.rootRef}>
-      <button type="button" aria-label={`Abrir ${name}`} aria-expanded={menu.open} onClick={menu.toggle} />
+      <ReaderMenuTrigger menu={menu} className="demo-trigger" label={`Abrir ${name}`}>
+        {name}
+      </ReaderMenuTrigger>
       {menu.open && (
         <ReaderMenuPanel
+          menu={menu}
           className="demo-popover"
           label={`Painel ${name}`}
           title={`Título ${name}`}
           subtitle="Subtítulo"
           closeLabel={`Fechar ${name}`}
-          onClose={menu.close}
+          initialFocus={input}
+          selectOnOpen
         >
           <input aria-label={`Campo ${name}`} ref={input} defaultValue="37" />
+          <button type="button" disabled={busy} onClick={() => action && void run(action)}>
+            Agir {name}
+          </button>
+          <button type="button" onClick={() => menu.close({ returnFocus: false })}>
+            Ir ao livro {name}
+          </button>
         </ReaderMenuPanel>
       )}
     </div>
@@ -135,5 +149,66 @@ describe("reader menu pattern", () => {
 
     fireEvent.click(trigger("um"));
     expect(cancel).toHaveBeenCalled();
+  });
+
+  describe("keyboard focus", () => {
+    const focused = () => document.activeElement;
+
+    async function openWithKeys(user: ReturnType<typeof userEvent.setup>, name: string) {
+      trigger(name).focus();
+      await user.keyboard("{Enter}");
+      await waitFor(() => expect(focused()).toBe(screen.getByRole("textbox", { name: `Campo ${name}` })));
+    }
+
+    const closings: Array<[string, (user: ReturnType<typeof userEvent.setup>) => Promise<void>]> = [
+      ["Escape", (user) => user.keyboard("{Escape}")],
+      ["its ×, pressed from the keyboard", async (user) => {
+        screen.getByRole("button", { name: "Fechar um" }).focus();
+        await user.keyboard("{Enter}");
+      }],
+    ];
+    for (const [name, close] of closings) {
+      it(`gives the focus back to the trigger when closed by ${name} from inside`, async () => {
+        const { user } = renderMenus();
+        await openWithKeys(user, "um");
+        await close(user);
+        expect(panel("um")).toBeNull();
+        expect(focused()).toBe(trigger("um"));
+      });
+    }
+
+    it("leaves the focus alone when a choice that leads into the book closes the panel", async () => {
+      const { user } = renderMenus();
+      await openWithKeys(user, "um");
+      screen.getByRole("button", { name: "Ir ao livro um" }).focus();
+      await user.keyboard("{Enter}");
+      expect(panel("um")).toBeNull();
+      expect(focused()).not.toBe(trigger("um"));
+    });
+
+    it("keeps one panel open: Enter on another trigger closes the open one", async () => {
+      const { user } = renderMenus();
+      await openWithKeys(user, "um");
+      await openWithKeys(user, "dois");
+      expect(panel("um")).toBeNull();
+      expect(panel("dois")).not.toBeNull();
+    });
+
+    it("puts the focus back on the control of an action once it has ended, as WebKit drops it while disabled", async () => {
+      let finish = () => {};
+      const action = () => new Promise<void>((resolve) => (finish = resolve));
+      const view = render(<DemoMenu name="um" closeSignal={0} action={action} />);
+      const user = userEvent.setup();
+      await openWithKeys(user, "um");
+      const act = screen.getByRole("button", { name: "Agir um" });
+      act.focus();
+      await user.keyboard("{Enter}");
+      await waitFor(() => expect((act as HTMLButtonElement).disabled).toBe(true));
+      dropFocusToBody();
+      finish();
+      await waitFor(() => expect((act as HTMLButtonElement).disabled).toBe(false));
+      expect(focused()).toBe(act);
+      view.unmount();
+    });
   });
 });

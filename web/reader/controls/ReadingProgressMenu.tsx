@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import type { PaginationInfo } from "../readerTypes";
 import { ChevronDownIcon } from "../../shared/icons";
-import { ReaderMenuPanel, useFocusWhenOpen, useMenuActions, useReaderMenu } from "./ReaderMenu";
+import { ReaderMenuPanel, useMenuActions, useReaderMenu } from "./ReaderMenu";
 import { toPercent } from "../../shared/percent";
 
 export const QUICK_PROGRESS_STEPS = [0, 25, 50, 75, 100] as const;
@@ -28,8 +28,6 @@ export function ReadingProgressMenu({ closeSignal, pagination, progress, onNavig
   const [fieldText, setFieldText] = useState(String(percent));
   const { busy, error, setError, run } = useMenuActions(menu, DEFAULT_POSITION_ERROR);
   const field = useRef<HTMLInputElement>(null);
-
-  useFocusWhenOpen(menu.open, field, { select: true });
 
   // While closed the field follows the position, so an abandoned value is gone at the next opening.
   useEffect(() => {
@@ -63,6 +61,7 @@ export function ReadingProgressMenu({ closeSignal, pagination, progress, onNavig
   return (
     <div className="reading-progress-menu" ref={menu.rootRef}>
       <button
+        ref={menu.triggerRef}
         type="button"
         className="reading-progress-trigger"
         aria-label={`Ir para uma posição do livro. Posição atual: ${percent}%${pagesLine ? `, ${pagesLine}` : ""}`}
@@ -86,20 +85,24 @@ export function ReadingProgressMenu({ closeSignal, pagination, progress, onNavig
       </button>
       {menu.open && (
         <ReaderMenuPanel
+          menu={menu}
           className="reading-progress-popover"
           label="Ir para uma posição"
           title="Ir para uma posição"
           subtitle="Escolha um ponto entre 0% e 100%"
           closeLabel="Fechar navegação"
-          onClose={menu.close}
+          initialFocus={field}
+          selectOnOpen
         >
           <form className="reading-progress-form" onSubmit={(event) => void submit(event)}>
             <div className="reading-progress-input-row">
               <label htmlFor="reading-progress-value">Porcentagem</label>
               <div>
+                {/* WebKit names the field after its label as drawn, in upper case: it keeps the label's own letters */}
                 <input
                   ref={field}
                   id="reading-progress-value"
+                  aria-label="Porcentagem"
                   type="number"
                   min="0"
                   max="100"

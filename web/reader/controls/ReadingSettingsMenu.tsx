@@ -1,16 +1,20 @@
 // The "Aa" menu: layout, text size, font and page colour of the book. Every choice hands the shell
 // the whole preferences with one key replaced; the menu stays open for the next one.
-import { FONT_FAMILIES, FONT_SCALE, type PageTheme, type ReaderPreferences } from "../../shared/preferences";
+import { FONT_FAMILIES, FONT_SCALE, PAGE_THEMES, type PageTheme, type ReaderPreferences } from "../../shared/preferences";
 import { ReaderMenuPanel, ReaderMenuTrigger, useReaderMenu } from "./ReaderMenu";
 import { PAGE_THEME_COLORS } from "../book/bookStyles";
 import { BOOK_FONTS } from "../book/bookFonts";
 
-export const PAGE_THEME_OPTIONS: ReadonlyArray<{ value: PageTheme; label: string; color: string }> = [
-  { value: "ivory", label: "Marfim", color: PAGE_THEME_COLORS.ivory.background },
-  { value: "white", label: "Branco", color: PAGE_THEME_COLORS.white.background },
-  { value: "sepia", label: "Sépia", color: PAGE_THEME_COLORS.sepia.background },
-  { value: "dark", label: "Escuro", color: PAGE_THEME_COLORS.dark.background },
-];
+const PAGE_THEME_LABELS: Readonly<Record<PageTheme, string>> = {
+  ivory: "Marfim",
+  white: "Branco",
+  sepia: "Sépia",
+  dark: "Escuro",
+};
+
+export const PAGE_THEME_OPTIONS: ReadonlyArray<{ value: PageTheme; label: string; color: string }> = PAGE_THEMES.map(
+  (value) => ({ value, label: PAGE_THEME_LABELS[value], color: PAGE_THEME_COLORS[value].background }),
+);
 
 // Each sample is drawn in its preview family; the book gets the font's own stack.
 const FONT_OPTIONS = FONT_FAMILIES.map((value) => ({ value, ...BOOK_FONTS[value] }));
@@ -34,12 +38,12 @@ export function ReadingSettingsMenu({ closeSignal, preferences, onChange }: Read
       </ReaderMenuTrigger>
       {menu.open && (
         <ReaderMenuPanel
+          menu={menu}
           className="reading-settings-popover"
           label="Personalizar leitura"
           title="Leitura"
           subtitle="Ajuste o livro ao seu jeito"
           closeLabel="Fechar personalização"
-          onClose={menu.close}
         >
           <div className="reading-setting-group">
             <span className="reading-setting-label">Disposição</span>

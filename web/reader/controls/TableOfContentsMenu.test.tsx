@@ -1,4 +1,4 @@
-import { cleanup, render, screen } from "@testing-library/react";
+import { cleanup, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { TocItem } from "../readerTypes";
@@ -61,6 +61,23 @@ describe("TableOfContentsMenu", () => {
     expect(onNavigate).toHaveBeenCalledExactlyOnceWith("1.2");
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(openWhenCalled).toBe(false);
+  });
+
+  it("opens from the keyboard onto its current entry, else its first one; a chosen entry leaves the focus to the book", async () => {
+    const { user, rerender } = renderToc({ activeItemId: "2.1" });
+    const trigger = screen.getByRole("button", { name: "Abrir sumário" });
+    trigger.focus();
+    await user.keyboard("{Enter}");
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByRole("button", { name: "Item 2.1" })));
+    await user.keyboard("{Escape}");
+    expect(document.activeElement).toBe(trigger);
+
+    rerender({ activeItemId: null });
+    await user.keyboard("{Enter}");
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByRole("button", { name: "Item 1" })));
+    await user.keyboard("{Enter}");
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(document.activeElement).not.toBe(trigger);
   });
 
   it("keeps the current entry in view when it opens and when the position moves, and scrolls nothing without one", async () => {

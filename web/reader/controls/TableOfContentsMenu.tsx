@@ -67,8 +67,9 @@ export function TableOfContentsMenu({ activeItemId, closeSignal, items, onNaviga
     if (menu.open) activeItemRef.current?.scrollIntoView?.({ block: "nearest" });
   }, [menu.open, activeItemId]);
 
+  // the jump leads into the book, which takes the focus
   function choose(itemId: string) {
-    flushSync(() => menu.close());
+    flushSync(() => menu.close({ returnFocus: false }));
     onNavigate(itemId);
   }
 
@@ -79,12 +80,13 @@ export function TableOfContentsMenu({ activeItemId, closeSignal, items, onNaviga
       </ReaderMenuTrigger>
       {menu.open && (
         <ReaderMenuPanel
+          menu={menu}
           className="table-of-contents-popover"
           label="Sumário do livro"
           title="Sumário"
           subtitle={`${count} ${count === 1 ? "seção" : "seções"}`}
           closeLabel="Fechar sumário"
-          onClose={menu.close}
+          initialFocus={activeItemRef}
         >
           <nav className="table-of-contents-list" aria-label="Capítulos">
             <TocList activeItemId={activeItemId} activeItemRef={activeItemRef} items={items} onNavigate={choose} />

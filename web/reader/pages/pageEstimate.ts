@@ -1,6 +1,11 @@
 // Page-count arithmetic: pages of the displayed sections as measured, of the others from the
 // length of their text at a rate that blends a rule of thumb with the rate measured so far.
-import type { ReaderPreferences, ReadingLayout } from "../../shared/preferences";
+import {
+  LAYOUT_PREFERENCE_KEYS,
+  type LayoutPreferenceKey,
+  type ReaderPreferences,
+  type ReadingLayout,
+} from "../../shared/preferences";
 import { BOOK_FONTS } from "../book/bookFonts";
 import type { PaginationInfo } from "../readerTypes";
 import type { SectionWeight } from "./sectionWeights";
@@ -49,13 +54,29 @@ export function parseRelocateDetail(detail: unknown): ParsedRelocateDetail | nul
   return parsed;
 }
 
+/**
+ * How each setting that lays the book out again changes the characters a page holds, applied to
+ * the rule of thumb in the settings' order; the type check asks for a row of every such setting.
+ */
+const PAGE_TEXT_RATE: { readonly [K in LayoutPreferenceKey]: (rate: number, value: ReaderPreferences[K]) => number } = {
+  // The page's area is measured as the layout leaves it.
+  layout: (rate) => rate,
+  fontFamily: (rate, family) => rate * BOOK_FONTS[family].density,
+  fontScale: (rate, scale) => rate / (scale / 100) ** TEXT_SIZE_EXPONENT,
+};
+
+function applyTextRate<K extends LayoutPreferenceKey>(key: K, rate: number, preferences: ReaderPreferences): number {
+  const change = PAGE_TEXT_RATE[key] as (rate: number, value: ReaderPreferences[K]) => number;
+  return change(rate, preferences[key]);
+}
+
 export function estimateCharactersPerPage(preferences: ReaderPreferences, renderer: MeasuredRenderer): number {
   const width = isFiniteNumber(renderer.clientWidth) ? renderer.clientWidth : 0;
   const height = isFiniteNumber(renderer.clientHeight) ? renderer.clientHeight : 0;
   const area = Math.max(1, width * height);
   const areaFactor = clamp(area / REFERENCE_VIEWPORT_AREA, MIN_AREA_FACTOR, MAX_AREA_FACTOR);
-  const sizeDivisor = (preferences.fontScale / 100) ** TEXT_SIZE_EXPONENT;
-  const rate = (BASE_CHARACTERS_PER_PAGE * areaFactor * BOOK_FONTS[preferences.fontFamily].density) / sizeDivisor;
+  let rate = BASE_CHARACTERS_PER_PAGE * areaFactor;
+  for (const key of LAYOUT_PREFERENCE_KEYS) rate = applyTextRate(key, rate, preferences);
   return clamp(rate, MIN_CHARACTERS_PER_PAGE, MAX_CHARACTERS_PER_PAGE);
 }
 

@@ -4,6 +4,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { BookSearchMenu, describeResults, RESULTS_PER_TASK, type BookSearchMenuProps } from "./BookSearchMenu";
 import type { SearchOptions, SearchResult, SearchSummary } from "../readerTypes";
 import { HOST_ERROR_TEXT, refusedHostCommand } from "../../test-support/hostError";
+import { dropFocusToBody } from "../../test-support/focusDrop";
 
 afterEach(cleanup);
 
@@ -56,6 +57,8 @@ describe("BookSearchMenu", () => {
     await user.click(trigger);
     expect(trigger.getAttribute("aria-label")).toBe("Fechar busca");
     expect(trigger.getAttribute("aria-expanded")).toBe("true");
+    // the panel's × is named apart from the open trigger
+    expect(document.querySelector(".reader-search-popover .sheet__close")?.getAttribute("aria-label")).toBe("Fechar busca");
     const input = field();
     expect([input.id, input.type, input.minLength, input.maxLength, input.placeholder]).toEqual([
       "reader-book-search",
@@ -65,6 +68,20 @@ describe("BookSearchMenu", () => {
       "Palavra ou expressão",
     ]);
     expect(screen.queryByRole("button", { name: "Limpar busca" })).toBeNull();
+  });
+
+  it("gives the focus back to \"Buscar\" once the search it started has ended", async () => {
+    const { user, searches } = renderSearch();
+    await user.click(screen.getByRole("button", { name: "Buscar no livro" }));
+    await user.type(field(), "baleia");
+    const submit = screen.getByRole("button", { name: "Buscar" });
+    submit.focus();
+    await user.keyboard("{Enter}");
+    expect((submit as HTMLButtonElement).disabled).toBe(true);
+    // WebKit drops the focus of the button while it is disabled
+    dropFocusToBody();
+    await act(async () => searches[0].resolve({ resultCount: 0, truncated: false }));
+    expect(document.activeElement).toBe(submit);
   });
 
   const queries: Array<[string, string, string | null]> = [

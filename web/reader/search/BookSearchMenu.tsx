@@ -6,7 +6,8 @@ import type { PageRect, SearchOptions, SearchResult, SearchSummary } from "../re
 import { placeSearchPanel } from "./searchPanelPlacement";
 import { MagnifierIcon } from "../../shared/icons";
 import { getErrorMessage } from "../../shared/errorMessage";
-import { ReaderMenuPanel, ReaderMenuTrigger, useFocusWhenOpen, useReaderMenu } from "../controls/ReaderMenu";
+import { ReaderMenuPanel, ReaderMenuTrigger, useReaderMenu } from "../controls/ReaderMenu";
+import { useFocusKept } from "../../shared/keyboardFocus";
 import { toPercent } from "../../shared/percent";
 
 export type SearchStatus = "idle" | "searching" | "done" | "error";
@@ -66,7 +67,8 @@ export function BookSearchMenu({ closeSignal, onSearch, onNavigate, onClear }: B
   const input = useRef<HTMLInputElement>(null);
   const list = useRef<HTMLOListElement>(null);
 
-  useFocusWhenOpen(menu.open, input);
+  // "Buscar" is disabled while the book is searched, and has the focus back afterwards
+  useFocusKept(menu.rootRef, status === "searching");
 
   const shown = Math.min(results.length, Math.max(drawn, RESULTS_PER_TASK));
   // Each part is laid out in the task that adds it (the read of the list's box), not left to the
@@ -193,12 +195,13 @@ export function BookSearchMenu({ closeSignal, onSearch, onNavigate, onClear }: B
       </ReaderMenuTrigger>
       {menu.open && (
         <ReaderMenuPanel
+          menu={menu}
           className="reader-search-popover"
           label="Buscar no livro"
           title="Buscar no livro"
           subtitle="Busca local, sem enviar o conteúdo"
           closeLabel="Fechar busca"
-          onClose={menu.close}
+          initialFocus={input}
         >
           <form className="reader-search-form" onSubmit={(event) => void startSearch(event)}>
             <label className="sr-only" htmlFor="reader-book-search">
