@@ -272,7 +272,7 @@ describe("a book that begins with a blank leaf", () => {
 });
 
 describe("library cards", () => {
-  it("draw a right-to-left title and author right to left", async (t) => {
+  it("draw a title and author the package states right to left right to left, although they open with a Latin word", async (t) => {
     const app = await startApp({ dialogAnswers: [picked("rtl-library.epub")] });
     t.after(() => app.quit());
     await app.waitForPage();
@@ -283,7 +283,7 @@ describe("library cards", () => {
       app,
       `const details = document.querySelector(".library-cover-card__details");
        const [title, byline] = [details.querySelector("strong"), details.querySelector("strong + span")];
-       const look = (e) => ({ text: e.textContent, direction: getComputedStyle(e).direction });
+       const look = (e) => ({ text: e.textContent.replace(/[\u200e\u200f]/g, ""), direction: getComputedStyle(e).direction });
        return { title: look(title), byline: look(byline) };`,
     );
     assert.deepEqual(card, {

@@ -6,10 +6,12 @@ import { MAX_COVER_BYTES } from "./book/bookMetadata";
 import { mapStyleSheetData } from "./content/prefixedCss";
 import { lendRootAsBody } from "./content/sectionDocuments";
 import { labelImageEntries } from "./book/tocImageLabels";
+import { settleBookLanguage } from "./book/bookLanguage";
 import { CONTAINER_PATH, followStandIns, packagePathOf } from "./content/bookSpine";
 import { EntryNames } from "./content/entryNames";
 import { fallBackForImages, imageFallbacks, manifestResources } from "./content/imageFallbacks";
-import { fitLongText } from "./content/longText";
+import { fitLongTextInSteps } from "./content/longText";
+import { PARTED_SECTION_BYTES } from "./layout/sectionParts";
 import { BookOpeningError, OPENING_REASONS, openingErrorOf } from "./content/openingErrors";
 import { guardSectionLoads } from "./content/sectionPages";
 import { preparePackage } from "./content/bookPackage";
@@ -274,8 +276,13 @@ async function sectionDocument(text: () => Promise<string | null>, type: string 
     // reading and checking a large section's text and parsing it are each a long step: the page answers between them
     await nextTask();
     const doc = parser.parseFromString(markup, essence as DOMParserSupportedType);
-    // what the reader does not show, the search does not find either
-    fitLongText(doc, markup.length);
+    // what the reader does not show, the search does not find either; in a section large enough
+    // to be laid out in parts, the parse and each pass over the document are tasks of their own
+    const large = markup.length >= PARTED_SECTION_BYTES;
+    const steps = fitLongTextInSteps(doc, markup.length);
+    do {
+      if (large) await nextTask();
+    } while (!steps.next().done);
     // the library's search reads the body's language, which an SVG page has no body for
     lendRootAsBody(doc);
     return doc;
@@ -389,6 +396,8 @@ async function readEpubBook(file: PickedFile): Promise<FoliateBook> {
   const book = await epub.init();
   const opened = book as unknown as FoliateBook & { resources?: { cover?: { href?: unknown } } };
   if (!opened.sections.length) throw new BookOpeningError(OPENING_REASONS.noSections);
+  // before the view reads the language and the renderers the progression
+  settleBookLanguage(opened);
   for (const item of opened.resources?.manifest ?? []) {
     if (typeof item.href === "string" && typeof item.mediaType === "string") typeOf.set(item.href, item.mediaType);
   }
