@@ -2,8 +2,9 @@
 // same web engine, drawn the same way (without compositing), in one run. For each book and word:
 // the time from the search's start to the first result and to its end, the results found, and
 // the longest stretches in which the page ran no other task (a heartbeat of zero-delay timers:
-// the page unanswered) and drew no frame; for the program also the web process's memory growth
-// (its peak, VmHWM, reset when the search starts).
+// the page unanswered) and drew no frame, to a second after the end while the marks on the page
+// may still be drawn; for the program also the web process's memory growth (its peak, VmHWM,
+// reset when the search starts).
 // - "program": the real window, the search typed into the search menu (to the final count line);
 // - "controller": the reader controller on a bench page in the engine (MiniBrowser), the
 //   session's search, and "again": the same search a second time in the same opening;
@@ -27,9 +28,11 @@ import { buildReaderPages, FIXTURES, median, memoryGrowth } from "./bench-suppor
 
 const ROUNDS = Number(process.env.ROUNDS ?? 3);
 const ABSENT_WORD = "Wolframita";
+// a very common word: hundreds of matches in each chapter, the search's 500 in the first one
+const COMMON_WORD = "de";
 const BOOKS = [
-  { key: "many", name: "many-sections.epub", card: "Abrir Livro de sessenta capítulos", make: manySectionsBook, queries: [RARE_NAME, ABSENT_WORD] },
-  { key: "diary", name: "diary.epub", card: `Abrir ${DIARY_TITLE}`, make: diaryBook, queries: [RARE_NAME, ABSENT_WORD] },
+  { key: "many", name: "many-sections.epub", card: "Abrir Livro de sessenta capítulos", make: manySectionsBook, queries: [RARE_NAME, COMMON_WORD, ABSENT_WORD] },
+  { key: "diary", name: "diary.epub", card: `Abrir ${DIARY_TITLE}`, make: diaryBook, queries: [RARE_NAME, COMMON_WORD, ABSENT_WORD] },
   { key: "novel", name: "lantern-ship.epub", card: `Abrir ${NOVEL_TITLE}`, queries: ["the"] },
   { key: "handbook", name: "harbour-signals.epub", card: `Abrir ${HANDBOOK_TITLE}`, queries: ["the"] },
 ].filter((book) => (process.env.BOOKS ?? "many,diary,novel,handbook").split(",").includes(book.key));
@@ -60,11 +63,20 @@ const MEASURE = `
     longestFrameGap = Math.max(longestFrameGap, now - lastFrame);
     lastFrame = now;
     if (/ocorr/.test(status()) && !/Buscando/.test(status())) {
-      running = false;
-      // the stretch since the last beat counts too: the search may end with its longest
-      longestTask = Math.max(longestTask, performance.now() - lastBeat);
+      const end = performance.now() - t0;
       observer.disconnect();
-      done({ first, end: performance.now() - t0, results: results(), line: status(), longestTask, longestFrameGap });
+      // the beats and frames go on a second more, while the marks on the page may be drawn
+      setTimeout(() => {
+        running = false;
+        longestTask = Math.max(longestTask, performance.now() - lastBeat);
+        done({ first, end, results: results(), line: status(), longestTask, longestFrameGap });
+      }, 1000);
+      const after = (now) => {
+        longestFrameGap = Math.max(longestFrameGap, now - lastFrame);
+        lastFrame = now;
+        if (running) requestAnimationFrame(after);
+      };
+      requestAnimationFrame(after);
     } else requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);`;

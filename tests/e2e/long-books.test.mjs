@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { startApp, By, until } from "./harness.mjs";
+import { startApp, By, until, readScreenshot } from "./harness.mjs";
 import { backToLibrary, click, typeInto, waitForMove, waitForScreen, waitForText, where } from "./reader-window.mjs";
 import { readPng } from "./window-pixels.mjs";
 import {
@@ -258,7 +258,7 @@ describe("a book that begins with a blank leaf", () => {
          return { left: Math.ceil(r.left), top: Math.ceil(r.top), width: Math.floor(r.width), height: Math.floor(r.height),
                   menu: { left: menu.left - 40, right: menu.right + 40, top: menu.top - 40, bottom: menu.bottom + 40 } };`,
       );
-      const picture = readPng(await app.screenshot(`long-books-colour-${hex.slice(1)}`));
+      const picture = readScreenshot(await app.screenshot(`long-books-colour-${hex.slice(1)}`));
       // the left margin from top to bottom, and the top and bottom margins across, outside the menu
       const points = [];
       const bottom = surface.top + surface.height - 6;
@@ -273,7 +273,7 @@ describe("a book that begins with a blank leaf", () => {
 });
 
 describe("library cards", () => {
-  it("draw a right-to-left title and author right to left", async (t) => {
+  it("draw a title and author the package states right to left right to left, although they open with a Latin word", async (t) => {
     const app = await startApp({ dialogAnswers: [picked("rtl-library.epub")] });
     t.after(() => app.quit());
     await app.waitForPage();
@@ -284,7 +284,7 @@ describe("library cards", () => {
       app,
       `const details = document.querySelector(".library-cover-card__details");
        const [title, byline] = [details.querySelector("strong"), details.querySelector("strong + span")];
-       const look = (e) => ({ text: e.textContent, direction: getComputedStyle(e).direction });
+       const look = (e) => ({ text: e.textContent.replace(/[\u200e\u200f]/g, ""), direction: getComputedStyle(e).direction });
        return { title: look(title), byline: look(byline) };`,
     );
     assert.deepEqual(card, {

@@ -24,6 +24,7 @@ import {
   prefixedCssBook,
   svgSectionBook,
 } from "../fixtures/make-reader-books.mjs";
+import { DIRECTION_CASES, DIRECTION_CREATOR, DIRECTION_TITLE, LONG_NOVEL_TITLE, directionBook, longNovelBook, verticalNovelBook } from "../fixtures/make-writing-books.mjs";
 import { Key } from "selenium-webdriver";
 import { startWithBooks, storedLocator, By, until } from "./harness.mjs";
 import { backToLibrary, click, clickInBook, typeInto, waitForMove, waitForReader, waitForScreen, waitForStill, waitForText, where } from "./reader-window.mjs";
@@ -37,6 +38,9 @@ const BOOKS = {
   "broken-links.epub": brokenLinksBook(),
   "image-fallback.epub": imageFallbackBook(),
   "rare-word.epub": rareWordBook(),
+  "long-novel.epub": longNovelBook(),
+  "vertical-novel.epub": verticalNovelBook(),
+  ...Object.fromEntries(Object.keys(DIRECTION_CASES).map((name) => [`${name}.epub`, directionBook(name)])),
 };
 // the window widths the program allows, from its least (720) up
 const WIDTHS = [720, 860, 1120, 1600];
@@ -393,4 +397,91 @@ describe("books the reader once showed wrongly", () => {
     assert.ok(!overlaps(hit, panel), `the panel ${JSON.stringify(panel)} covers the match ${JSON.stringify(hit)}`);
     assert.equal(await js("return document.querySelector('.reader-search-results li:nth-child(1) button').getAttribute('aria-current')"), "location");
   });
+});
+
+describe("books in other scripts, writing modes and markups", () => {
+  /** The words of the book that lie on screen, in reading order. */
+  const shownWords = () =>
+    js(`const view = document.querySelector("foliate-view");
+        const area = view.getBoundingClientRect();
+        const words = [];
+        for (const { doc } of view.renderer.getContents()) {
+          const offset = doc.defaultView.frameElement.getBoundingClientRect();
+          const inside = (r) => r.width > 0 && r.height > 0 && r.left + offset.left >= area.left - 1 && r.right + offset.left <= area.right + 1
+            && r.top + offset.top >= area.top - 1 && r.bottom + offset.top <= area.bottom + 1;
+          const walker = doc.createTreeWalker(doc.body, NodeFilter.SHOW_TEXT);
+          const range = doc.createRange();
+          for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+            range.selectNodeContents(node);
+            if (!Array.from(range.getClientRects()).some(inside)) continue;
+            for (const match of node.textContent.matchAll(/\\S+/g)) {
+              range.setStart(node, match.index);
+              range.setEnd(node, match.index + match[0].length);
+              if (Array.from(range.getClientRects()).some(inside)) words.push(match[0]);
+            }
+          }
+        }
+        return words;`);
+
+  async function goToPercent(percent) {
+    const from = await where(app);
+    await (await app.driver.findElement(By.css(".reading-progress-trigger"))).click();
+    await typeInto(app, "#reading-progress-value", String(percent));
+    await click(app, "Ir para esta posição");
+    return waitForMove(app, from, `to ${percent} %`);
+  }
+
+  it("a larger text from the settings keeps the words that began the page on screen, and the saved position where it was", async () => {
+    await importNext();
+    const here = await goToPercent(50);
+    // the first word of the book's own that is on screen (a caption may stand above it)
+    const first = (await shownWords()).find((word) => /^c\d+p\d+w\d+/.test(word));
+    assert.ok(first, "a word of the text on screen");
+    await click(app, "Personalizar leitura");
+    const font = By.xpath(`//div[@class="reading-font-options"]/button[contains(normalize-space(.), "Limpa")]`);
+    for (const label of ["Aumentar texto", "Aumentar texto", "Limpa"]) {
+      if (label === "Limpa") await (await app.driver.findElement(font)).click();
+      else await click(app, label);
+      await waitForReader(app, `after ${label}`);
+      await app.driver.wait(async () => (await shownWords()).includes(first), 10000, `"${first}", which began the page, left the screen after ${label}`);
+    }
+    await shot("books-larger-text");
+    await click(app, "Fechar personalização");
+    // the position the reader reported last, stored as the book is left
+    await backToLibrary(app);
+    assert.equal(JSON.parse(storedLocator(app, LONG_NOVEL_TITLE)).value, here.cfi);
+  });
+
+  it("in a right-to-left book the left arrow is the next page and the right one the previous page, each named so", async () => {
+    const start = await importNext();
+    const arrows = await js(`return Array.from(document.querySelectorAll(".reader-page-controls button"), (b) => [b.textContent, b.getAttribute("aria-label")])`);
+    assert.deepEqual(arrows, [["←", "Próxima página"], ["→", "Página anterior"]]);
+    await click(app, "Próxima página");
+    const next = await waitForMove(app, start, "to the next page");
+    assert.ok(next.fraction > start.fraction, `from ${start.fraction} to ${next.fraction}`);
+    await click(app, "Página anterior");
+    assert.equal((await waitForMove(app, next, "back to the first page")).cfi, start.cfi);
+    // the keys keep their sides: ArrowLeft is the page on the left, the next one here
+    await js("document.activeElement?.blur()");
+    await app.driver.actions().sendKeys(Key.ARROW_LEFT).perform();
+    assert.equal((await waitForMove(app, start, "the page on the left by key")).cfi, next.cfi);
+  });
+
+  for (const [name, { titleDirection, creatorDirection }] of Object.entries(DIRECTION_CASES)) {
+    it(`draws a title and a creator in the direction the book states, on the card as in the header (${name})`, async () => {
+      await importNext();
+      const header = await js(`const p = document.querySelector(".app-header .reader-header-reveal p");
+        return { text: p.textContent, direction: getComputedStyle(p).direction };`);
+      assert.deepEqual(header, { text: DIRECTION_TITLE, direction: titleDirection });
+      await backToLibrary(app);
+      // the book opened last leads the library
+      const card = await js(`const details = document.querySelector(".library-cover-card__details");
+        const look = (e) => ({ text: e.textContent.replace(/[\\u200e\\u200f]/g, ""), dir: e.getAttribute("dir"), direction: getComputedStyle(e).direction });
+        return { title: look(details.querySelector("strong")), byline: look(details.querySelector("strong + span")) };`);
+      assert.deepEqual(card, {
+        title: { text: DIRECTION_TITLE, dir: "auto", direction: titleDirection },
+        byline: { text: DIRECTION_CREATOR, dir: "auto", direction: creatorDirection },
+      });
+    });
+  }
 });

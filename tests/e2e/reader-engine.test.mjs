@@ -6,14 +6,15 @@ import assert from "node:assert/strict";
 import { copyFile, mkdir, mkdtemp, readdir, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { setTimeout as delay } from "node:timers/promises";
 import { Key } from "selenium-webdriver";
 import { coverBook, scriptedBook } from "../fixtures/make-scripted-book.mjs";
 import { CROWDED_NAME_COUNT, SEARCH_CASE_QUERIES, searchCasesBook } from "../fixtures/make-search-book.mjs";
 import { FOREIGN_ITEMS, MISSING_NOTES_CFI, brokenLinksBook, foreignSpineBook } from "../fixtures/make-reader-books.mjs";
 import { unreadableSectionBook } from "../fixtures/make-menu-books.mjs";
+import { CODE_ELEMENTS, codeBook, longNovelBook, persianBook, verticalNovelBook } from "../fixtures/make-writing-books.mjs";
 import { POEMS_TITLE } from "../fixtures/make-sample-books.mjs";
 import { buildProbePage, pagePolicy, probe, serve, startEngine, waitFor } from "./reader-engine-support.mjs";
+import { roundTrip } from "./harness.mjs";
 import { readerReady } from "./reader-window.mjs";
 import { SAMPLE_BOOKS as FIXTURES } from "../fixtures/sample-books.mjs";
 import { PREFERENCES } from "../fixtures/stored-records.mjs";
@@ -64,6 +65,10 @@ before(async () => {
   for (const [name, bytes] of [
     ["broken-links.epub", brokenLinksBook()],
     ["unreadable-section.epub", unreadableSectionBook()],
+    ["long-novel.epub", longNovelBook()],
+    ["vertical-novel.epub", verticalNovelBook()],
+    ["persian.epub", persianBook()],
+    ["code.epub", codeBook()],
     ["foreign-spine.epub", foreignSpineBook()],
   ]) {
     await writeFile(join(work, name), bytes);
@@ -503,6 +508,82 @@ describe("search", () => {
   });
 });
 
+describe("books in other scripts, writing modes and markups", () => {
+  const shownWords = () => probe(driver, "shownWords");
+  /** Applies the preferences and waits until the reader is at rest with `word` on screen. */
+  async function restyleKeeping(changes, word) {
+    await probe(driver, "applyPreferences", preferences(changes));
+    await readerIsReady(`the change to ${JSON.stringify(changes)}`);
+    await waitFor(async () => (await shownWords()).includes(word), `"${word}", which began the page, on screen after ${JSON.stringify(changes)}`);
+  }
+  async function move(operation, ...args) {
+    const seen = (await counts()).locations;
+    assert.deepEqual(await probe(driver, "call", operation, ...args), { ok: true });
+    return nextLocation(seen, operation);
+  }
+
+  it("a new text size, font or layout after a jump to a percentage keeps the words that began the page and the reading position", async () => {
+    await openBook("long-novel.epub");
+    const here = await move("goToProgress", 0.5);
+    const [first] = await shownWords();
+    assert.match(first, /^c\d+p\d+w\d+/);
+    for (const changes of [{ fontScale: 110 }, { fontScale: 120 }, { fontScale: 120, fontFamily: "clean" }, { layout: "scrolled" }, {}]) {
+      await restyleKeeping(changes, first);
+      assert.equal((await location()).value, here.value, `the position after ${JSON.stringify(changes)}`);
+    }
+  });
+
+  it("a turn back into the chapter before shows its last page, and a new text size keeps it", async () => {
+    const opened = await openBook("long-novel.epub");
+    await move("goToTocItem", opened.toc[3].id);
+    const last = await move("goBackward");
+    const words = await shownWords();
+    assert.match(words.at(-1), /molhe\.$/, "the chapter's last words");
+    await restyleKeeping({ fontScale: 130 }, words[0]);
+    assert.equal((await location()).value, last.value);
+  });
+
+  it("a jump to a percentage of a vertical book laid out in parts lands within half a point of it", async () => {
+    await openBook("vertical-novel.epub");
+    for (const fraction of [0.25, 0.5, 0.75]) {
+      const there = await move("goToProgress", fraction);
+      assert.ok(Math.abs(there.progress - fraction) < 0.005, `asked ${fraction}, landed at ${there.progress}`);
+    }
+  });
+
+  it("turns a book in a right-to-left language that states no progression right to left, and so a vertical Japanese one", async () => {
+    for (const name of ["persian.epub", "vertical-novel.epub"]) {
+      const opened = await openBook(name);
+      assert.equal(opened.progression, "rtl", name);
+      const start = await location();
+      // the page on the left is the next one
+      const next = await move("goBackward");
+      assert.ok(next.progress > start.progress, `${name}: from ${start.progress} to ${next.progress}`);
+      assert.equal((await move("goForward")).value, start.value, name);
+    }
+  });
+
+  it("code keeps a monospace family at the reading size under every reading font; the book's language tag \"C\" is no language, silently", async () => {
+    const opened = await openBook("code.epub");
+    assert.equal(opened.progression, "ltr");
+    for (const fontFamily of ["literary", "classic", "modern", "clean", "accessible"]) {
+      for (const fontScale of [100, 140]) {
+        await probe(driver, "applyPreferences", preferences({ fontFamily, fontScale }));
+        await readerIsReady(`${fontFamily} at ${fontScale} %`);
+        const text = await probe(driver, "styleInBook", "p");
+        for (const id of CODE_ELEMENTS) {
+          const code = await probe(driver, "styleInBook", `#${id}`);
+          assert.match(code.fontFamily, /monospace$/, `${id} in ${fontFamily}`);
+          assert.notEqual(code.fontFamily, text.fontFamily, `${id} in ${fontFamily}`);
+          assert.equal(code.fontSize, code.parentFontSize, `${id} in ${fontFamily} at ${fontScale} %`);
+        }
+      }
+    }
+    const { logged } = await counts();
+    assert.deepEqual(logged.filter((message) => /language tag|RangeError/i.test(message)), []);
+  });
+});
+
 describe("covers", () => {
   it("keeps a cover of 10 MiB and none larger", async () => {
     const fits = await openBook(`cover-${MAX_COVER_BYTES}.epub`);
@@ -576,7 +657,9 @@ describe("a book with scripts and forms", () => {
     await nextLocation(seen, "the chapter with forms");
     assert.ok(await probe(driver, "clickInBook", "book-submit"));
     assert.ok(await probe(driver, "clickInBook", "data-submit"));
-    await delay(1000);
+    // what the clicks set going has been taken up once the reader and the book's frames are idle
+    await readerIsReady("the submissions");
+    await roundTrip(driver, { host: false });
     marks = await scriptMarks();
     assert.deepEqual(marks, { page: {}, messages: [], sections: [{}] });
     const [forms] = await probe(driver, "sections");

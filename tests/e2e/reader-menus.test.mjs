@@ -311,10 +311,10 @@ describe("small books", () => {
     const card = await js(
       app,
       `const s = document.querySelector(".library-cover-card__details > strong");
-       return { text: s.textContent.trim(), dir: s.getAttribute("dir") };`,
+       return { text: s.textContent.replace(/[\u200e\u200f]/g, "").trim(), dir: s.getAttribute("dir"), direction: getComputedStyle(s).direction };`,
     );
-    // most of its letters are Hebrew: right to left, although it opens with a Latin word
-    assert.deepEqual(card, { text: RTL_TITLE, dir: "rtl" });
+    // its package states right to left: so on the card, although it opens with a Latin word
+    assert.deepEqual(card, { text: RTL_TITLE, dir: "auto", direction: "rtl" });
   });
 
   it("refuses a one-letter query, a percentage outside 0 to 100 or empty, and an entry without destination; a search that meets an unreadable section reports it and the reader goes on", async (t) => {

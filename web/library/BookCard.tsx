@@ -1,7 +1,6 @@
 import { memo, type RefCallback } from "react";
 import type { Book } from "../shared/types";
 import { BookBinIcon, StarIcon } from "../shared/icons";
-import { detectTextDirection } from "../shared/textDirection";
 import { getBookProgress, getReadingStatus, pickCoverTone } from "./libraryOrdering";
 import { toPercent } from "../shared/percent";
 
@@ -56,8 +55,8 @@ export const BookCard = memo(function BookCard({
           ) : (
             <span className={`library-cover-fallback library-cover-fallback--${pickCoverTone(book)}`}>
               <span aria-hidden="true">L</span>
-              <strong dir={detectTextDirection(book.title)}>{book.title}</strong>
-              <small dir={detectTextDirection(book.author || "LUMENPAGE")}>{book.author || "LUMENPAGE"}</small>
+              <strong dir="auto">{book.title}</strong>
+              <small dir="auto">{book.author || "LUMENPAGE"}</small>
             </span>
           )}
           <span className="library-cover-card__shine" aria-hidden="true" />
@@ -90,10 +89,10 @@ export const BookCard = memo(function BookCard({
         disabled={disabled}
         onClick={() => onOpen(book)}
       >
-        <strong dir={detectTextDirection(book.title)} title={book.title}>
+        <strong dir="auto" title={book.title}>
           {book.title}
         </strong>
-        <span dir={detectTextDirection(byline)} title={byline}>
+        <span dir="auto" title={byline}>
           {byline}
         </span>
         {/* WebKit names the button after its text as drawn, the status in upper case: it keeps its own letters */}

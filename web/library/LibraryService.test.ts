@@ -284,6 +284,18 @@ describe("finishOpening", () => {
     expect(host.libraryFiles()).toContain(`library/covers/${book.id}.jpg`);
   });
 
+  it.each([
+    // title, its stated direction, author, its stated direction, what the row keeps
+    ["CSS: הרפתקה חדשה!", "rtl", "Dave Cramer", "rtl", ["\u200fCSS: הרפתקה חדשה!", "\u200fDave Cramer"]],
+    ["CSS: הרפתקה חדשה!", "auto", "Dave Cramer", undefined, ["CSS: הרפתקה חדשה!", "Dave Cramer"]],
+    ["הרפתקה CSS", "ltr", "דוד", "rtl", ["\u200eהרפתקה CSS", "דוד"]],
+  ] as const)("keeps %j stated %s and %j stated %s so that their letters draw them so", async (title, titleDir, author, authorDir, kept) => {
+    const book = await importNew();
+    await service.finishOpening(book, { title, titleDir, author, authorDir });
+    const [stored] = await service.listBooks();
+    expect([stored.title, stored.author]).toEqual(kept);
+  });
+
   it("keeps the earlier cover path when the reader finds no cover", async () => {
     const book = await openWithCover(await importNew());
 

@@ -4,6 +4,7 @@ import type { LibraryRepository } from "../persistence";
 import { isBoundedCfi, isValidProgress } from "../shared/readingLocator";
 import { RECORD_TEXT_LIMITS, cutText } from "../shared/recordLimits";
 import { titleFromFileName } from "./epubFile";
+import { withStatedDirection } from "../shared/textDirection";
 import { computeFileHash } from "./fileHash";
 import {
   COVER_EXTENSIONS,
@@ -139,7 +140,12 @@ export class LibraryService {
       const extension = COVER_EXTENSION_BY_MEDIA_TYPE[metadata.cover.mediaType];
       coverPath = await invokeHostCommand<string>("write_library_cover", book.id, extension, metadata.cover.bytes);
     }
-    const { title, author } = storedTexts(book.fileName, metadata.title, metadata.author);
+    // the record carries the direction the book states, which a card draws by its letters
+    const { title, author } = storedTexts(
+      book.fileName,
+      withStatedDirection(metadata.title, metadata.titleDir),
+      metadata.author === undefined ? undefined : withStatedDirection(metadata.author, metadata.authorDir),
+    );
     await this.repository.updateBookMetadata(book.id, author === null ? { title } : { title, author }, coverPath, now());
   }
 

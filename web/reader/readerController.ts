@@ -6,6 +6,7 @@ import type { ReaderPreferences } from "../shared/preferences";
 import { buildBookMetadata, extractCover } from "./book/bookMetadata";
 import { firstPagePainted } from "./firstPaint";
 import { BookSearch, STALE_RESULT_MESSAGE } from "./search/bookSearch";
+import { paceSearchMarks } from "./search/searchMarks";
 import { buildBookStyles } from "./book/bookStyles";
 import {
   loadBookView,
@@ -40,12 +41,14 @@ import {
 } from "./content/sectionDocuments";
 import { weighSections } from "./pages/sectionWeights";
 import { chooseRenderer, fixedSections, spreadsNone } from "./layout/sectionLayouts";
-import { readTitleDirection } from "./book/titleDirection";
+import { readAuthorDirection, readTitleDirection } from "./book/titleDirection";
+import { pageProgressionOf } from "./book/bookLanguage";
 import { INVALID_TOC_ITEM_MESSAGE, buildToc, requireTocTarget } from "./book/toc";
 import { goToTarget, isBookSection, lackingSections } from "./bookTargets";
 import { UNSHOWABLE_TYPE } from "./content/bookContent";
 import { turnPastEmptyPages } from "./layout/emptyPages";
 import { SectionParts, type PartedRenderer } from "./layout/sectionParts";
+import { KeptPlace } from "./layout/keptPlace";
 import { LARGE_SECTION_MESSAGE, NO_LAYOUT_NOTICES, watchLargeSections, type LayoutNotices } from "./layout/largeSections";
 
 const REDUCED_MOTION_QUERY = "(prefers-reduced-motion: reduce)";
@@ -90,6 +93,10 @@ interface RenderedBook {
   pageCounter: PageCounter | null;
   /** Lays very large sections out in parts (the reflowable renderer only). */
   parts: SectionParts | null;
+  /** Keeps the place on screen while the book is laid out again. */
+  place: KeptPlace | null;
+  /** The CFI of the position last reported. */
+  reportedCfi: string | null;
   /** The `lang` and `dir` each section document stated before the view filled them in. */
   statedLanguage: WeakMap<Document, StatedLanguage>;
   /** The sections whose file the book lacks: no jump goes there and turns pass over them. */
@@ -158,12 +165,13 @@ export class ReaderController {
       }),
       turns: new PageTurns({
         isActive: () => this.view === view,
-        next: () => view.next(),
-        prev: () => view.prev(),
+        // a turn into another section reaches its start or its end, a fraction of it
+        next: () => this.keepPlace(state, () => view.next()),
+        prev: () => this.keepPlace(state, () => view.prev()),
       }),
       keys: {
-        goLeft: () => this.turn(state, view.book.dir === "rtl" ? 1 : -1),
-        goRight: () => this.turn(state, view.book.dir === "rtl" ? -1 : 1),
+        goLeft: () => this.turn(state, pageProgressionOf(view.book) === "rtl" ? 1 : -1),
+        goRight: () => this.turn(state, pageProgressionOf(view.book) === "rtl" ? -1 : 1),
         prev: () => this.turn(state, -1),
         next: () => this.turn(state, 1),
       },
@@ -172,6 +180,8 @@ export class ReaderController {
       firstPageEnded: false,
       pageCounter: null,
       parts: null,
+      place: null,
+      reportedCfi: null,
       statedLanguage: new WeakMap(),
       lacking: new Set(),
       historyStarted: Boolean(options.initialLocation),
@@ -188,6 +198,7 @@ export class ReaderController {
     this.removeHistoryListener = () => view.history.removeEventListener("index-change", onHistoryChange);
     options.onNavigationHistoryChange?.(false);
 
+    paceSearchMarks(view, () => this.view === view);
     view.classList.add("foliate-reader-view");
     view.addEventListener("external-link", (event) => event.preventDefault());
     // the view would follow a link inside the book itself, and say nothing when it goes nowhere
@@ -233,13 +244,15 @@ export class ReaderController {
         const sizeOf = (index: number) => Number(view.book.sections[index]?.size) || 0;
         state.parts = new SectionParts(renderer as unknown as PartedRenderer, sizeOf);
       }
+      state.place = new KeptPlace(renderer);
       this.watchSectionLoads(state);
       let painted = () => {};
       const afterFirstPaint = new Promise<void>((resolve) => (painted = resolve));
       const pageCounter = new PageCounter({
         renderer,
-        // weighing reads every section's text from the zip: never while the first page loads
-        sectionWeights: afterFirstPaint.then(() => weighSections(view.book)),
+        // weighing reads every section's text from the zip: never while the first page loads,
+        // and no longer once the book is closed
+        sectionWeights: afterFirstPaint.then(() => weighSections(view.book, () => this.view !== view)),
         getPreferences: () => state.preferences,
         report: (pagination) => options.onPaginationChange?.(pagination),
       });
@@ -265,9 +278,13 @@ export class ReaderController {
       const cover = firstPaint.then(() => (this.view === view ? extractCover(view) : undefined));
 
       const metadata = buildBookMetadata(view.book.metadata, file.name, undefined);
-      const titleDir = readTitleDirection(view.book.resources?.opf);
+      const { opf } = view.book.resources ?? {};
+      const titleDir = readTitleDirection(opf);
       // The file name standing in for a missing title has no stated direction.
       if (titleDir && metadata.title !== file.name) metadata.titleDir = titleDir;
+      const authorDir = readAuthorDirection(opf);
+      if (authorDir && metadata.author !== undefined) metadata.authorDir = authorDir;
+      metadata.progression = pageProgressionOf(view.book);
       return this.createSession(state, { metadata, readCover: () => cover });
     } catch (error) {
       this.close();
@@ -412,6 +429,11 @@ export class ReaderController {
     });
   }
 
+  /** A move that may reach a fraction of a section, anchored afterwards to the text it shows. */
+  private keepPlace<T>(state: RenderedBook, move: () => Promise<T>): Promise<T> {
+    return state.place ? state.place.keep(move) : move();
+  }
+
   private turn(state: RenderedBook, step: TurnStep): Promise<void> {
     return this.track(state, state.turns.turn(step));
   }
@@ -479,7 +501,7 @@ export class ReaderController {
         const target = requireNavigableProgress(fraction);
         // the view takes 1 as the last spine item, which may be one read apart or one the book
         // lacks; just under 1 is the end of the last section read in order
-        await this.jump(state, () => view.goToFraction(Math.min(target, LAST_FRACTION)));
+        await this.jump(state, () => this.keepPlace(state, () => view.goToFraction(Math.min(target, LAST_FRACTION))));
       },
       goBackToPreviousLocation: () => void this.afterTurn(state, async () => view.history.back()),
       goToAnnotation: async (cfi) => {

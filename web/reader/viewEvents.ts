@@ -9,7 +9,8 @@ import type { BookView, HighlightDrawer, ViewAnnotation } from "./foliateView";
 import { mapRectToPage } from "./pageRect";
 import { locatorFromRelocate, outsideReadingOrder, relocatedSection } from "./readerPositions";
 import type { ReaderAnnotation, ReaderOpenOptions, TocIndex } from "./readerTypes";
-import { isCfiText } from "../shared/readingLocator";
+import { isCfiText, makeReadingLocator } from "../shared/readingLocator";
+import { startsOnPage, type KeptPlace } from "./layout/keptPlace";
 
 export const toViewAnnotation = (annotation: ReaderAnnotation): ViewAnnotation => ({
   value: annotation.cfi,
@@ -27,6 +28,10 @@ export interface ViewEventsBook {
   statedLanguage: WeakMap<Document, StatedLanguage>;
   /** The progress of the last place in the reading order, kept while a non-linear section shows. */
   readingProgress: number | null;
+  /** Keeps the place on screen while the book is laid out again. */
+  place: KeptPlace | null;
+  /** The CFI of the position last reported; the events keep it. */
+  reportedCfi: string | null;
 }
 
 export interface ViewEventsControl {
@@ -41,8 +46,14 @@ export function attachViewEvents(book: ViewEventsBook, control: ViewEventsContro
 
   view.addEventListener("relocate", (event) => {
     const detail = (event as CustomEvent).detail;
-    const relocated = locatorFromRelocate(detail);
+    let relocated = locatorFromRelocate(detail);
+    // the same place laid out again (a new text size, a resize, a picture that arrived): the
+    // reading position keeps its CFI, and takes the progress of the new layout
+    if (relocated && book.reportedCfi !== null && book.place?.relaidOut && reportedPlaceShown(book, detail)) {
+      relocated = makeReadingLocator(book.reportedCfi, relocated.progress);
+    }
     if (relocated) {
+      book.reportedCfi = relocated.value;
       const nonLinear = view.book.sections[relocatedSection(detail)]?.linear === "no";
       if (!nonLinear) book.readingProgress = relocated.progress;
       options.onLocationChange?.(nonLinear ? outsideReadingOrder(relocated, book.readingProgress) : relocated);
@@ -87,6 +98,26 @@ export function attachViewEvents(book: ViewEventsBook, control: ViewEventsContro
     if (!doc) return;
     options.onAnnotationActivate?.({ cfi: value, rect: mapRectToPage(doc, range) });
   });
+}
+
+/** Whether the text that began the page last reported is on the page the view now shows. */
+function reportedPlaceShown(book: ViewEventsBook, detail: { range?: unknown } | null): boolean {
+  const { view, reportedCfi } = book;
+  const shown = detail?.range as Range | undefined;
+  const doc = shown?.startContainer?.ownerDocument;
+  if (reportedCfi === null || !doc) return false;
+  try {
+    const resolved = view.resolveNavigation(reportedCfi);
+    if (!resolved || resolved.index !== relocatedSection(detail)) return false;
+    const place = resolved.anchor?.(doc);
+    if (place && typeof (place as Range).comparePoint === "function") return startsOnPage(place as Range, shown);
+    if (!place || typeof (place as Node).nodeType !== "number") return false;
+    const range = doc.createRange();
+    range.setStartBefore(place as Node);
+    return startsOnPage(range, shown);
+  } catch {
+    return false;
+  }
 }
 
 function reportSelection(book: ViewEventsBook, control: ViewEventsControl, doc: Document, index: number): void {

@@ -91,6 +91,10 @@ export interface BookMetadata {
   /** The writing direction the package gives its title, when it gives one. */
   titleDir?: "ltr" | "rtl" | "auto";
   author?: string;
+  /** The writing direction the package gives its first author, when it gives one. */
+  authorDir?: "ltr" | "rtl" | "auto";
+  /** How the book's pages progress: "rtl" when the page on the left is the next one. */
+  progression?: "ltr" | "rtl";
   cover?: CoverImage;
 }
 

@@ -14,6 +14,7 @@ import { createTestHost, type TestHost } from "../test-support/testHost";
 import { App } from "./App";
 import { createAppServices } from "./appServices";
 import { SAMPLE_BOOKS as FIXTURES } from "../../tests/fixtures/sample-books.mjs";
+import { persianBook } from "../../tests/fixtures/make-writing-books.mjs";
 
 // The page believes it runs inside the desktop host; the bridge below answers for the host.
 vi.mock("../platform/host", () => ({ isDesktopHost: () => true }));
@@ -87,13 +88,13 @@ function renderApp(libraryService?: LibraryService) {
   return { shell };
 }
 
-function fixture(name: string): string {
-  return host.pickable(name, readFileSync(join(FIXTURES, name)));
+function fixture(name: string, bytes?: Uint8Array): string {
+  return host.pickable(name, bytes ?? readFileSync(join(FIXTURES, name)));
 }
 
-/** Imports a fixture through the library's button and waits until it is open and re-listed. */
-async function importAndOpen(shell: HTMLElement, name: string) {
-  return importPicked(shell, fixture(name));
+/** Imports a fixture (or these bytes) through the library's button and waits until it is open and re-listed. */
+async function importAndOpen(shell: HTMLElement, name: string, bytes?: Uint8Array) {
+  return importPicked(shell, fixture(name, bytes));
 }
 
 /** A book of its own bytes picked under `name`: the fake reader takes any. */
@@ -510,6 +511,36 @@ describe("importing from the reader", () => {
     expect(shell.dataset.screen).toBe("library");
     // the header's import button left with the book: the focus goes where "Biblioteca" would put it
     await waitFor(() => expect(document.activeElement).toBe(screen.getByRole("button", { name: `Abrir ${title}` })));
+  });
+});
+
+describe("page arrows", () => {
+  it.each([
+    ["ltr", ["Página anterior", "Próxima página"]],
+    ["rtl", ["Próxima página", "Página anterior"]],
+  ] as const)("keep their sides in a book progressing %s and are named %j, left then right", async (progression, names) => {
+    const turns: string[] = [];
+    reader = new FakeReaderController(({ file }) => ({
+      session: strictSession({
+        metadata: { title: file.name.replace(/\.epub$/i, "").toUpperCase(), progression },
+        readCover: async () => undefined,
+        toc: [],
+        close: () => undefined,
+        applyPreferences: () => undefined,
+        focus: () => undefined,
+        goBackward: async () => void turns.push("left"),
+        goForward: async () => void turns.push("right"),
+      }),
+    }));
+    const { shell } = renderApp();
+    await importAndOpen(shell, "persian.epub", persianBook());
+    const arrows = Array.from(shell.querySelectorAll(".reader-page-controls button"));
+    expect(arrows.map((arrow) => [arrow.getAttribute("aria-label"), arrow.textContent])).toEqual([
+      [names[0], "←"],
+      [names[1], "→"],
+    ]);
+    for (const name of names) fireEvent.click(screen.getByRole("button", { name }));
+    await until(() => expect(turns).toEqual(["left", "right"]));
   });
 });
 

@@ -198,6 +198,7 @@ export function App({ services = appServices }: AppProps) {
         busy={busy}
         readerTitle={reader.book.title}
         readerTitleDir={reader.book.titleDir}
+        progression={reader.book.progression}
         progress={reader.book.progress}
         canGoBack={reader.book.canGoBack}
         titleControls={
@@ -240,8 +241,8 @@ export function App({ services = appServices }: AppProps) {
           // a jump back into the book, which takes the focus (the button may be disabled now)
           session.focus();
         })}
-        onPreviousPage={withSession((session) => session.goBackward())}
-        onNextPage={withSession((session) => session.goForward())}
+        onPageLeft={withSession((session) => session.goBackward())}
+        onPageRight={withSession((session) => session.goForward())}
         onImport={() => void startOpening(reader.importBook())}
       />
       <main className="relative min-h-0 flex-1" aria-busy={busy}>

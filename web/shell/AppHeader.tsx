@@ -16,6 +16,8 @@ export interface AppHeaderProps {
   readerTitle: string;
   /** The title's direction as its book states it; otherwise the text decides. */
   readerTitleDir?: "ltr" | "rtl" | "auto" | null;
+  /** How the open book's pages progress ("ltr" when absent). */
+  progression?: "ltr" | "rtl";
   progress: number;
   canGoBack: boolean;
   /** Controls placed after the title while reading (go to position). */
@@ -25,8 +27,9 @@ export interface AppHeaderProps {
   onToggleTheme: () => void;
   onCloseBook: () => void;
   onGoBack: () => void;
-  onPreviousPage: () => void;
-  onNextPage: () => void;
+  /** The page on the left, and on the right: the previous and the next one unless the book progresses right to left. */
+  onPageLeft: () => void;
+  onPageRight: () => void;
   onImport: () => void;
 }
 
@@ -55,7 +58,7 @@ export function AppHeader(props: AppHeaderProps) {
             <LibraryButton onPress={props.onCloseBook} />
             {props.readerTools}
             <HistoryButton enabled={props.canGoBack} onPress={props.onGoBack} />
-            <PageControls onPrevious={props.onPreviousPage} onNext={props.onNextPage} />
+            <PageControls progression={props.progression ?? "ltr"} onLeft={props.onPageLeft} onRight={props.onPageRight} />
             <CompactImportButton disabled={props.busy} onPress={props.onImport} />
           </>
         )}

@@ -40,13 +40,24 @@ export function HistoryButton({ enabled, onPress }: { enabled: boolean; onPress:
   );
 }
 
-export function PageControls({ onPrevious, onNext }: { onPrevious: () => void; onNext: () => void }) {
+const PREVIOUS_PAGE = "Página anterior";
+const NEXT_PAGE = "Próxima página";
+
+interface PageControlsProps {
+  progression: "ltr" | "rtl";
+  onLeft: () => void;
+  onRight: () => void;
+}
+
+/** Each arrow turns to the page on its side; its name says which page that is in this book. */
+export function PageControls({ progression, onLeft, onRight }: PageControlsProps) {
+  const rtl = progression === "rtl";
   return (
     <div className="reader-page-controls">
-      <button type="button" className="reader-icon-button" aria-label="Página anterior" onClick={onPrevious}>
+      <button type="button" className="reader-icon-button" aria-label={rtl ? NEXT_PAGE : PREVIOUS_PAGE} onClick={onLeft}>
         <span aria-hidden="true">←</span>
       </button>
-      <button type="button" className="reader-icon-button" aria-label="Próxima página" onClick={onNext}>
+      <button type="button" className="reader-icon-button" aria-label={rtl ? PREVIOUS_PAGE : NEXT_PAGE} onClick={onRight}>
         <span aria-hidden="true">→</span>
       </button>
     </div>

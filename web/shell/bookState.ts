@@ -10,6 +10,8 @@ export interface BookState {
   title: string;
   /** The title's writing direction as the package states it; null lets the text decide. */
   titleDir: "ltr" | "rtl" | "auto" | null;
+  /** How the book's pages progress, which names the header's arrows. */
+  progression: "ltr" | "rtl";
   tocItems: TocItem[];
   activeTocItemId: string | null;
   pagination: PaginationInfo | null;
@@ -23,6 +25,7 @@ export interface BookState {
 export const EMPTY_BOOK_STATE: BookState = {
   title: DEFAULT_TITLE,
   titleDir: null,
+  progression: "ltr",
   tocItems: [],
   activeTocItemId: null,
   pagination: null,

@@ -149,7 +149,8 @@ export function useReaderSession(services: SessionServices, context: SessionCont
       // On screen at once: a render left to the scheduler would wait until the first section
       // has loaded and been laid out, and the page would then take a frame more to show.
       flushSync(() => {
-        updateBook({ tocItems: session.toc, title: session.metadata.title, titleDir: session.metadata.titleDir ?? null });
+        const { title, titleDir = null, progression = "ltr" } = session.metadata;
+        updateBook({ tocItems: session.toc, title, titleDir, progression });
         dispatch({ type: "opened" });
       });
       // the keys turn its pages at once, and a screen reader starts in the book

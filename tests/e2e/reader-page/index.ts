@@ -18,7 +18,16 @@ const events = {
   interactions: 0,
   selections: [] as unknown[],
   failures: [] as string[],
+  /** What the page logged as a warning or an error. */
+  logged: [] as string[],
 };
+for (const level of ["warn", "error"] as const) {
+  const log = console[level].bind(console);
+  console[level] = (...args: unknown[]) => {
+    events.logged.push(args.map((arg) => (arg instanceof Error ? `${arg.name}: ${arg.message}` : String(arg))).join(" "));
+    log(...args);
+  };
+}
 
 // Section documents as the view loads them (its shadow roots are closed).
 const loadedDocs: { index: number; doc: Document }[] = [];
@@ -62,6 +71,7 @@ const probe = {
     events.history.length = 0;
     events.selections.length = 0;
     events.failures.length = 0;
+    events.logged.length = 0;
     loadedDocs.length = 0;
     const started = performance.now();
     session = await controller.open({ name, bytes }, surface, {
@@ -75,11 +85,12 @@ const probe = {
       onNavigationFailure: (message) => events.failures.push(message),
     });
     const openMs = performance.now() - started;
-    const { title, author } = session.metadata;
+    const { title, author, progression } = session.metadata;
     const cover = await session.readCover();
     return {
       title,
       author: author ?? null,
+      progression: progression ?? null,
       cover: cover ? { mediaType: cover.mediaType, size: cover.bytes.byteLength } : null,
       toc: session.toc,
       openMs,
@@ -96,6 +107,7 @@ const probe = {
     interactions: events.interactions,
     selections: events.selections.slice(),
     failures: events.failures.slice(),
+    logged: events.logged.slice(),
   }),
   async call(operation: keyof ReaderSession, ...args: unknown[]) {
     if (!session) throw new Error("no book");
@@ -178,6 +190,47 @@ const probe = {
     return false;
   },
   surfaceRect: () => surface.getBoundingClientRect().toJSON(),
+  /** The words of the displayed sections that lie on screen, in reading order, and the computed style of `selector`. */
+  shownWords() {
+    const view = surface.querySelector("foliate-view") as HTMLElement | null;
+    if (!view) return [];
+    const area = view.getBoundingClientRect();
+    const words: string[] = [];
+    for (const { doc } of loadedDocs) {
+      const frame = doc.defaultView?.frameElement;
+      if (!frame?.isConnected || !doc.body) continue;
+      const offset = frame.getBoundingClientRect();
+      const inside = (rect: DOMRect) =>
+        rect.width > 0 &&
+        rect.height > 0 &&
+        rect.left + offset.left >= area.left - 1 &&
+        rect.right + offset.left <= area.right + 1 &&
+        rect.top + offset.top >= area.top - 1 &&
+        rect.bottom + offset.top <= area.bottom + 1;
+      const walker = doc.createTreeWalker(doc.body, NodeFilter.SHOW_TEXT);
+      const range = doc.createRange();
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        const text = node.textContent ?? "";
+        range.selectNodeContents(node);
+        if (!Array.from(range.getClientRects()).some(inside)) continue;
+        for (const match of text.matchAll(/\S+/g)) {
+          range.setStart(node, match.index);
+          range.setEnd(node, match.index + match[0].length);
+          if (Array.from(range.getClientRects()).some(inside)) words.push(match[0]);
+        }
+      }
+    }
+    return words;
+  },
+  /** The font family and size of the first element matching `selector` in a displayed section, and its parent's size. */
+  styleInBook(selector: string) {
+    const doc = loadedDocs.find(({ doc }) => doc.defaultView?.frameElement?.isConnected && doc.querySelector(selector))?.doc;
+    const element = doc?.querySelector(selector);
+    if (!doc || !element) return null;
+    const style = getComputedStyle(element);
+    const parent = element.parentElement ?? doc.body;
+    return { fontFamily: style.fontFamily, fontSize: style.fontSize, parentFontSize: getComputedStyle(parent).fontSize };
+  },
   /** Activates an element of a displayed section, as a press on it would. */
   clickInBook(id: string) {
     const doc = loadedDocs.find(({ doc }) => doc.defaultView && doc.getElementById(id))?.doc;

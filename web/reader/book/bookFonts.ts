@@ -22,3 +22,9 @@ export const BOOK_FONTS: Readonly<Record<FontFamily, BookFont>> = {
   clean: { label: "Limpa", preview: "Arial, sans-serif", stack: "Arial, Helvetica, sans-serif", density: 1.08 },
   accessible: { label: "Legível", preview: "Verdana, sans-serif", stack: "Verdana, Geneva, sans-serif", density: 0.88 },
 };
+
+/**
+ * The family code is set in under every reading font (`pre`, `code`, `kbd`, `samp`, `tt`): named
+ * fonts before the generic one, which the engine would set smaller than the text around it.
+ */
+export const CODE_FONT_STACK = 'Consolas, "Cascadia Mono", Menlo, "DejaVu Sans Mono", "Liberation Mono", monospace';

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { DEFAULT_PREFERENCES } from "../../shared/preferences";
 import { PAGE_THEMES, type ReaderPreferences } from "../../shared/preferences";
 import { buildBookStyles, HIGHLIGHT_COLORS, highlightColorFor, PAGE_THEME_COLORS } from "./bookStyles";
+import { CODE_FONT_STACK } from "./bookFonts";
 
 const prefs = (changes: Partial<ReaderPreferences>): ReaderPreferences => ({ ...DEFAULT_PREFERENCES, ...changes });
 
@@ -29,10 +30,13 @@ describe("buildBookStyles", () => {
     ["modern", '"Segoe UI", system-ui, sans-serif'],
     ["clean", "Arial, Helvetica, sans-serif"],
     ["accessible", "Verdana, Geneva, sans-serif"],
-  ] as const)("font family %s gives the body and every element but SVG and MathML %s", (fontFamily, stack) => {
+  ] as const)("font family %s gives the body and every element but SVG, MathML and code %s, and code a monospace family", (fontFamily, stack) => {
     const css = buildBookStyles(prefs({ fontFamily }));
-    expect(css).toContain(`body *:not(svg):not(svg *):not(math):not(math *) { font-family: ${stack} !important; }`);
+    expect(css).toContain(
+      `body *:not(svg, svg *, math, math *, pre, pre *, code, code *, kbd, kbd *, samp, samp *, tt, tt *) { font-family: ${stack} !important; }`,
+    );
     expect(css).toContain(`font-family: ${stack} !important; font-size`);
+    expect(css).toContain(`pre, code, kbd, samp, tt { font-family: ${CODE_FONT_STACK} !important; }`);
   });
 
   it("keeps the motion rules inside the no-preference block, in order", () => {

@@ -1,7 +1,10 @@
 // The look of the book: page theme colours, highlight colours and the style text that the
 // renderer puts into every section (in the font stack of bookFonts.ts).
 import type { PageTheme, ReaderPreferences } from "../../shared/preferences";
-import { BOOK_FONTS } from "./bookFonts";
+import { BOOK_FONTS, CODE_FONT_STACK } from "./bookFonts";
+
+/** What is set in a family of its own: drawings, formulas, and code with what it holds. */
+const OWN_FAMILY = "svg, svg *, math, math *, pre, pre *, code, code *, kbd, kbd *, samp, samp *, tt, tt *";
 
 export const PAGE_THEME_COLORS: Readonly<Record<PageTheme, { background: string; text: string; link: string }>> = {
   ivory: { background: "#fbfaf7", text: "#292722", link: "#625d51" },
@@ -35,7 +38,8 @@ export function buildBookStyles(preferences: ReaderPreferences): string {
     "  body { transition: background-color 320ms cubic-bezier(.22, 1, .36, 1), color 260ms ease, font-size 280ms cubic-bezier(.22, 1, .36, 1); }",
     "}",
     `body { background: ${colors.background} !important; color: ${colors.text} !important; font-family: ${fontStack} !important; font-size: ${preferences.fontScale}% !important; line-height: 1.65; }`,
-    `body *:not(svg):not(svg *):not(math):not(math *) { font-family: ${fontStack} !important; }`,
+    `body *:not(${OWN_FAMILY}) { font-family: ${fontStack} !important; }`,
+    `pre, code, kbd, samp, tt { font-family: ${CODE_FONT_STACK} !important; }`,
     `a:link, a:visited { color: ${colors.link}; }`,
     "p, li, blockquote, dd { line-height: 1.65; }",
     "img, svg, video { max-width: 100%; }",

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { MAX_SHOWN_RUN, MAX_TEXT_LAID_OUT, MAX_UNBROKEN_RUN, fitLongText, measureLines } from "./longText";
+import { MAX_SHOWN_RUN, MAX_TEXT_LAID_OUT, MAX_UNBROKEN_RUN, fitLongText, fitLongTextInSteps, measureLines } from "./longText";
 import { BookContentRefusal } from "./bookTextScan";
 
 const xhtml = (body: string) =>
@@ -61,6 +61,21 @@ describe("fitLongText", () => {
   ])("refuses a section of %s", (_name, body, reason) => {
     expect(() => fit(body)).toThrow(BookContentRefusal);
     expect(() => fit(body)).toThrow(expect.objectContaining({ reason }));
+  });
+
+  it("runs a pass over the document a step: the text laid out at once, then the lines", () => {
+    const uncut = fitLongTextInSteps(xhtml(`<p>${"o mar ".repeat(MAX_TEXT_LAID_OUT / 5)}</p>`), 0);
+    expect(() => uncut.next()).toThrow(expect.objectContaining({ reason: "uncut" }));
+    const body = `<p>${"<span>lumen</span><b>pagina</b>".repeat(MAX_SHOWN_RUN / 10)}</p>`;
+    const unbroken = fitLongTextInSteps(xhtml(body), body.length);
+    expect(unbroken.next().done).toBe(false);
+    expect(() => unbroken.next()).toThrow(expect.objectContaining({ reason: "unbroken" }));
+    const doc = xhtml(`<p>${"a".repeat(MAX_UNBROKEN_RUN + 1)}</p>`);
+    const steps = fitLongTextInSteps(doc, 0);
+    expect(steps.next().done).toBe(false);
+    expect(breaks(doc)).toBe(false);
+    expect(steps.next().done).toBe(true);
+    expect(breaks(doc)).toBe(true);
   });
 
   it("lays a large section of many paragraphs out in parts, and refuses none of it", () => {

@@ -130,7 +130,18 @@ const BREAKING_STYLE = "@layer lumenpage-breaks { :root, :root * { overflow-wrap
  * keep on one line), a style that breaks its lines wherever they would overflow.
  */
 export function fitLongText(doc: Document, markupBytes: number): void {
+  const steps = fitLongTextInSteps(doc, markupBytes);
+  while (!steps.next().done);
+}
+
+/**
+ * `fitLongText` a pass over the document at a time: each of its two passes over a large section
+ * (the text laid out at once, the lines) is a long step, which a caller that must keep the page
+ * answering runs in a task of its own.
+ */
+export function* fitLongTextInSteps(doc: Document, markupBytes: number): Generator<void, void> {
   if (textLaidOutAtOnce(doc, markupBytes) > MAX_TEXT_LAID_OUT) throw new BookContentRefusal("uncut");
+  yield;
   const { run, block } = measureLines(doc, MAX_SHOWN_RUN);
   if (run > MAX_SHOWN_RUN) throw new BookContentRefusal("unbroken");
   const head = doc.head;

@@ -68,6 +68,17 @@ describe("SectionParts", () => {
     expect(shown.at(-1)).toBe(NOTES);
   });
 
+  it("hands the renderer a fraction of the section as its place in the part shown", () => {
+    for (const fraction of [0.1, 0.6, 0.93]) {
+      const { renderer, doc } = openParted({ index: 3, anchor: fraction });
+      const { anchor } = renderer.asked[0] as { anchor: (d: Document) => number };
+      const shown = shownNotes(doc);
+      // the notes are of one length: the place in the part names the note at that share of the section
+      const note = shown[0] - 1 + anchor(doc) * shown.length;
+      expect(Math.abs(note - fraction * NOTES), `${fraction}: note ${note}`).toBeLessThan(2);
+    }
+  });
+
   it("leaves a section below the size whole", () => {
     const renderer = fakeRenderer();
     const parts = new SectionParts(renderer, () => PARTED_SECTION_BYTES - 1);

@@ -124,7 +124,10 @@ export class SectionParts {
     renderer.goTo = async (target: Target) => {
       this.pending = target && typeof target === "object" ? target : null;
       if (this.parted && this.pending?.index === this.shownIndex) this.showTarget(this.pending.anchor);
-      return goTo(target);
+      // a fraction names a place in the whole section; the renderer lays out the part shown
+      const anchor = this.pending?.anchor;
+      if (typeof anchor !== "number") return goTo(target);
+      return goTo({ ...target, anchor: (doc: Document) => this.fractionInPart(doc, anchor) });
     };
     const next = renderer.next.bind(renderer);
     renderer.next = (distance?: number) => this.turnIntoPart(1) ?? next(distance);
@@ -173,6 +176,15 @@ export class SectionParts {
     // a target outside the parted blocks (the heading before them): the first part
     const part = block < 0 ? 0 : parted.parts.findIndex((p) => block >= p.first && block <= p.last);
     this.show(Math.max(0, part));
+  }
+
+  /** The place in the part shown of a fraction of the whole section `doc`. */
+  private fractionInPart(doc: Document, fraction: number): number {
+    const parted = this.parted;
+    if (!parted || parted.doc !== doc || parted.shown < 0) return fraction;
+    const part = parted.parts[parted.shown];
+    const inPart = (Math.min(1, Math.max(0, fraction)) * parted.total - part.before) / part.length;
+    return Math.min(1, Math.max(0, inPart));
   }
 
   private show(part: number): void {

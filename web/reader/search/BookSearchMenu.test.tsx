@@ -1,7 +1,7 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { BookSearchMenu, describeResults, type BookSearchMenuProps } from "./BookSearchMenu";
+import { BookSearchMenu, describeResults, RESULTS_PER_TASK, type BookSearchMenuProps } from "./BookSearchMenu";
 import type { SearchOptions, SearchResult, SearchSummary } from "../readerTypes";
 import { HOST_ERROR_TEXT, refusedHostCommand } from "../../test-support/hostError";
 import { dropFocusToBody } from "../../test-support/focusDrop";
@@ -149,9 +149,34 @@ describe("BookSearchMenu", () => {
         // the summary's own count is not what the line shows
         searches[0].resolve({ resultCount: count + 1, truncated });
       });
-      expect(status()).toBe(line);
+      await waitFor(() => expect(status()).toBe(line));
     });
   }
+
+  it("draws many results a part a task, and reads the count line once all are drawn", async () => {
+    const { user, searches } = renderSearch();
+    await openAndSearch(user, "baleia");
+    const count = RESULTS_PER_TASK * 2 + 7;
+    const drawn: number[] = [];
+    const lines = new Set<string>();
+    const watch = new MutationObserver(() => {
+      const rows = document.querySelectorAll(".reader-search-results li").length;
+      if (rows !== drawn.at(-1)) drawn.push(rows);
+      lines.add(`${rows} ${status()}`);
+    });
+    watch.observe(document.body, { childList: true, subtree: true, characterData: true });
+    await act(async () => {
+      for (let n = 0; n < count; n += 1) searches[0].options.onResult!(result(n));
+      searches[0].resolve({ resultCount: count, truncated: false });
+    });
+    await waitFor(() => expect(status()).toBe(`${count} ocorrências encontradas`));
+    watch.disconnect();
+    expect(drawn).toEqual([RESULTS_PER_TASK, RESULTS_PER_TASK * 2, count]);
+    expect([...lines].filter((line) => line.includes("ocorrências"))).toEqual([`${count} ${count} ocorrências encontradas`]);
+    expect(screen.getAllByRole("listitem").map((item) => item.textContent)).toEqual(
+      Array.from({ length: count }, (_, n) => `Capítulo ${n}antes baleia depois ${n}`),
+    );
+  });
 
   it("an older search never touches a newer one", async () => {
     const { user, searches, props } = renderSearch();

@@ -1,6 +1,7 @@
 // The header's search menu: searches the open book on this machine, lists matches as they arrive
 // and moves the reader to one. Only the newest search may touch the menu's state.
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type FormEvent } from "react";
+import { nextTask } from "../../shared/nextTask";
 import type { PageRect, SearchOptions, SearchResult, SearchSummary } from "../readerTypes";
 import { placeSearchPanel } from "./searchPanelPlacement";
 import { MagnifierIcon } from "../../shared/icons";
@@ -14,6 +15,11 @@ export type SearchStatus = "idle" | "searching" | "done" | "error";
 export const MIN_QUERY_LENGTH = 2;
 export const SHORT_QUERY_MESSAGE = "Digite pelo menos 2 caracteres.";
 const DEFAULT_SEARCH_ERROR = "Não foi possível buscar neste EPUB.";
+/**
+ * The results the list lays out in one task. The 500 results of a very common word arrive at
+ * once; laid out in one piece, their rows held the page for a third of a second and more.
+ */
+export const RESULTS_PER_TASK = 100;
 
 export interface BookSearchMenuProps {
   closeSignal: number;
@@ -49,6 +55,8 @@ export function BookSearchMenu({ closeSignal, onSearch, onNavigate, onClear }: B
   const menu = useReaderMenu(closeSignal);
   const [query, setQuery] = useState("");
   const [results, setResults] = useState<SearchResult[]>([]);
+  // how many of the results the list draws: the rest follow, a part a task
+  const [drawn, setDrawn] = useState(0);
   const [activeId, setActiveId] = useState<string | null>(null);
   const [progress, setProgress] = useState(0);
   const [status, setStatus] = useState<SearchStatus>("idle");
@@ -57,9 +65,25 @@ export function BookSearchMenu({ closeSignal, onSearch, onNavigate, onClear }: B
   const controller = useRef<AbortController | null>(null);
   const generation = useRef(0);
   const input = useRef<HTMLInputElement>(null);
+  const list = useRef<HTMLOListElement>(null);
 
   // "Buscar" is disabled while the book is searched, and has the focus back afterwards
   useFocusKept(menu.rootRef, status === "searching");
+
+  const shown = Math.min(results.length, Math.max(drawn, RESULTS_PER_TASK));
+  // Each part is laid out in the task that adds it (the read of the list's box), not left to the
+  // next frame's update with the parts added since.
+  useLayoutEffect(() => {
+    if (shown >= results.length) return;
+    list.current?.getBoundingClientRect();
+    let current = true;
+    void nextTask().then(() => {
+      if (current) setDrawn(shown + RESULTS_PER_TASK);
+    });
+    return () => {
+      current = false;
+    };
+  }, [shown, results.length]);
 
   // A newly opened book starts with an empty menu; the old book's search must not run on.
   useEffect(
@@ -87,6 +111,7 @@ export function BookSearchMenu({ closeSignal, onSearch, onNavigate, onClear }: B
     const current = () => generation.current === mine;
 
     setResults([]);
+    setDrawn(0);
     setActiveId(null);
     setError(null);
     setTruncated(false);
@@ -150,6 +175,7 @@ export function BookSearchMenu({ closeSignal, onSearch, onNavigate, onClear }: B
     controller.current = null;
     setQuery("");
     setResults([]);
+    setDrawn(0);
     setActiveId(null);
     setProgress(0);
     setTruncated(false);
@@ -206,7 +232,7 @@ export function BookSearchMenu({ closeSignal, onSearch, onNavigate, onClear }: B
             </button>
           </form>
           <div className="reader-search-status" aria-live="polite">
-            {status === "searching" && (
+            {(status === "searching" || (status === "done" && shown < results.length)) && (
               <>
                 <div className="reader-search-progress" aria-hidden="true">
                   <span style={{ width: `${percent}%` }} />
@@ -214,13 +240,13 @@ export function BookSearchMenu({ closeSignal, onSearch, onNavigate, onClear }: B
                 <p>Buscando no livro… {percent}%</p>
               </>
             )}
-            {status === "done" && <p>{describeResults(results.length, truncated)}</p>}
+            {status === "done" && shown >= results.length && <p>{describeResults(results.length, truncated)}</p>}
             {error !== null && <p className="reader-search-error">{error}</p>}
           </div>
           {results.length > 0 && (
             <>
-              <ol className="reader-search-results" aria-label="Resultados da busca">
-                {results.map((result) => (
+              <ol ref={list} className="reader-search-results" aria-label="Resultados da busca">
+                {results.slice(0, shown).map((result) => (
                   <li key={result.id}>
                     <button
                       type="button"
