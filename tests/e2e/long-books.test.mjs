@@ -9,7 +9,6 @@ import os from "node:os";
 import path from "node:path";
 import { startApp, By, until, readScreenshot } from "./harness.mjs";
 import { backToLibrary, click, typeInto, waitForMove, waitForScreen, waitForText, where } from "./reader-window.mjs";
-import { readPng } from "./window-pixels.mjs";
 import {
   BLANK_START_TITLE,
   ENDNOTE_COUNT,

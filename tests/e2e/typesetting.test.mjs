@@ -7,9 +7,8 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { HYPHENATED, JAPANESE_ID, JAPANESE_TEXT, typesettingBook } from "../fixtures/make-typesetting-book.mjs";
-import { startWithBooks } from "./harness.mjs";
+import { readScreenshot, startWithBooks } from "./harness.mjs";
 import { click, waitForMove, waitForScreen, waitForStill } from "./reader-window.mjs";
-import { readPng } from "./window-pixels.mjs";
 
 let suite;
 let app;
@@ -83,7 +82,7 @@ describe("the text of a book as the machine sets it", () => {
       const shown = hyphenated.filter(({ strip }) => strip);
       assert.ok(shown.length > 0, `no hyphenated ${lang} line is on screen`);
       await waitForStill(app, "before the screenshot");
-      const picture = readPng(await app.screenshot(`typesetting-${lang}`));
+      const picture = readScreenshot(await app.screenshot(`typesetting-${lang}`));
       const bare = shown.filter(({ strip }) => !inked(picture, strip));
       assert.deepEqual(bare.map(({ head, tail }) => `${head}|${tail}`), [], "a broken word without a hyphen at its line's end");
       assert.deepEqual(await brokenWords(manual), [], `the ${lang} words broke without hyphenation`);
