@@ -10,10 +10,10 @@ import path from "node:path";
 import { startApp, By, until, withDatabase } from "../tests/e2e/harness.mjs";
 import { median } from "./bench-support.mjs";
 import { SAMPLE_BOOKS as FIXTURES } from "../tests/fixtures/sample-books.mjs";
+import { NOVEL_TITLE as TITLE } from "../tests/fixtures/make-sample-books.mjs";
 import { insertRecord } from "../tests/fixtures/stored-records.mjs";
 
-const BOOK = "moby-dick.epub";
-const TITLE = "Moby-Dick";
+const BOOK = "lantern-ship.epub";
 const ROUNDS = Number(process.env.ROUNDS ?? 5);
 const HIGHLIGHTS = 2000;
 const BOOKMARKS = 500;

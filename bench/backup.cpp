@@ -159,8 +159,9 @@ int main(int argc, char** argv) {
   const Measured inspect =
       in_child([&] { return lumenpage::backup::inspect_local_backup(archive.string()).ok(); });
   const Measured restore = in_child([&] {
-    return !lumenpage::backup::restore_local_backup_files(work / "restored", archive.string(),
-                                                          manifest);
+    return lumenpage::backup::restore_local_backup_files(work / "restored", archive.string(),
+                                                         manifest)
+        .ok();
   });
 
   std::printf("library: %zu files, %.1f MiB\n", files.size(),

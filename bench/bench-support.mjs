@@ -57,9 +57,9 @@ export function memoryGrowth(pid) {
   return () => pids.reduce((sum, p) => sum + statusField(p, "VmHWM"), 0) - before;
 }
 
-/** childrens-literature.epub with its images padded (trailing bytes, stored) up to about `bytes`. */
+/** garden-stories.epub with its images padded (trailing bytes, stored) up to about `bytes`. */
 export function paddedBook(target, bytes) {
-  const source = path.join(FIXTURES, "childrens-literature.epub");
+  const source = path.join(FIXTURES, "garden-stories.epub");
   const names = execFileSync("unzip", ["-Z1", source], { encoding: "utf8" }).split("\n").filter(Boolean);
   const entries = names.map((name) => [name, execFileSync("unzip", ["-p", source, name], { maxBuffer: 1 << 28 })]);
   const images = entries.filter(([name]) => /\.(jpe?g|png|gif)$/i.test(name));

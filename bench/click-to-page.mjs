@@ -23,7 +23,7 @@
 // on screen, as a check of the end point.
 //
 // Run after `make web host`:  xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" node bench/click-to-page.mjs
-// (ROUNDS=n, default 3; BOOKS=moby,sous,10,25,150 picks the books, and novel, stories, diary and
+// (ROUNDS=n, default 3; BOOKS=lantern,album,10,25,150 picks the books, and novel, stories, diary and
 // poems the generated books of bench/long-novel-book.mjs; OUTSIDE=1; FADE=1; RAW=1)
 // "10" is a generated book shaped like a large one of a real library (bench/many-entries-book.mjs):
 // 10 MiB in 2,021 zip entries, a 250 KB package and a 450 KB navigation document.
@@ -42,7 +42,7 @@ import { inlineModule } from "./page-source.mjs";
 import { insertRecord } from "../tests/fixtures/stored-records.mjs";
 
 const ROUNDS = Number(process.env.ROUNDS ?? 3);
-const WANTED = (process.env.BOOKS ?? "moby,sous,10,25,150").split(",");
+const WANTED = (process.env.BOOKS ?? "lantern,album,10,25,150").split(",");
 const OUTSIDE = process.env.OUTSIDE === "1";
 const MB = 1000 * 1000;
 const SMALL = 10 * MB;
@@ -284,8 +284,8 @@ async function transferInProgram(app, id) {
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "lumenpage-click-bench-"));
 try {
   const files = [];
-  if (WANTED.includes("moby")) files.push(path.join(FIXTURES, "moby-dick.epub"));
-  if (WANTED.includes("sous")) files.push(path.join(FIXTURES, "sous-le-vent.epub"));
+  if (WANTED.includes("lantern")) files.push(path.join(FIXTURES, "lantern-ship.epub"));
+  if (WANTED.includes("album")) files.push(path.join(FIXTURES, "vent-du-large.epub"));
   if (WANTED.includes("10")) files.push(manyEntriesBook(path.join(work, "many-entries-10mib.epub")));
   if (WANTED.includes("25")) files.push(paddedBook(path.join(work, "padded-25mb.epub"), 25 * MB));
   if (WANTED.includes("150")) files.push(paddedBook(path.join(work, "padded-150mb.epub"), 150 * MB));

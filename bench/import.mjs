@@ -9,7 +9,7 @@ import Database from "better-sqlite3";
 import { startApp, By, until } from "../tests/e2e/harness.mjs";
 import { SAMPLE_BOOKS } from "../tests/fixtures/sample-books.mjs";
 
-const FIXTURE = path.join(SAMPLE_BOOKS, "childrens-literature.epub");
+const FIXTURE = path.join(SAMPLE_BOOKS, "garden-stories.epub");
 const PADDING_BYTES = 50 * 1024 * 1024;
 const RUNS = 3;
 

@@ -9,13 +9,14 @@ import os from "node:os";
 import path from "node:path";
 import { generateLibrary } from "../tests/fixtures/generate-library.mjs";
 import { median, webProcessMemory } from "./bench-support.mjs";
+import { POEMS_COVER } from "../tests/fixtures/make-sample-books.mjs";
 import { SAMPLE_BOOKS } from "../tests/fixtures/sample-books.mjs";
 
 const ROOT = path.join(import.meta.dirname, "..");
 const BUILD = path.resolve(ROOT, process.env.LUMENPAGE_BUILD_DIR ?? "build");
 const PROGRAM = path.join(BUILD, "bench/bench_library_scale");
 const PROBE = path.join(import.meta.dirname, "library-scale-probe.js");
-const FIXTURE = path.join(SAMPLE_BOOKS, "wasteland.epub");
+const FIXTURE = path.join(SAMPLE_BOOKS, "salt-marsh-songs.epub");
 const COUNTS = (process.env.COUNTS ?? "0,1000,5000").split(",").map(Number);
 const ROUNDS = Number(process.env.ROUNDS ?? 3);
 const COVER_BYTES = 127 * 1024;
@@ -23,7 +24,7 @@ const COVER_BYTES = 127 * 1024;
 
 /** A real JPEG cover, with trailing bytes (which decoders ignore) up to the usual cover size. */
 function coverImage() {
-  const jpeg = execFileSync("unzip", ["-p", FIXTURE, "EPUB/wasteland-cover.jpg"], { maxBuffer: 1 << 24 });
+  const jpeg = execFileSync("unzip", ["-p", FIXTURE, `OEBPS/${POEMS_COVER}`], { maxBuffer: 1 << 24 });
   return Buffer.concat([jpeg, Buffer.alloc(Math.max(0, COVER_BYTES - jpeg.length), 0)]);
 }
 

@@ -1,4 +1,4 @@
-// Time to the first rendered page, from the open call, of moby-dick.epub, of a 10 MiB EPUB of
+// Time to the first rendered page, from the open call, of lantern-ship.epub, of a 10 MiB EPUB of
 // 2,021 entries (bench/many-entries-book.mjs) and of a 25 MB EPUB (a fixture with its images
 // padded), through the reader controller and through a bare
 // foliate-js page in the same web engine; and the web process's memory after opening.
@@ -18,7 +18,7 @@ try {
   await buildReaderPages(join(work, "page"));
   paddedBook(join(work, "padded-25mb.epub"), TARGET_BYTES);
   const books = {
-    "moby-dick.epub": join(FIXTURES, "moby-dick.epub"),
+    "lantern-ship.epub": join(FIXTURES, "lantern-ship.epub"),
     "many-entries-10mib.epub": manyEntriesBook(join(work, "many-entries-10mib.epub")),
     "padded-25mb.epub": join(work, "padded-25mb.epub"),
   };
@@ -32,6 +32,8 @@ try {
       for (let round = 0; round < ROUNDS; round += 1) {
         for (const page of ["bare", "controller"]) {
           await engine.driver.get(`${server.origin}/${page}.html`);
+          // under load the engine may answer the navigation before the page's module has run
+          await engine.driver.wait(() => engine.driver.executeScript("return typeof window.benchOpen === 'function'"), 60000);
           const ms = await engine.driver.executeAsyncScript(
             "const done = arguments[arguments.length - 1]; window.benchOpen(arguments[0]).then(done, (e) => done(String(e)));",
             `/books/${name}`,

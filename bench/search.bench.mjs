@@ -12,10 +12,10 @@
 //   reader's limit of 500 results as the reader stops.
 // Books: a generated 3 MB book of 60 chapters, a rare name in three of them (at 12 %, 50 % and
 // 90 %) and a word that is in none; a generated 4 MB diary, 40 chapters and one 2 MB endnotes
-// section, a rare name in 60 places (the first at 12 %) and a word that is in none; moby-dick.epub
-// and accessible_epub_3.epub (the largest fixture) for a common word.
+// section, a rare name in 60 places (the first at 12 %) and a word that is in none; the sample
+// novel (lantern-ship.epub) and the sample handbook (harbour-signals.epub, the largest) for a common word.
 // Run after `make web host`: xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" node bench/search.bench.mjs
-//   (ROUNDS=n for more rounds, default 3; BOOKS=many,diary,moby,accessible picks the books)
+//   (ROUNDS=n for more rounds, default 3; BOOKS=many,diary,novel,handbook picks the books)
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -23,6 +23,7 @@ import { By, startApp, until } from "../tests/e2e/harness.mjs";
 import { click, waitForMove, waitForScreen } from "../tests/e2e/reader-window.mjs";
 import { pagePolicy, serve, startEngine } from "../tests/e2e/reader-engine-support.mjs";
 import { diaryBook, DIARY_TITLE, manySectionsBook, RARE_NAME } from "../tests/fixtures/make-long-books.mjs";
+import { HANDBOOK_TITLE, NOVEL_TITLE } from "../tests/fixtures/make-sample-books.mjs";
 import { buildReaderPages, FIXTURES, median, memoryGrowth } from "./bench-support.mjs";
 
 const ROUNDS = Number(process.env.ROUNDS ?? 3);
@@ -32,9 +33,9 @@ const COMMON_WORD = "de";
 const BOOKS = [
   { key: "many", name: "many-sections.epub", card: "Abrir Livro de sessenta capítulos", make: manySectionsBook, queries: [RARE_NAME, COMMON_WORD, ABSENT_WORD] },
   { key: "diary", name: "diary.epub", card: `Abrir ${DIARY_TITLE}`, make: diaryBook, queries: [RARE_NAME, COMMON_WORD, ABSENT_WORD] },
-  { key: "moby", name: "moby-dick.epub", card: "Abrir Moby-Dick", queries: ["the"] },
-  { key: "accessible", name: "accessible_epub_3.epub", card: "Abrir Accessible EPUB 3", queries: ["the"] },
-].filter((book) => (process.env.BOOKS ?? "many,diary,moby,accessible").split(",").includes(book.key));
+  { key: "novel", name: "lantern-ship.epub", card: `Abrir ${NOVEL_TITLE}`, queries: ["the"] },
+  { key: "handbook", name: "harbour-signals.epub", card: `Abrir ${HANDBOOK_TITLE}`, queries: ["the"] },
+].filter((book) => (process.env.BOOKS ?? "many,diary,novel,handbook").split(",").includes(book.key));
 
 // In the program's page: types the word, starts the search and times it to the final count line.
 const MEASURE = `

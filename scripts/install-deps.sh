@@ -8,6 +8,9 @@ debian_packages=(
   build-essential cmake pkg-config python3
   libgtk-3-dev libwebkit2gtk-4.1-dev libsqlite3-dev libbrotli-dev libssl-dev
   nlohmann-json3-dev libgtest-dev
+  # what a desktop brings for the web view to set a book's text (README: The two commands):
+  # the hyphenation dictionaries it reads for English and Portuguese, and a CJK font
+  hyphen-en-us hyphen-en-gb hyphen-pt-br hyphen-pt-pt fonts-wqy-microhei
 )
 if [ "${1:-}" = "--test" ]; then
   debian_packages+=(xvfb xauth webkit2gtk-driver x11-utils xdotool strace e2fsprogs mount clang-14 libclang-rt-14-dev clang-format-14

@@ -10,10 +10,10 @@ import path from "node:path";
 import { Key, Origin } from "selenium-webdriver";
 import { startApp, By, until, copyFixture, tempFolder, waitForScreen as waitForScreenWithin, waitUntil, withDatabase } from "./harness.mjs";
 import { settledWhere, waitForMove, waitForStill, where } from "./reader-window.mjs";
+import { STORIES_TITLE as TITLE } from "../fixtures/make-sample-books.mjs";
 import { insertRecord } from "../fixtures/stored-records.mjs";
 
-const BOOK = "childrens-literature.epub";
-const TITLE = "Children's Literature";
+const BOOK = "garden-stories.epub";
 const DRAWN = { yellow: "#f2c94c", blue: "#4c9ee8" };
 
 const copyBook = (dir) => copyFixture(dir, BOOK);

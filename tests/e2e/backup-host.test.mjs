@@ -10,8 +10,8 @@ import { FIXTURES as fixtures, startApp } from "./harness.mjs";
 import { PREFERENCES, sampleRecord } from "../fixtures/stored-records.mjs";
 
 const BOOKS = [
-  { id: "3f2b8c1e-7a4d-4e9b-b1c2-5d6e7f8a9b0c", file: "childrens-literature.epub", cover: "png" },
-  { id: "9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d", file: "wasteland.epub", cover: "jpg" },
+  { id: "3f2b8c1e-7a4d-4e9b-b1c2-5d6e7f8a9b0c", file: "garden-stories.epub", cover: "png" },
+  { id: "9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d", file: "salt-marsh-songs.epub", cover: "jpg" },
 ];
 const COVERS = {
   png: [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 73, 72, 68, 82, 0, 0, 0, 1],

@@ -98,12 +98,12 @@ const coverSources = (app) =>
 
 test("a library is backed up, removed and restored with its covers, position and theme", async (t) => {
   const dir = tempFolder(t, "lumenpage-backup-e2e-");
-  const [moby, children] = copyFixtures(dir, "moby-dick.epub", "childrens-literature.epub");
+  const [novel, stories] = copyFixtures(dir, "lantern-ship.epub", "garden-stories.epub");
   const chosen = path.join(dir, "minha-biblioteca");
   const backupFile = `${chosen}.lumenpage-backup`;
   const flipped = path.join(dir, "alterado.lumenpage-backup");
   const app = await startApp({
-    dialogAnswers: [moby, children, chosen, "Remover", "Remover", backupFile, "Restaurar", flipped],
+    dialogAnswers: [novel, stories, chosen, "Remover", "Remover", backupFile, "Restaurar", flipped],
   });
   t.after(() => app.quit());
   await app.waitForPage();
@@ -120,9 +120,9 @@ test("a library is backed up, removed and restored with its covers, position and
   assert.equal(rowsBefore.reading_positions.length, 2);
   assert.ok(rowsBefore.books.every((book) => book.cover_path), "both books have a cover");
   assert.equal(filesBefore.length, 4, filesBefore.join("\n"));
-  const mobyRow = rowsBefore.books.find((book) => book.file_name === "moby-dick.epub");
-  const mobyPosition = JSON.parse(rowsBefore.reading_positions.find((row) => row.book_id === mobyRow.id).locator_json);
-  assert.ok(mobyPosition.progress > 0, "moved into the book");
+  const novelRow = rowsBefore.books.find((book) => book.file_name === "lantern-ship.epub");
+  const novelPosition = JSON.parse(rowsBefore.reading_positions.find((row) => row.book_id === novelRow.id).locator_json);
+  assert.ok(novelPosition.progress > 0, "moved into the book");
 
   await dataMenu(app, "Criar backup");
   await waitForText(app, notice, "Backup criado com 2 livros.", "notice after the backup");
@@ -172,21 +172,21 @@ test("a library is backed up, removed and restored with its covers, position and
   await waitForCards(app, 2);
 
   // the restored book opens where it was left
-  await pressWithKeyboard(app, namedButton(`Abrir ${mobyRow.title}`), "the book's cover");
+  await pressWithKeyboard(app, namedButton(`Abrir ${novelRow.title}`), "the book's cover");
   await waitForScreen(app, "reader");
   // The view may stand at the saved section's start for a moment before it settles on the page.
   let reopened = null;
   await app.driver
-    .wait(async () => (reopened = await location(app))?.cfi === mobyPosition.value, 20000)
+    .wait(async () => (reopened = await location(app))?.cfi === novelPosition.value, 20000)
     .catch(() => undefined);
-  assert.equal(reopened?.cfi, mobyPosition.value);
+  assert.equal(reopened?.cfi, novelPosition.value);
 });
 
 test("a restore whose file step fails keeps the rows and preferences as they were", async (t) => {
   const dir = tempFolder(t, "lumenpage-backup-e2e-");
-  const [children, wasteland] = copyFixtures(dir, "childrens-literature.epub", "wasteland.epub");
+  const [stories, poems] = copyFixtures(dir, "garden-stories.epub", "salt-marsh-songs.epub");
   const backupFile = path.join(dir, "um-livro.lumenpage-backup");
-  const app = await startApp({ dialogAnswers: [children, backupFile, wasteland, backupFile, "Restaurar"] });
+  const app = await startApp({ dialogAnswers: [stories, backupFile, poems, backupFile, "Restaurar"] });
   t.after(() => app.quit());
   await app.waitForPage();
 

@@ -8,6 +8,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { startApp, By, until, waitForIdle } from "./harness.mjs";
 import { generateLibrary, generatedBookId } from "../fixtures/generate-library.mjs";
+import { POEMS_COVER } from "../fixtures/make-sample-books.mjs";
 import { SAMPLE_BOOKS as FIXTURES } from "../fixtures/sample-books.mjs";
 import { solidPng } from "../fixtures/make-fixed-layout-books.mjs";
 
@@ -34,10 +35,10 @@ test("a library of 1,000 books shows its cards at once, fills in the covers and 
   const app = await startApp();
   t.after(() => app.quit());
   await app.waitForPage(); // the program has made reader.db
-  const cover = execFileSync("unzip", ["-p", path.join(FIXTURES, "wasteland.epub"), "EPUB/wasteland-cover.jpg"]);
+  const cover = execFileSync("unzip", ["-p", path.join(FIXTURES, "salt-marsh-songs.epub"), `OEBPS/${POEMS_COVER}`]);
   generateLibrary(app.dataDir, BOOKS, cover);
   // the newest book is a real one, so that it can be opened
-  fs.copyFileSync(path.join(FIXTURES, "wasteland.epub"), path.join(app.dataDir, "library", `${generatedBookId(0)}.epub`));
+  fs.copyFileSync(path.join(FIXTURES, "salt-marsh-songs.epub"), path.join(app.dataDir, "library", `${generatedBookId(0)}.epub`));
   await app.restart();
   await app.driver.manage().setTimeouts({ script: 60000 });
 

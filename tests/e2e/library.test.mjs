@@ -8,6 +8,7 @@ import Database from "better-sqlite3";
 import { Key } from "selenium-webdriver";
 import { startApp, By, until, copyFixture, libraryFiles, screenOf, tempFolder, waitForScreen } from "./harness.mjs";
 import { waitForReader } from "./reader-window.mjs";
+import { NOVEL_TITLE } from "../fixtures/make-sample-books.mjs";
 import { insertRecord } from "../fixtures/stored-records.mjs";
 
 /** A temp folder of the test holding the files that the open dialog answers. */
@@ -68,11 +69,11 @@ const banner = (app) =>
 
 test("a book is stored once, however often it is imported, and leaves with its files", async (t) => {
   const dir = pickFolder(t);
-  const children = copyFixture(dir, "childrens-literature.epub");
-  const sameUnderAnotherName = copyFixture(dir, "childrens-literature.epub", "outra copia.epub");
-  const moby = copyFixture(dir, "moby-dick.epub");
+  const stories = copyFixture(dir, "garden-stories.epub");
+  const sameUnderAnotherName = copyFixture(dir, "garden-stories.epub", "outra copia.epub");
+  const novel = copyFixture(dir, "lantern-ship.epub");
   const app = await startApp({
-    dialogAnswers: [children, children, sameUnderAnotherName, moby, "Cancelar", "Remover"],
+    dialogAnswers: [stories, stories, sameUnderAnotherName, novel, "Cancelar", "Remover"],
   });
   t.after(() => app.quit());
   await app.waitForPage();
@@ -153,7 +154,7 @@ test("a picked file that is no EPUB, an empty one or a folder is refused and not
 
 test("a press on a cover lands on its card's open button, over the cover and over its stand-in", async (t) => {
   const dir = pickFolder(t);
-  const app = await startApp({ dialogAnswers: [copyFixture(dir, "moby-dick.epub")] });
+  const app = await startApp({ dialogAnswers: [copyFixture(dir, "lantern-ship.epub")] });
   t.after(() => app.quit());
   await app.waitForPage();
   await importAndReturn(app);
@@ -162,7 +163,7 @@ test("a press on a cover lands on its card's open button, over the cover and ove
   // replaces under the pointer when it loads. Had the press landed on either, a press held
   // across that swap would end on another element and open nothing.
   const id = "00000000-0000-4000-9000-000000000001";
-  fs.copyFileSync(path.join(dir, "moby-dick.epub"), path.join(app.dataDir, "library", `${id}.epub`));
+  fs.copyFileSync(path.join(dir, "lantern-ship.epub"), path.join(app.dataDir, "library", `${id}.epub`));
   const db = new Database(path.join(app.dataDir, "reader.db"));
   try {
     insertRecord(db, "books", {
@@ -193,10 +194,13 @@ test("a press on a cover lands on its card's open button, over the cover and ove
       const hit = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
       return [button.getAttribute("aria-label"), inner.tagName, hit === button];
     });`);
-  assert.deepEqual(hits.sort(), [
-    ["Abrir Moby-Dick", "IMG", true],
-    ["Abrir Sem capa", "STRONG", true],
-  ]);
+  assert.deepEqual(
+    hits.sort(),
+    [
+      [`Abrir ${NOVEL_TITLE}`, "IMG", true],
+      ["Abrir Sem capa", "STRONG", true],
+    ].sort(),
+  );
 });
 
 test("a drawn cover breaks a long word of its title inside the cover", async (t) => {

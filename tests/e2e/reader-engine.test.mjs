@@ -12,6 +12,7 @@ import { CROWDED_NAME_COUNT, SEARCH_CASE_QUERIES, searchCasesBook } from "../fix
 import { FOREIGN_ITEMS, MISSING_NOTES_CFI, brokenLinksBook, foreignSpineBook } from "../fixtures/make-reader-books.mjs";
 import { unreadableSectionBook } from "../fixtures/make-menu-books.mjs";
 import { CODE_ELEMENTS, codeBook, longNovelBook, persianBook, verticalNovelBook } from "../fixtures/make-writing-books.mjs";
+import { POEMS_TITLE } from "../fixtures/make-sample-books.mjs";
 import { buildProbePage, pagePolicy, probe, serve, startEngine, waitFor } from "./reader-engine-support.mjs";
 import { roundTrip } from "./harness.mjs";
 import { readerReady } from "./reader-window.mjs";
@@ -203,7 +204,7 @@ for (const name of fixtureNames) {
 
 describe("keys and wheel", () => {
   it("turns pages with the arrow keys", async () => {
-    await openBook("moby-dick.epub");
+    await openBook("lantern-ship.epub");
     const start = await location();
     const seen = (await counts()).locations;
     await driver.actions().sendKeys(Key.ARROW_RIGHT).perform();
@@ -216,7 +217,7 @@ describe("keys and wheel", () => {
   });
 
   it("steps a large wheel turn of the scrolled layout by 0.55 of the height", async () => {
-    await openBook("moby-dick.epub", { preferences: preferences({ layout: "scrolled" }) });
+    await openBook("lantern-ship.epub", { preferences: preferences({ layout: "scrolled" }) });
     const seen = (await counts()).locations;
     await probe(driver, "call", "goToProgress", 0.3);
     await nextLocation(seen, "the middle of a chapter");
@@ -264,7 +265,7 @@ describe("text selection", () => {
 
 describe("jumps to stored positions", () => {
   it("go to a highlight's or a bookmark's CFI, and refuse one the book no longer has", async () => {
-    await openBook("childrens-literature.epub");
+    await openBook("garden-stories.epub");
     const here = await probe(driver, "lastLocation");
     const locator = (value) => ({ version: 1, type: "epub-cfi", value, progress: 0.5 });
     assert.deepEqual(await probe(driver, "call", "goToAnnotation", here.value), { ok: true });
@@ -457,14 +458,14 @@ describe("spine items shown through their fallback", () => {
 
 describe("a failed opening", () => {
   it("rejects with the reader's sentence, leaves no book element and the next opening works", async () => {
-    await openBook("wasteland.epub");
+    await openBook("salt-marsh-songs.epub");
     await assert.rejects(
       probe(driver, "open", "/books/not-a-book.epub", "not-a-book.epub"),
       /Não foi possível abrir este EPUB: o arquivo não é um EPUB, que é um arquivo zip\./,
     );
     assert.deepEqual(await probe(driver, "surfaceChildren"), []);
-    const opened = await openBook("wasteland.epub");
-    assert.equal(opened.title, "The Waste Land");
+    const opened = await openBook("salt-marsh-songs.epub");
+    assert.equal(opened.title, POEMS_TITLE);
     assert.deepEqual(await probe(driver, "surfaceChildren"), ["foliate-view"]);
   });
 });
@@ -608,7 +609,7 @@ describe("loading of the rendering library", () => {
 describe("page themes", () => {
   for (const [pageTheme, colors] of Object.entries(THEMES)) {
     it(`shows the text in the ${pageTheme} theme's colours and the chosen font`, async () => {
-      await openBook("moby-dick.epub", { preferences: preferences({ pageTheme, fontFamily: "clean", fontScale: 120 }) });
+      await openBook("lantern-ship.epub", { preferences: preferences({ pageTheme, fontFamily: "clean", fontScale: 120 }) });
       const seen = (await counts()).locations;
       await probe(driver, "call", "goToProgress", 0.1);
       await nextLocation(seen, "a page of text");

@@ -1,5 +1,5 @@
 // The reader header's menus in the real window, as a new user drives them: search, go to a
-// position, reading settings and the table of contents on moby-dick.epub, each menu seen open in
+// position, reading settings and the table of contents on the long novel, each menu seen open in
 // the light and the dark theme; a book without contents; the refused inputs; a search that meets a
 // section that cannot be read.
 import { describe, it, before, after } from "node:test";
@@ -9,6 +9,7 @@ import os from "node:os";
 import path from "node:path";
 import { Key } from "selenium-webdriver";
 import { unreadableSectionBook, UNREADABLE_SECTION_TITLE, rtlBookWithoutToc, RTL_TITLE } from "../fixtures/make-menu-books.mjs";
+import { NOVEL_TITLE, NOVEL_WORD, novelChapter } from "../fixtures/make-sample-books.mjs";
 import { startApp, By, until, drawnInSoftware } from "./harness.mjs";
 import { click, typeInto, waitForMove, waitForReader, waitForScreen, waitForStill, waitForText, where } from "./reader-window.mjs";
 import { SAMPLE_BOOKS as FIXTURES } from "../fixtures/sample-books.mjs";
@@ -16,13 +17,14 @@ import { PREFERENCES } from "../fixtures/stored-records.mjs";
 
 const PREFERENCES_KEY = PREFERENCES.storageKey;
 const SOFTWARE = drawnInSoftware();
+const CHAPTER = novelChapter(20);
 
 let pickedDir;
 const picked = (name) => path.join(pickedDir, name);
 
 before(() => {
   pickedDir = fs.mkdtempSync(path.join(os.tmpdir(), "lumenpage-menus-"));
-  fs.copyFileSync(path.join(FIXTURES, "moby-dick.epub"), picked("moby-dick.epub"));
+  fs.copyFileSync(path.join(FIXTURES, "lantern-ship.epub"), picked("lantern-ship.epub"));
   fs.writeFileSync(picked("rtl-without-toc.epub"), rtlBookWithoutToc());
   fs.writeFileSync(picked("unreadable-section.epub"), unreadableSectionBook());
 });
@@ -110,21 +112,21 @@ async function expectClosed(app, what) {
   await app.driver.wait(async () => (await openDialog(app)) === null, 5000, `${what} left a menu open`);
 }
 
-describe("the header menus on moby-dick.epub", () => {
+describe("the header menus on lantern-ship.epub", () => {
   let app;
   before(async () => {
-    app = await startApp({ dialogAnswers: [picked("moby-dick.epub")] });
+    app = await startApp({ dialogAnswers: [picked("lantern-ship.epub")] });
     await app.waitForPage();
   });
   after(() => app?.quit());
 
   let baseSize;
 
-  it("searches 'whale', lists the results with their count line and goes to the third", async () => {
+  it(`searches '${NOVEL_WORD}', lists the results with their count line and goes to the third`, async () => {
     const start = await importBook(app);
     baseSize = (await bookLook(app)).size;
     await click(app, "Buscar no livro");
-    await typeInto(app, "#reader-book-search", "whale");
+    await typeInto(app, "#reader-book-search", NOVEL_WORD);
     await click(app, "Buscar");
     const line = await waitForText(app, ".reader-search-status", /^\d+ ocorrências (encontradas|exibidas \(limite atingido\))$/, "search");
     const count = Number(line.split(" ")[0]);
@@ -146,7 +148,11 @@ describe("the header menus on moby-dick.epub", () => {
       bar: "rgb(52, 49, 45) 2px 0px 0px 0px inset",
     });
     // the match is on the page now
-    const onPage = await js(app, `return document.querySelector("foliate-view").renderer.getContents().some((c) => /whale/i.test(c.doc.body.textContent))`);
+    const onPage = await js(
+      app,
+      `return document.querySelector("foliate-view").renderer.getContents().some((c) => c.doc.body.textContent.toLowerCase().includes(arguments[0]))`,
+      NOVEL_WORD,
+    );
     assert.ok(onPage);
   });
 
@@ -217,19 +223,19 @@ describe("the header menus on moby-dick.epub", () => {
     assert.equal(await text(app, ".table-of-contents-popover__header span"), `${await js(app, "return document.querySelectorAll('.table-of-contents-list li').length")} seções`);
     await waitForStill(app, "while the contents came in");
     console.log(`# screenshot ${await app.screenshot("menus-contents-light")}`);
-    await click(app, "Chapter 20. All Astir.");
+    await click(app, CHAPTER.label);
     await expectClosed(app, "choosing an entry");
     const there = await waitForMove(app, before, "to chapter 20");
     assert.match(there.cfi, /^epubcfi\(/);
     await app.driver.wait(
       async () =>
-        (await js(app, "return document.querySelector('foliate-view').renderer.getContents()[0]?.doc.body.textContent ?? ''")).includes("All Astir"),
+        (await js(app, "return document.querySelector('foliate-view').renderer.getContents()[0]?.doc.body.textContent ?? ''")).includes(CHAPTER.title),
       10000,
       "chapter 20 is not on screen",
     );
     await click(app, "Abrir sumário");
     await app.driver.wait(
-      async () => (await text(app, ".table-of-contents-list [aria-current=location]")) === "Chapter 20. All Astir.",
+      async () => (await text(app, ".table-of-contents-list [aria-current=location]")) === CHAPTER.label,
       10000,
       "the chosen chapter is not the current entry",
     );
@@ -272,7 +278,7 @@ describe("the header menus on moby-dick.epub", () => {
     await app.waitForPage();
     const stored = JSON.parse(await js(app, "return localStorage.getItem(arguments[0])", PREFERENCES_KEY));
     assert.deepEqual(stored, { ...PREFERENCES.defaults, layout: "scrolled", fontFamily: "clean", fontScale: 140, pageTheme: "sepia" });
-    await click(app, "Abrir Moby-Dick");
+    await click(app, `Abrir ${NOVEL_TITLE}`);
     await waitForScreen(app, "reader");
     await waitForMove(app);
     const look = await bookLook(app);

@@ -12,16 +12,10 @@ import path from "node:path";
 import { scriptedBook } from "../fixtures/make-scripted-book.mjs";
 import { startApp, HOST_MARKS, storedLocator, waitForIdle, withDatabase } from "./harness.mjs";
 import { backToLibrary, click, waitForMove, waitForReader, waitForScreen } from "./reader-window.mjs";
+import { NOVEL_TITLE, SAMPLE_TITLES as TITLES } from "../fixtures/make-sample-books.mjs";
 import { SAMPLE_BOOKS as FIXTURES } from "../fixtures/sample-books.mjs";
 import { PREFERENCES } from "../fixtures/stored-records.mjs";
 
-const TITLES = {
-  "accessible_epub_3.epub": "Accessible EPUB 3",
-  "childrens-literature.epub": "Children's Literature",
-  "moby-dick.epub": "Moby-Dick",
-  "sous-le-vent.epub": "Sous le vent",
-  "wasteland.epub": "The Waste Land",
-};
 const THEME_COLORS = {
   ivory: ["rgb(251, 250, 247)", "rgb(41, 39, 34)"],
   white: ["rgb(255, 255, 255)", "rgb(36, 35, 33)"],
@@ -155,7 +149,7 @@ describe("every fixture book in the real window", () => {
   it("shows the page in each page theme", async () => {
     for (const [pageTheme, [background, color]] of Object.entries(THEME_COLORS)) {
       await setPreferences(app, { pageTheme, fontFamily: "classic", fontScale: 110 });
-      await click(app, "Abrir Moby-Dick");
+      await click(app, `Abrir ${NOVEL_TITLE}`);
       await waitForScreen(app, "reader");
       let here = await waitForMove(app);
       // On to a page of running text, past the title pages.

@@ -48,8 +48,8 @@ const headerTitle = (app) =>
   app.driver.executeScript("return document.querySelector('.app-header .reader-header-reveal p')?.textContent ?? null");
 
 test("a new user imports a book, reads, closes, restarts and reopens it where it was left", async (t) => {
-  const [moby] = pickable(t, "moby-dick.epub");
-  const app = await startApp({ dialogAnswers: [moby] });
+  const [novel] = pickable(t, "lantern-ship.epub");
+  const app = await startApp({ dialogAnswers: [novel] });
   t.after(() => app.quit());
   await app.waitForPage();
 
@@ -125,7 +125,7 @@ test("the application theme is kept across a restart", async (t) => {
 });
 
 test("a library of three books shows each one's card with its cover drawn, the newest first", async (t) => {
-  const picked = pickable(t, "moby-dick.epub", "childrens-literature.epub", "wasteland.epub");
+  const picked = pickable(t, "lantern-ship.epub", "garden-stories.epub", "salt-marsh-songs.epub");
   const app = await startApp({ dialogAnswers: picked });
   t.after(() => app.quit());
   await app.waitForPage();

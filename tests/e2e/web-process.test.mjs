@@ -53,7 +53,7 @@ const setting = (key) =>
   `INSERT INTO settings (key, value_json, updated_at) VALUES ('${key}', 'null', '2025-01-01T00:00:00.000Z')`;
 
 test("a killed or hung web process brings the library back with its notice; a restart opens normally", async (t) => {
-  const [book] = copyFixtures(tempFolder(t, "lumenpage-picked-"), "childrens-literature.epub");
+  const [book] = copyFixtures(tempFolder(t, "lumenpage-picked-"), "garden-stories.epub");
   const app = await startApp({ dialogAnswers: [book], reattachable: true });
   t.after(() => app.quit());
   await app.waitForPage();

@@ -89,7 +89,7 @@ describe("makeEpubBook", () => {
   });
 
   it("reads the zip from its bytes where they lie, in the middle of a larger buffer too", async () => {
-    const book = readFileSync(join(FIXTURES, "childrens-literature.epub"));
+    const book = readFileSync(join(FIXTURES, "garden-stories.epub"));
     const buffer = new Uint8Array(book.length + 64);
     buffer.set(book, 32);
     const bytes = buffer.subarray(32, 32 + book.length);

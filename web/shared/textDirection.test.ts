@@ -5,7 +5,7 @@ describe("firstStrongDirection", () => {
   it.each([
     ["Hebrew opening with a Latin word", "CSS: ספר בלי תוכן עניינים!", "ltr"],
     ["Arabic after digits", "1001 ليلة وليلة", "rtl"],
-    ["Latin", "Moby-Dick; or, The Whale", "ltr"],
+    ["Latin", "The Lantern Ship; or, The Keeper of the Lamp", "ltr"],
     ["Hebrew with one Latin word", "שלום HTML", "rtl"],
     ["a right-to-left mark first", "\u200fCSS: ספר", "rtl"],
     ["no letter", "1984 — !", "ltr"],

@@ -143,7 +143,7 @@ async function closeBook(shell: HTMLElement) {
 /** A book imported, opened and closed, in a library that can no longer store a favourite flag. */
 async function closedBookWithFavoriteRefused() {
   const { shell } = renderApp();
-  const book = await importAndOpen(shell, "childrens-literature.epub");
+  const book = await importAndOpen(shell, "garden-stories.epub");
   await closeBook(shell);
   bridge.db.exec(`CREATE TRIGGER refuse_favorite BEFORE UPDATE OF is_favorite ON books
     BEGIN SELECT RAISE(ABORT, 'disco indisponível'); END;`);
@@ -171,7 +171,7 @@ const positionWrites = () =>
 describe("saving the reading position", () => {
   it("writes twenty changes within the delay once, as the last one", async () => {
     const { shell } = renderApp();
-    const { options, bookId } = await importAndOpen(shell, "childrens-literature.epub");
+    const { options, bookId } = await importAndOpen(shell, "garden-stories.epub");
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
 
     act(() => {
@@ -192,7 +192,7 @@ describe("saving the reading position", () => {
 
   it("writes the position at once when the book is closed 100 ms after a page turn", async () => {
     const { shell } = renderApp();
-    const { options, bookId } = await importAndOpen(shell, "childrens-literature.epub");
+    const { options, bookId } = await importAndOpen(shell, "garden-stories.epub");
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
 
     act(() => {
@@ -209,9 +209,9 @@ describe("saving the reading position", () => {
 
   it("ignores a position reported for a book that is no longer open", async () => {
     const { shell } = renderApp();
-    const first = await importAndOpen(shell, "childrens-literature.epub");
+    const first = await importAndOpen(shell, "garden-stories.epub");
     await closeBook(shell);
-    const second = await importAndOpen(shell, "wasteland.epub");
+    const second = await importAndOpen(shell, "salt-marsh-songs.epub");
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
 
     act(() => {
@@ -228,7 +228,7 @@ describe("saving the reading position", () => {
 
   it("writes the pending position when the shell goes away", async () => {
     const { shell } = renderApp();
-    const { options, bookId } = await importAndOpen(shell, "wasteland.epub");
+    const { options, bookId } = await importAndOpen(shell, "salt-marsh-songs.epub");
     act(() => options.onLocationChange?.(locator(5)));
 
     cleanup();
@@ -239,7 +239,7 @@ describe("saving the reading position", () => {
 
   it("opens a library book at its saved position", async () => {
     const { shell } = renderApp();
-    const { options, title } = await importAndOpen(shell, "childrens-literature.epub");
+    const { options, title } = await importAndOpen(shell, "garden-stories.epub");
     act(() => options.onLocationChange?.(locator(12)));
     await closeBook(shell);
 
@@ -265,9 +265,9 @@ describe("favourites", () => {
   it("does nothing on a second click while the first change is stored", async () => {
     const library = new HeldFavoriteLibraryService(new LibraryRepository());
     const { shell } = renderApp(library);
-    const first = await importAndOpen(shell, "childrens-literature.epub");
+    const first = await importAndOpen(shell, "garden-stories.epub");
     await closeBook(shell);
-    const second = await importAndOpen(shell, "wasteland.epub");
+    const second = await importAndOpen(shell, "salt-marsh-songs.epub");
     await closeBook(shell);
 
     fireEvent.click(screen.getByRole("button", { name: `Adicionar ${first.title} aos favoritos` }));
@@ -303,7 +303,7 @@ describe("removal", () => {
 describe("a book whose showing ended the page", () => {
   it("is marked after the second ending, asks before it opens again, and is forgotten once read and closed", async () => {
     const status = () => document.querySelector(".library-cover-card__status")?.textContent;
-    const { title } = await importAndOpen(renderApp().shell, "childrens-literature.epub");
+    const { title } = await importAndOpen(renderApp().shell, "garden-stories.epub");
     // the page ends with the book open; the host brings it back at ?recovered=1
     cleanup();
     history.replaceState(null, "", "/?recovered=1");
@@ -347,7 +347,7 @@ describe("opening a new import", () => {
     const { shell } = renderApp();
     await waitFor(() => expect((screen.getByRole("button", { name: "Importar EPUB" }) as HTMLButtonElement).disabled).toBe(false));
     reader.failNextOpen = new Error("O EPUB não pôde ser lido.");
-    host.answerDialogs(fixture("childrens-literature.epub"));
+    host.answerDialogs(fixture("garden-stories.epub"));
 
     fireEvent.click(screen.getByRole("button", { name: "Importar EPUB" }));
 
@@ -373,7 +373,7 @@ describe("after the first page", () => {
     let paint = () => {};
     firstPage = new Promise((resolve) => (paint = resolve));
     cover = { bytes: PNG, mediaType: "image/png" };
-    host.answerDialogs(fixture("childrens-literature.epub"));
+    host.answerDialogs(fixture("garden-stories.epub"));
     fireEvent.click(screen.getByRole("button", { name: "Importar EPUB" }));
     await waitFor(() => expect(shell.dataset.screen).toBe("reader"));
     await settle();
@@ -384,13 +384,13 @@ describe("after the first page", () => {
     const { paint } = await importHeld();
     const listed = listings();
     expect(commandCount("write_library_cover")).toBe(0);
-    expect(bookRows()).toEqual([{ title: "childrens-literature", coverPath: null, lastOpenedAt: null }]);
+    expect(bookRows()).toEqual([{ title: "garden-stories", coverPath: null, lastOpenedAt: null }]);
 
     paint();
 
     await waitFor(() =>
       expect(bookRows()).toEqual([
-        { title: "CHILDRENS-LITERATURE", coverPath: expect.stringMatching(/^library\/covers\/.+\.png$/), lastOpenedAt: expect.any(String) },
+        { title: "GARDEN-STORIES", coverPath: expect.stringMatching(/^library\/covers\/.+\.png$/), lastOpenedAt: expect.any(String) },
       ]),
     );
     await waitFor(() => expect(listings()).toBeGreaterThan(listed));
@@ -408,7 +408,7 @@ describe("after the first page", () => {
     await waitFor(() => expect(logged).toHaveBeenCalledWith("O livro abriu, mas os metadados não foram atualizados.", "Disco cheio (os error 28)"));
     expect(shell.dataset.screen).toBe("reader");
     expect(screen.queryByRole("alert")).toBeNull();
-    expect(bookRows()).toEqual([{ title: "childrens-literature", coverPath: null, lastOpenedAt: null }]);
+    expect(bookRows()).toEqual([{ title: "garden-stories", coverPath: null, lastOpenedAt: null }]);
   });
 });
 
@@ -431,7 +431,7 @@ describe("start", () => {
     );
 
     bridge.db.exec("ALTER TABLE books_away RENAME TO books");
-    await importAndOpen(shell, "wasteland.epub");
+    await importAndOpen(shell, "salt-marsh-songs.epub");
     expect(screen.queryByRole("alert")).toBeNull();
   });
 });
@@ -484,7 +484,7 @@ describe("keyboard focus", () => {
 describe("importing from the reader", () => {
   it("returns to the same open book when the dialog is cancelled", async () => {
     const { shell } = renderApp();
-    const { title } = await importAndOpen(shell, "wasteland.epub");
+    const { title } = await importAndOpen(shell, "salt-marsh-songs.epub");
     const closesBefore = reader.closeCount;
     host.answerDialogs(null);
 
@@ -547,7 +547,7 @@ describe("page arrows", () => {
 describe("application theme", () => {
   it("switches at once, swaps the labels, stores the choice and hands it to the open book", async () => {
     const { shell } = renderApp();
-    await importAndOpen(shell, "wasteland.epub");
+    await importAndOpen(shell, "salt-marsh-songs.epub");
     const applied: unknown[] = [];
     reader.lastSession!.applyPreferences = (preferences) => void applied.push(preferences);
 
@@ -585,9 +585,9 @@ describe("cover object URLs", () => {
     cover = { bytes: new Uint8Array([0x89, 0x50, 0x4e, 0x47]), mediaType: "image/png" };
     const view = renderApp();
     const { shell } = view;
-    const first = await importAndOpen(shell, "wasteland.epub");
+    const first = await importAndOpen(shell, "salt-marsh-songs.epub");
     await closeBook(shell);
-    await importAndOpen(shell, "childrens-literature.epub");
+    await importAndOpen(shell, "garden-stories.epub");
     await closeBook(shell);
     await until(() => expect(shown(shell)).toHaveLength(2));
     expect(live()).toEqual(shown(shell));

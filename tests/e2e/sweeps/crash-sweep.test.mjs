@@ -16,13 +16,13 @@ import {
 import { chosen, countPoints, report, sweep, syscallPointsOf, wholeSweep } from "./kill-points.mjs";
 
 const OLD_BOOKS = [
-  { id: "0a000000-0000-4000-8000-0000000000a1", fixture: "wasteland.epub", title: "Velho A" },
-  { id: "0a000000-0000-4000-8000-0000000000a2", fixture: "childrens-literature.epub", title: "Velho B" },
+  { id: "0a000000-0000-4000-8000-0000000000a1", fixture: "salt-marsh-songs.epub", title: "Velho A" },
+  { id: "0a000000-0000-4000-8000-0000000000a2", fixture: "garden-stories.epub", title: "Velho B" },
 ];
 const NEW_BOOKS = [
-  { id: "0b000000-0000-4000-8000-0000000000b1", fixture: "childrens-literature.epub", title: "Novo A" },
-  { id: "0b000000-0000-4000-8000-0000000000b2", fixture: "wasteland.epub", title: "Novo B" },
-  { id: "0b000000-0000-4000-8000-0000000000b3", fixture: "sous-le-vent.epub", title: "Novo C" },
+  { id: "0b000000-0000-4000-8000-0000000000b1", fixture: "garden-stories.epub", title: "Novo A" },
+  { id: "0b000000-0000-4000-8000-0000000000b2", fixture: "salt-marsh-songs.epub", title: "Novo B" },
+  { id: "0b000000-0000-4000-8000-0000000000b3", fixture: "vent-du-large.epub", title: "Novo C" },
 ];
 // The defaults, and the description's sample, which differs from them in every key.
 const OLD_PREFERENCES = PREFERENCES.defaults;
@@ -109,7 +109,7 @@ test("a restore killed at any point leaves the old library or the new one", { ti
 });
 
 test("an import killed at any point leaves the library without the book or with it", { timeout: 900_000 }, async (t) => {
-  const picked = path.join(FIXTURES, "moby-dick.epub");
+  const picked = path.join(FIXTURES, "lantern-ship.epub");
   const app = await startApp();
   t.after(() => app.quit());
   await app.waitForPage();
@@ -135,7 +135,7 @@ test("an import killed at any point leaves the library without the book or with 
   // program still writes, since a cover's temporary file may be renamed between listing and reading it
   const done = async (a) => {
     await a.driver.wait(
-      async () => storedRows(a.dataDir).books.some((b) => b.file_name === "moby-dick.epub" && b.cover_path),
+      async () => storedRows(a.dataDir).books.some((b) => b.file_name === "lantern-ship.epub" && b.cover_path),
       30000,
       "the imported book got no cover",
     );

@@ -52,12 +52,12 @@ function fillUp(folder, left) {
 }
 
 const BIG_BOOKS = [
-  { id: "0c000000-0000-4000-8000-0000000000c1", fixture: "accessible_epub_3.epub", title: "Grande" },
-  { id: "0c000000-0000-4000-8000-0000000000c2", fixture: "wasteland.epub", title: "Pequeno" },
+  { id: "0c000000-0000-4000-8000-0000000000c1", fixture: "harbour-signals.epub", title: "Grande" },
+  { id: "0c000000-0000-4000-8000-0000000000c2", fixture: "salt-marsh-songs.epub", title: "Pequeno" },
 ];
 const RESTORED_BOOKS = [
-  { id: "0d000000-0000-4000-8000-0000000000d1", fixture: "sous-le-vent.epub", title: "Restaurado A" },
-  { id: "0d000000-0000-4000-8000-0000000000d2", fixture: "moby-dick.epub", title: "Restaurado B" },
+  { id: "0d000000-0000-4000-8000-0000000000d1", fixture: "vent-du-large.epub", title: "Restaurado A" },
+  { id: "0d000000-0000-4000-8000-0000000000d2", fixture: "lantern-ship.epub", title: "Restaurado B" },
 ];
 
 test("an import, a backup and a restore that run out of space change nothing", { timeout: 300_000 }, async (t) => {
@@ -89,7 +89,7 @@ test("an import, a backup and a restore that run out of space change nothing", {
   await app.waitForPage();
   await app.stop();
   writeLibrary(app.dataDir, BIG_BOOKS, "cheia");
-  const picked = app.copyIn(path.join(FIXTURES, "moby-dick.epub"));
+  const picked = app.copyIn(path.join(FIXTURES, "lantern-ship.epub"));
   const destination = path.join(share, "backup-cheio.lumenpage-backup");
   await app.restart({ dialogAnswers: [picked, destination, backupFile, "Restaurar"] });
   await app.waitForPage();

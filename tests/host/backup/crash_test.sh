@@ -7,7 +7,7 @@
 set -euo pipefail
 driver=$1
 fixtures=$2
-[ -f "$fixtures/wasteland.epub" ] || { echo "fixtures missing in $fixtures: skipped"; exit 77; }
+[ -f "$fixtures/salt-marsh-songs.epub" ] || { echo "fixtures missing in $fixtures: skipped"; exit 77; }
 command -v strace >/dev/null || { echo "strace missing: skipped"; exit 77; }
 strace -f -o /dev/null true 2>/dev/null || { echo "ptrace not permitted: skipped"; exit 77; }
 
@@ -42,8 +42,8 @@ listing() {
 
 old_a=00000000-0000-4000-8000-0000000000a1 old_b=00000000-0000-4000-8000-0000000000b1
 new_a=00000000-0000-4000-8000-0000000000a2 new_b=00000000-0000-4000-8000-0000000000b2
-make_library "$work/old" "$old_a" "$old_b" "$fixtures/wasteland.epub" "$fixtures/childrens-literature.epub"
-make_library "$work/new" "$new_a" "$new_b" "$fixtures/childrens-literature.epub" "$fixtures/wasteland.epub"
+make_library "$work/old" "$old_a" "$old_b" "$fixtures/salt-marsh-songs.epub" "$fixtures/garden-stories.epub"
+make_library "$work/new" "$new_a" "$new_b" "$fixtures/garden-stories.epub" "$fixtures/salt-marsh-songs.epub"
 mkdir -p "$work/out"
 "$driver" create "$work/old" "$work/old.lumenpage-backup" "$work/old.json"
 "$driver" create "$work/new" "$work/new.lumenpage-backup" "$work/new.json"

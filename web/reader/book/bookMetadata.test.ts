@@ -10,9 +10,9 @@ import {
 
 describe("pickMetadataText", () => {
   it.each([
-    ["a text, trimmed", "  Moby-Dick ", "Moby-Dick"],
+    ["a text, trimmed", "  The Lantern Ship ", "The Lantern Ship"],
     ["a blank text", "   ", undefined],
-    ["a map whose first value is blank", { en: " ", fr: "  Sous le vent " }, "Sous le vent"],
+    ["a map whose first value is blank", { en: " ", fr: "  Le vent du large " }, "Le vent du large"],
     ["a map without texts", { en: 3 }, undefined],
     ["a number", 42, undefined],
     ["null", null, undefined],
@@ -24,9 +24,9 @@ describe("pickMetadataText", () => {
 describe("formatAuthors", () => {
   it.each([
     ["three authors, one blank", ["Ana", " ", "Bruno "], "Ana, Bruno"],
-    ["one author object", { name: "Herman Melville" }, "Herman Melville"],
-    ["author objects with language maps", [{ name: { en: "T. S. Eliot" } }, { role: "x" }], "T. S. Eliot"],
-    ["a single text", " Eliot ", "Eliot"],
+    ["one author object", { name: "Jonah Corran" }, "Jonah Corran"],
+    ["author objects with language maps", [{ name: { en: "Rhona Gale" } }, { role: "x" }], "Rhona Gale"],
+    ["a single text", " Gale ", "Gale"],
     ["nobody", undefined, undefined],
     ["an empty list", [], undefined],
   ])("%s", (_name, value, expected) => {

@@ -87,7 +87,7 @@ describe("BookSearchMenu", () => {
   const queries: Array<[string, string, string | null]> = [
     ["empty", "", null],
     ["one letter between blanks", " a ", null],
-    ["inner runs of blanks", "  moby \t  dick ", "moby dick"],
+    ["inner runs of blanks", "  lantern \t  ship ", "lantern ship"],
     ["two letters", "ab", "ab"],
   ];
   for (const [name, typed, sent] of queries) {
