@@ -6,6 +6,7 @@ import fs from "node:fs";
 import zlib from "node:zlib";
 import { container, packageDocument, sectionDocument, zipEntries } from "../tests/fixtures/make-scripted-book.mjs";
 import { rgbPng } from "../tests/fixtures/png.mjs";
+import { seeded } from "../tests/fixtures/sample-text.mjs";
 
 const WORDS = (
   "o vento da serra descia pela estrada de terra e entrava nas casas pelas frestas das janelas " +
@@ -13,15 +14,6 @@ const WORDS = (
   "a mãe dos filhos que partiram para a cidade e a avó contava de novo a história do rio que " +
   "mudou de curso numa noite de chuva levando a ponte o moinho e a capela de pedra"
 ).split(" ");
-
-/** A deterministic sequence of numbers in [0, 1), so that every run writes the same book. */
-function random(seed) {
-  let state = seed >>> 0;
-  return () => {
-    state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
-    return state / 2 ** 32;
-  };
-}
 
 const sentence = (next, words) => {
   const text = Array.from({ length: words }, () => WORDS[Math.floor(next() * WORDS.length)]).join(" ");
@@ -52,7 +44,7 @@ export const GENERATED_BOOKS = {
 /** Writes the generated book `name` (a key of GENERATED_BOOKS) to `target`; gives `target`. */
 export function generatedBook(name, target) {
   const shape = GENERATED_BOOKS[name];
-  const next = random(shape.seed);
+  const { next } = seeded(shape.seed);
   const manifest = [
     `    <item id="nav" href="nav.xhtml" media-type="application/xhtml+xml" properties="nav"/>`,
     `    <item id="style" href="style.css" media-type="text/css"/>`,
