@@ -11,7 +11,7 @@ import { CONTAINER_PATH, followStandIns, packagePathOf } from "./content/bookSpi
 import { EntryNames } from "./content/entryNames";
 import { fallBackForImages, imageFallbacks, manifestResources } from "./content/imageFallbacks";
 import { fitLongTextInSteps } from "./content/longText";
-import { PARTED_SECTION_BYTES } from "./layout/sectionParts";
+import { LARGE_SECTION_BYTES } from "./layout/largeSections";
 import { BookOpeningError, OPENING_REASONS, openingErrorOf } from "./content/openingErrors";
 import { guardSectionLoads } from "./content/sectionPages";
 import { preparePackage } from "./content/bookPackage";
@@ -235,7 +235,7 @@ async function sectionDocument(text: () => Promise<string | null>, type: string 
     const doc = parser.parseFromString(markup, essence as DOMParserSupportedType);
     // what the reader does not show, the search does not find either; in a section large enough
     // to be laid out in parts, the parse and each pass over the document are tasks of their own
-    const large = markup.length >= PARTED_SECTION_BYTES;
+    const large = markup.length >= LARGE_SECTION_BYTES;
     const steps = fitLongTextInSteps(doc, markup.length);
     do {
       if (large) await nextTask();

@@ -15,7 +15,10 @@ export const NO_LAYOUT_NOTICES: LayoutNotices = {
   layoutEnds: () => Promise.resolve(),
 };
 
-/** Sections of more markup than this are laid out for long enough to be shown as busy. */
+/**
+ * A large section: of more markup than this, it is laid out for long enough to be shown as busy
+ * and told to the host, and it is laid out in parts (`sectionParts.ts`).
+ */
 export const LARGE_SECTION_BYTES = 384 * 1024;
 export const LARGE_SECTION_MESSAGE = "Abrindo uma parte longa do livro…";
 /** The longest wait for the busy state's frame (a window that is not drawn gives none). */

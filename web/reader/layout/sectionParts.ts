@@ -3,9 +3,8 @@
 // is laid out and the others wait hidden. The document itself stays whole: every CFI, highlight
 // and search result still names the same nodes, and a hidden part is shown when the reader
 // reaches it by turning the page, by a link, by the contents or by a saved position.
+import { LARGE_SECTION_BYTES } from "./largeSections";
 
-/** Sections of more markup than this are laid out in parts. */
-export const PARTED_SECTION_BYTES = 384 * 1024;
 /** About how much text one part holds. */
 export const PART_TEXT_LENGTH = 48 * 1024;
 
@@ -86,7 +85,7 @@ function splitParts(blocks: Element[]): { parts: Part[]; total: number } {
  */
 export function textLaidOutAtOnce(doc: Document, markupBytes: number): number {
   const total = (doc.body ?? doc.documentElement)?.textContent?.length ?? 0;
-  if (markupBytes < PARTED_SECTION_BYTES || !doc.body || !doc.head) return total;
+  if (markupBytes < LARGE_SECTION_BYTES || !doc.body || !doc.head) return total;
   const { parts } = splitParts(findBlocks(doc));
   return parts.length < 2 ? total : parts.reduce((most, part) => Math.max(most, part.length), 0);
 }
@@ -144,7 +143,7 @@ export class SectionParts {
     this.parted = null;
     const target = this.pending?.index === index ? this.pending : null;
     this.pending = null;
-    if (this.sizeOf(index) < PARTED_SECTION_BYTES || !doc.body || !doc.head) return;
+    if (this.sizeOf(index) < LARGE_SECTION_BYTES || !doc.body || !doc.head) return;
     const blocks = findBlocks(doc);
     const { parts, total } = splitParts(blocks);
     if (parts.length < 2) return;
