@@ -74,7 +74,8 @@ function focusPage(view: BookView): void {
 interface RenderedBook {
   view: BookView;
   options: ReaderOpenOptions;
-  highlights: Map<string, ReaderAnnotation>;
+  /** The highlights by CFI, as the open options hand them (read, never kept here). */
+  highlights: ReadonlyMap<string, ReaderAnnotation>;
   drawHighlight: HighlightDrawer;
   reducedMotion: MediaQueryList;
   preferences: ReaderPreferences;
@@ -137,7 +138,7 @@ export class ReaderController {
     const state: RenderedBook = {
       view,
       options,
-      highlights: new Map((options.annotations ?? []).map((annotation) => [annotation.cfi, annotation])),
+      highlights: options.annotations ?? new Map(),
       drawHighlight,
       reducedMotion: window.matchMedia(REDUCED_MOTION_QUERY),
       preferences,
@@ -485,7 +486,7 @@ export class ReaderController {
   }
 
   private createSession(state: RenderedBook, { metadata, readCover }: Pick<ReaderSession, "metadata" | "readCover">): ReaderSession {
-    const { view, search, highlights } = state;
+    const { view, search } = state;
     return {
       metadata,
       readCover,
@@ -517,14 +518,13 @@ export class ReaderController {
         return this.searchHitRect(state);
       },
       clearSearch: () => search.clearSearch(),
+      // the highlights themselves are the open options' `annotations`: only their drawing changes here
       upsertAnnotation: (annotation) => {
-        highlights.set(annotation.cfi, annotation);
         view.addAnnotation(toViewAnnotation(annotation)).catch((error: unknown) => {
           console.error("Não foi possível exibir a marcação.", error);
         });
       },
       deleteAnnotation: (annotation) => {
-        highlights.delete(annotation.cfi);
         view.deleteAnnotation(toViewAnnotation(annotation)).catch((error: unknown) => {
           console.error("Não foi possível remover a marcação da página.", error);
         });
