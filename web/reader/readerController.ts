@@ -8,14 +8,10 @@ import { firstPagePainted } from "./firstPaint";
 import { BookSearch, STALE_RESULT_MESSAGE } from "./search/bookSearch";
 import { paceSearchMarks } from "./search/searchMarks";
 import { buildBookStyles } from "./book/bookStyles";
-import {
-  loadBookView,
-  loadHighlightDrawer,
-  preloadBookModules,
-  makeEpubBook,
-  type BookView,
-  type HighlightDrawer,
-} from "./foliateView";
+import type { BookView } from "foliate-js/view.js";
+import type { HighlightDrawer } from "foliate-js/overlayer.js";
+import { loadBookView, loadHighlightDrawer, preloadBookModules } from "./viewLoader";
+import { makeEpubBook } from "./content/epubBook";
 import { openingErrorOf } from "./content/openingErrors";
 import { PageCounter } from "./pages/pageCounter";
 import { mapRectToPage } from "./pageRect";
@@ -47,7 +43,7 @@ import { INVALID_TOC_ITEM_MESSAGE, buildToc, requireTocTarget } from "./book/toc
 import { goToTarget, isBookSection, lackingSections } from "./bookTargets";
 import { UNSHOWABLE_TYPE } from "./content/bookContent";
 import { turnPastEmptyPages } from "./layout/emptyPages";
-import { SectionParts, type PartedRenderer } from "./layout/sectionParts";
+import { SectionParts } from "./layout/sectionParts";
 import { KeptPlace } from "./layout/keptPlace";
 import { LARGE_SECTION_MESSAGE, NO_LAYOUT_NOTICES, watchLargeSections, type LayoutNotices } from "./layout/largeSections";
 
@@ -243,7 +239,7 @@ export class ReaderController {
       this.stopLargeSections = watchLargeSections(view.book.sections, renderer, showBusy, this.layoutNotices, view.book.handedBytes);
       if (renderer.localName === "foliate-paginator") {
         const sizeOf = (index: number) => Number(view.book.sections[index]?.size) || 0;
-        state.parts = new SectionParts(renderer as unknown as PartedRenderer, sizeOf);
+        state.parts = new SectionParts(renderer, sizeOf);
       }
       state.place = new KeptPlace(renderer);
       this.watchSectionLoads(state);

@@ -2,7 +2,7 @@ import { deflateRawSync, crc32 } from "node:zlib";
 import { describe, expect, it, vi } from "vitest";
 import { INFLATE_SLICE_MS, InflationBudget, MIN_BOOK_INFLATED_BYTES, inflationBudgetFor, readEntryBlob, readEntryText } from "./bookEntries";
 import { BookContentRefusal } from "./bookTextScan";
-import { readZipEntries } from "../foliateView";
+import { readZipEntries } from "./epubBook";
 import { zipEntries, zipStored } from "../../../tests/fixtures/make-scripted-book.mjs";
 import { tasksDuring } from "../../test-support/tasksDuring";
 

@@ -1,7 +1,7 @@
 // A section that the engine takes seconds to lay out (a 2 MB file of endnotes): the reader shows
 // that it is busy, in a state painted before the layout holds the page's one thread, and tells
 // the host's web-process watch, which would otherwise take the silent page for a hung one.
-import type { BookSection } from "../foliateView";
+import type { BookSection } from "foliate-js/epub.js";
 
 /** How the host hears of a long layout: its bytes of markup before, and its end. */
 export interface LayoutNotices {

@@ -3,6 +3,7 @@
 // is laid out and the others wait hidden. The document itself stays whole: every CFI, highlight
 // and search result still names the same nodes, and a hidden part is shown when the reader
 // reaches it by turning the page, by a link, by the contents or by a saved position.
+import type { BookRenderer, RendererTarget } from "foliate-js/view.js";
 import { LARGE_SECTION_BYTES } from "./largeSections";
 
 /** About how much text one part holds. */
@@ -28,23 +29,11 @@ interface PartedDocument {
 }
 
 type Anchor = unknown;
-interface Target {
-  index: number;
-  anchor?: Anchor;
-}
+type Target = RendererTarget;
 
-export interface PartedRenderer extends HTMLElement {
-  goTo(target: Target): Promise<unknown>;
-  next(distance?: number): Promise<void>;
-  prev(distance?: number): Promise<void>;
-  getContents(): { doc?: Document; index?: number }[];
-  readonly page?: number;
-  readonly pages?: number;
-  readonly start?: number;
-  readonly end?: number;
-  readonly viewSize?: number;
-  readonly scrolled?: boolean;
-}
+/** What of the renderer the parts use. */
+export type PartedRenderer = HTMLElement &
+  Pick<BookRenderer, "goTo" | "next" | "prev" | "getContents" | "page" | "pages" | "start" | "end" | "viewSize" | "scrolled">;
 
 /**
  * The element whose children carry the section's bulk: from the body down, through any element

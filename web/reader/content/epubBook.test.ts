@@ -2,8 +2,9 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it, vi } from "vitest";
 import { BlobWriter, TextWriter } from "foliate-js/vendor/zip.js";
-import { makeEpubBook, readZipEntries, type FoliateBook } from "./foliateView";
-import { SAMPLE_BOOKS as FIXTURES } from "../../tests/fixtures/sample-books.mjs";
+import type { FoliateBook } from "foliate-js/epub.js";
+import { makeEpubBook, readZipEntries } from "./epubBook";
+import { SAMPLE_BOOKS as FIXTURES } from "../../../tests/fixtures/sample-books.mjs";
 import {
   ENCODED_TEXT,
   LATIN1_TITLE,
@@ -18,9 +19,9 @@ import {
   namesBook,
   utf16Book,
   wrongContainerBook,
-} from "../../tests/fixtures/make-hostile-damaged.mjs";
-import "../test-support/groupBy";
-import { container, packageDocument, sectionDocument, zipStored } from "../../tests/fixtures/make-scripted-book.mjs";
+} from "../../../tests/fixtures/make-hostile-damaged.mjs";
+import "../../test-support/groupBy";
+import { container, packageDocument, sectionDocument, zipStored } from "../../../tests/fixtures/make-scripted-book.mjs";
 
 const open = async (bytes: Uint8Array | Promise<Uint8Array>) => makeEpubBook({ name: "livro.epub", bytes: new Uint8Array(await bytes) });
 

@@ -1,168 +1,27 @@
-// Lazy access to foliate-js: the view element, the highlight drawer and the EPUB book.
-import type { OverlayRect } from "foliate-js/overlayer.js";
-import { markedPageMessage, markupKind, mediaTypeEssence, refusalMarkup, sanitizeSectionData } from "./content/bookContent";
-import { InflationBudget, inflationBudgetFor, readEntryBlob, readEntryText } from "./content/bookEntries";
-import { MAX_COVER_BYTES } from "./book/bookMetadata";
-import { mapStyleSheetData } from "./content/prefixedCss";
-import { lendRootAsBody } from "./content/sectionDocuments";
-import { labelImageEntries } from "./book/tocImageLabels";
-import { settleBookLanguage } from "./book/bookLanguage";
-import { CONTAINER_PATH, followStandIns, packagePathOf } from "./content/bookSpine";
-import { EntryNames } from "./content/entryNames";
-import { fallBackForImages, imageFallbacks, manifestResources } from "./content/imageFallbacks";
-import { fitLongTextInSteps } from "./content/longText";
-import { LARGE_SECTION_BYTES } from "./layout/largeSections";
-import { BookOpeningError, OPENING_REASONS, openingErrorOf } from "./content/openingErrors";
-import { guardSectionLoads } from "./content/sectionPages";
-import { preparePackage } from "./content/bookPackage";
-import { BookParser } from "./content/bookParser";
-import { BookContentRefusal, MAX_MARKUP_BYTES, MAX_RESOURCE_BYTES, checkBookText, type ParseMode } from "./content/bookTextScan";
+// The EPUB file read into foliate-js's book: its zip read in place, each entry found, bounded,
+// decoded and checked before the EPUB reader parses it, and the book's sections, fallbacks and
+// cleaning put in place.
+import { markedPageMessage, markupKind, mediaTypeEssence, refusalMarkup, sanitizeSectionData } from "./bookContent";
+import { InflationBudget, inflationBudgetFor, readEntryBlob, readEntryText } from "./bookEntries";
+import { MAX_COVER_BYTES } from "../book/bookMetadata";
+import { mapStyleSheetData } from "./prefixedCss";
+import { lendRootAsBody } from "./sectionDocuments";
+import { labelImageEntries } from "../book/tocImageLabels";
+import { settleBookLanguage } from "../book/bookLanguage";
+import { CONTAINER_PATH, followStandIns, packagePathOf } from "./bookSpine";
+import { EntryNames } from "./entryNames";
+import { fallBackForImages, imageFallbacks, manifestResources } from "./imageFallbacks";
+import { fitLongTextInSteps } from "./longText";
+import { LARGE_SECTION_BYTES } from "../layout/largeSections";
+import { BookOpeningError, OPENING_REASONS, openingErrorOf } from "./openingErrors";
+import { guardSectionLoads } from "./sectionPages";
+import { preparePackage } from "./bookPackage";
+import { BookParser } from "./bookParser";
+import { BookContentRefusal, MAX_MARKUP_BYTES, MAX_RESOURCE_BYTES, checkBookText, type ParseMode } from "./bookTextScan";
+import type { FoliateBook } from "foliate-js/epub.js";
 import type { ZipEntry } from "foliate-js/vendor/zip.js";
-import type { PickedFile } from "../shared/types";
-import { nextTask } from "../shared/nextTask";
-
-export interface BookSection {
-  id?: unknown;
-  pageSpread?: unknown;
-  size?: unknown;
-  linear?: unknown;
-  load?: (...args: unknown[]) => unknown;
-  unload?: () => unknown;
-  createDocument?: () => Promise<Document>;
-  /** The markup `createDocument` parses as XML, for the search's quick look; null where it builds something else. */
-  loadMarkup?: () => Promise<string | null>;
-  /** The document `createDocument` builds, from the markup `loadMarkup` gave, without reading it again. */
-  documentOf?: (markup: string) => Promise<Document>;
-  resolveHref?: (href: string) => string;
-}
-
-export interface FoliateBook {
-  sections: BookSection[];
-  toc?: unknown;
-  metadata?: { title?: unknown; author?: unknown; language?: unknown } | null;
-  rendition?: { layout?: unknown } | null;
-  /** The page progression the package states ("rtl" or "ltr"). */
-  dir?: unknown;
-  getCover?: () => Promise<Blob | null>;
-  destroy?: () => void;
-  transformTarget?: EventTarget;
-  resources?: {
-    opf?: unknown;
-    navPath?: unknown;
-    spine?: unknown;
-    manifest?: { id?: unknown; href?: unknown; mediaType?: unknown }[];
-    getItemByID?: (id: string) => { mediaType?: unknown } | null | undefined;
-    getItemByHref?: (href: string) => { id?: unknown; mediaType?: unknown } | null | undefined;
-  };
-  loadText?: (name: string) => Promise<string | null> | null;
-  loadBlob?: (name: string, type?: string) => Promise<Blob | null> | Blob | null;
-  isExternal?: (href: string) => boolean;
-  /** The bytes of markup a section's frame was last handed (the reader's own). */
-  handedBytes?: (name: unknown) => number | undefined;
-  /** Runs a jump, which a section that fails to load fails rather than showing why. */
-  duringJump?: <T>(jump: () => Promise<T>) => Promise<T>;
-}
-
-/** The renderer element: `foliate-paginator` (reflowable), `foliate-fxl` (fixed layout) or the mixed one. */
-export interface BookRenderer extends HTMLElement {
-  setStyles?: (styles: string) => void;
-  next(distance?: number): Promise<void>;
-  prev(distance?: number): Promise<void>;
-  getContents(): { doc?: Document; index?: number }[];
-  readonly pages?: number;
-  readonly page?: number;
-  readonly start?: number;
-  readonly size?: number;
-  readonly viewSize?: number;
-}
-
-export interface ViewHistory extends EventTarget {
-  readonly canGoBack: boolean;
-  back(): void;
-  pushState(state: unknown): void;
-}
-
-export interface ViewAnnotation {
-  value: string;
-  color: string;
-}
-
-export type SearchItem = unknown;
-
-export interface BookView extends HTMLElement {
-  book: FoliateBook;
-  /** The renderer element's tag, when not the one the book's own layout calls for. */
-  rendererTag?: string;
-  renderer: BookRenderer;
-  history: ViewHistory;
-  /** The position last reported. */
-  lastLocation?: { cfi?: unknown; range?: Range | null } | null;
-  open(book: FoliateBook): Promise<void>;
-  init(options: { lastLocation: string }): Promise<void>;
-  goTo(target: string): Promise<unknown>;
-  /** The section a target lies in, and where in its document; undefined when it does not parse. */
-  resolveNavigation(target: string): { index: number; anchor?: (doc: Document) => unknown } | undefined;
-  goToFraction(fraction: number): Promise<void>;
-  goLeft(): Promise<void>;
-  goRight(): Promise<void>;
-  prev(distance?: number): Promise<void>;
-  next(distance?: number): Promise<void>;
-  getCFI(index: number, range?: Range): string;
-  search(options: {
-    query: string;
-    matchCase: boolean;
-    matchDiacritics: boolean;
-    matchWholeWords: boolean;
-  }): AsyncIterator<SearchItem>;
-  clearSearch(): void;
-  addAnnotation(annotation: ViewAnnotation): Promise<unknown>;
-  deleteAnnotation(annotation: ViewAnnotation): Promise<unknown>;
-  deselect(): void;
-  close(): void;
-}
-
-export type HighlightDrawer = (rects: OverlayRect[], options?: { color?: string }) => SVGElement;
-
-let viewModule: Promise<unknown> | null = null;
-
-/** The view module, imported once for the life of the page (again after a failed import). */
-function loadViewModule(): Promise<unknown> {
-  viewModule ??= Promise.all([import("foliate-js/view.js"), import("./layout/mixedLayoutRenderer")]).catch((error: unknown) => {
-    viewModule = null;
-    throw error;
-  });
-  return viewModule;
-}
-
-/** A new `foliate-view` element. */
-export async function loadBookView(): Promise<BookView> {
-  await loadViewModule();
-  return document.createElement("foliate-view") as BookView;
-}
-
-/**
- * Imports what opening a book needs (the view, its renderers, the EPUB and zip readers, the
- * highlight drawer), so that the first opening after a start neither fetches nor compiles them
- * while the user waits. A failure is left for the opening itself to meet and report.
- */
-export function preloadBookModules(): Promise<void> {
-  return Promise.all([
-    loadViewModule(),
-    import("foliate-js/paginator.js"),
-    import("foliate-js/fixed-layout.js"),
-    import("foliate-js/epub.js"),
-    import("foliate-js/vendor/zip.js"),
-    import("foliate-js/overlayer.js"),
-  ]).then(
-    () => undefined,
-    () => undefined,
-  );
-}
-
-export async function loadHighlightDrawer(): Promise<HighlightDrawer> {
-  const { Overlayer } = await import("foliate-js/overlayer.js");
-  return Overlayer.highlight;
-}
+import type { PickedFile } from "../../shared/types";
+import { nextTask } from "../../shared/nextTask";
 
 const isZip = (bytes: Uint8Array): boolean =>
   bytes[0] === 0x50 && bytes[1] === 0x4b && bytes[2] === 0x03 && bytes[3] === 0x04;
@@ -350,8 +209,7 @@ async function readEpubBook(file: PickedFile): Promise<FoliateBook> {
     getSize: (name) => entries.find(name)?.uncompressedSize ?? 0,
   });
   epub.parser = parser;
-  const book = await epub.init();
-  const opened = book as unknown as FoliateBook & { resources?: { cover?: { href?: unknown } } };
+  const opened = await epub.init();
   if (!opened.sections.length) throw new BookOpeningError(OPENING_REASONS.noSections);
   // before the view reads the language and the renderers the progression
   settleBookLanguage(opened);
