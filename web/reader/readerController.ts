@@ -2,7 +2,7 @@
 // into the shell's callbacks and gives the shell a session of operations on the open book. The
 // opening is a row of steps; each leaves its cleanup on one list, which closing runs in reverse
 // (a failed opening too).
-import type { PickedFile } from "../shared/types";
+import type { CoverImage, PickedFile } from "../shared/types";
 import { extractCover } from "./book/bookMetadata";
 import { firstPagePainted } from "./firstPaint";
 import { paceSearchMarks } from "./search/searchMarks";
@@ -27,7 +27,6 @@ import { followLink, showFirstPage, track } from "./bookMoves";
 import { applyPreferences, makeRenderedBook, type RenderedBook } from "./renderedBook";
 import { createReaderSession, readBookMetadata } from "./readerSession";
 import type { BookView } from "foliate-js/view.js";
-import type { CoverImage } from "../shared/types";
 
 export class ReaderController {
   private view: BookView | null = null;
