@@ -1,14 +1,16 @@
 // A keyboard-only user in the real window, with real key presses: import, open, read (the arrows
 // also from a link of the book), every panel of the header and the library's data menu, a search,
-// a jump to a position and to a contents entry, a favourite, a backup and a removal. After every
-// step the focus is somewhere the user can go on from: never the page's body.
+// a jump to a position and to a contents entry, a highlight's popover and notice, an import from
+// the reader that fails, a favourite, a backup and a removal. After every step the focus is
+// somewhere the user can go on from: never the page's body. The controls' names are the letters
+// of their texts, not the upper case the stylesheet draws some of them in.
 import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { Key } from "selenium-webdriver";
-import { startApp, By } from "./harness.mjs";
+import { Key, Origin } from "selenium-webdriver";
+import { startApp, By, withDatabase } from "./harness.mjs";
 import { waitForMove, waitForReader, waitForScreen, waitForShellIdle, waitForText, where } from "./reader-window.mjs";
 import { KEYBOARD_CHAPTERS, KEYBOARD_COVER_RGB, KEYBOARD_LINK_TEXT, KEYBOARD_TITLE, keyboardBook } from "../fixtures/make-keyboard-book.mjs";
 import { spreadBook } from "../fixtures/make-fixed-layout-books.mjs";
@@ -18,6 +20,7 @@ before(() => {
   dir = fs.mkdtempSync(path.join(os.tmpdir(), "lumenpage-keyboard-"));
   fs.writeFileSync(path.join(dir, "teclado.epub"), keyboardBook());
   fs.writeFileSync(path.join(dir, "pares.epub"), spreadBook({ firstOnRight: false }));
+  fs.writeFileSync(path.join(dir, "vazio.epub"), "");
 });
 after(() => fs.rmSync(dir, { recursive: true, force: true }));
 
@@ -48,7 +51,7 @@ async function waitForFocus(app, expected, what) {
       return Object.entries(expected).every(([key, value]) => (value instanceof RegExp ? value.test(last[key] ?? "") : last[key] === value));
     },
     15000,
-    `${what}: the focus is ${JSON.stringify(last)}`,
+    () => `${what}: the focus is ${JSON.stringify(last)}`,
   );
   return last;
 }
@@ -108,11 +111,95 @@ function contrast(a, b) {
 
 const rgbOf = (text) => text.match(/\d+/g).slice(0, 3).map(Number);
 
+/**
+ * The controls whose accessible name, as WebKit computes it, changes when the stylesheet's
+ * `text-transform` is turned off: a name spelt in the upper case drawn, not in the text's letters.
+ */
+async function namesChangedByCase(app) {
+  const controls = await app.driver.findElements(By.css("button, input, select, textarea, a[href]"));
+  const drawn = [];
+  for (const control of controls) drawn.push(await control.getAccessibleName());
+  await app.driver.executeScript(`const style = document.createElement("style");
+    style.id = "no-text-transform";
+    style.textContent = "* { text-transform: none !important; }";
+    document.head.append(style);`);
+  try {
+    const changed = [];
+    for (const [index, control] of controls.entries()) {
+      const own = await control.getAccessibleName();
+      if (own !== drawn[index]) changed.push({ drawn: drawn[index], own });
+    }
+    return changed;
+  } finally {
+    await app.driver.executeScript("document.getElementById('no-text-transform').remove()");
+  }
+}
+
+/** Three words on one line of the page on screen, in window pixels: a passage to select. */
+const passage = (app) =>
+  app.driver.executeScript(`
+    const view = document.querySelector("foliate-view");
+    const area = view.getBoundingClientRect();
+    for (const { doc } of view.renderer.getContents()) {
+      const frame = doc.defaultView.frameElement.getBoundingClientRect();
+      const walker = doc.createTreeWalker(doc.body, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        if (node.parentElement.closest("a, h1")) continue;
+        const match = /\\b[a-z]{3,}\\s+[a-z]{2,}\\s+[a-z]{3,}\\b/.exec(node.textContent);
+        if (!match) continue;
+        const range = doc.createRange();
+        range.setStart(node, match.index);
+        range.setEnd(node, match.index + match[0].length);
+        const rects = [...range.getClientRects()];
+        if (rects.length !== 1) continue;
+        const [r] = rects;
+        const box = { left: r.left + frame.left, right: r.right + frame.left, top: r.top + frame.top, bottom: r.bottom + frame.top };
+        if (box.left < area.left + 20 || box.right > area.right - 20 || box.top < area.top + 20 || box.bottom > area.bottom - 20) continue;
+        return { y: Math.round((box.top + box.bottom) / 2), start: Math.ceil(box.left) + 1, end: Math.floor(box.right) - 1 };
+      }
+    }
+    return null;`);
+
+/** Selects a passage with the real pointer: press, drag and release inside the book's frame. */
+const dragSelect = (app, spot) =>
+  app.driver
+    .actions({ async: true })
+    .move({ origin: Origin.VIEWPORT, x: spot.start, y: spot.y })
+    .press()
+    .move({ origin: Origin.VIEWPORT, x: Math.round((spot.start + spot.end) / 2), y: spot.y, duration: 150 })
+    .move({ origin: Origin.VIEWPORT, x: spot.end, y: spot.y, duration: 150 })
+    .release()
+    .perform();
+
+/** A press with the real pointer on the centre of the drawn highlight. */
+async function pressHighlight(app) {
+  const at = await app.driver.executeScript(`
+    const rect = document.querySelector("foliate-view").renderer.getContents()
+      .flatMap((c) => c.overlayer ? [...c.overlayer.element.querySelectorAll("g[fill] rect")] : [])[0]?.getBoundingClientRect();
+    return rect ? { x: Math.round(rect.left + rect.width / 2), y: Math.round(rect.top + rect.height / 2) } : null;`);
+  assert.ok(at, "no highlight is drawn");
+  await app.driver.actions({ async: true }).move({ origin: Origin.VIEWPORT, ...at }).press().release().perform();
+}
+
+const annotationRows = (app, sql = "SELECT note FROM annotations") => withDatabase(app, (db) => db.prepare(sql).all());
+
+const waitForPopover = (app, open, what) =>
+  app.driver.wait(
+    async () => (await app.driver.executeScript("return document.querySelector('section.annotation-popover') !== null")) === open,
+    15000,
+    what,
+  );
+
 describe("a keyboard-only user", () => {
   let app;
   before(async () => {
     app = await startApp({
-      dialogAnswers: [path.join(dir, "teclado.epub"), path.join(dir, "copia.lumenpage-backup"), "Remover"],
+      dialogAnswers: [
+        path.join(dir, "teclado.epub"),
+        path.join(dir, "vazio.epub"),
+        path.join(dir, "copia.lumenpage-backup"),
+        "Remover",
+      ],
     });
     await app.waitForPage();
     await waitForShellIdle(app, "at start");
@@ -148,6 +235,7 @@ describe("a keyboard-only user", () => {
     for (const [trigger, label, close] of PANELS) {
       await openPanel(app, trigger, label, { backwards });
       backwards = false;
+      assert.deepEqual(await namesChangedByCase(app), [], `${label}: names`);
       await press(app, Key.ESCAPE);
       const back = await waitForFocus(app, { tag: "button", dialog: null }, `Escape in ${label}`);
       assert.ok(named(back.name, trigger), `${label}: Escape gave the focus to ${back.name}`);
@@ -179,6 +267,8 @@ describe("a keyboard-only user", () => {
     await openPanel(app, "Buscar no livro", "Buscar no livro", { backwards: true });
     await press(app, "farol", Key.ENTER);
     await waitForText(app, ".reader-search-status", /ocorrências encontradas$/, "the search");
+    // each result is named with its section as written, which the stylesheet draws in upper case
+    assert.deepEqual(await namesChangedByCase(app), [], "the search's names");
     const start = await where(app);
     await tabTo(app, await firstResultName(app));
     await press(app, Key.ENTER);
@@ -225,6 +315,62 @@ describe("a keyboard-only user", () => {
     await waitForFocus(app, { name: "Abrir marcadores" }, "Escape in the bookmarks");
   });
 
+  it("closes a highlight's popover and its notice into the book, and keeps the focus in the popover once a note is stored", async () => {
+    // the highlight is made with the pointer, the only way to select a passage; the rest by keys
+    const spot = await passage(app);
+    assert.ok(spot, "no passage on the page");
+    await dragSelect(app, spot);
+    await waitForPopover(app, true, "the highlight's popover did not open");
+    await app.driver.wait(() => annotationRows(app).length === 1, 15000, "the highlight was not stored");
+    withDatabase(app, (db) => db.exec("CREATE TRIGGER refuse_delete BEFORE DELETE ON annotations BEGIN SELECT RAISE(ABORT, 'recusado'); END"));
+    await tabTo(app, "Remover marcação");
+    await press(app, Key.ENTER);
+    await waitForText(app, ".annotation-error span", /^Não foi possível remover a marcação\. .*recusado/, "the notice");
+    await waitForFocus(app, { book: true, frameFocused: true }, "after Remover marcação");
+    withDatabase(app, (db) => db.exec("DROP TRIGGER refuse_delete"));
+    await tabTo(app, "Fechar aviso");
+    await press(app, Key.ENTER);
+    await app.driver.wait(async () => (await app.driver.findElements(By.css(".annotation-error"))).length === 0, 10000, "the notice stayed");
+    await waitForFocus(app, { book: true, frameFocused: true }, "after the notice's ×");
+
+    // the highlight was put back: a press on it opens it again
+    await pressHighlight(app);
+    await waitForPopover(app, true, "the highlight's popover did not open again");
+    await tabTo(app, "Comentar");
+    await press(app, Key.ENTER);
+    await waitForFocus(app, { tag: "textarea", dialog: "Editar marcação" }, "the note's field");
+    assert.deepEqual(await namesChangedByCase(app), [], "the popover's names");
+    await press(app, "reler");
+    await tabTo(app, "Salvar");
+    await press(app, Key.ENTER);
+    await app.driver.wait(() => annotationRows(app)[0]?.note === "reler", 15000, "the note was not stored");
+    // "Salvar" stays disabled once its note is stored: the note's field has the focus
+    await waitForFocus(app, { tag: "textarea", dialog: "Editar marcação" }, "after the note was stored");
+    await press(app, Key.ESCAPE);
+    await waitForPopover(app, false, "Escape left the popover open");
+    await waitForFocus(app, { book: true, frameFocused: true }, "Escape in the popover");
+
+    // the list names its entry with its section as written, which the stylesheet draws in upper case
+    await openPanel(app, "Abrir marcações e comentários", "Marcações do livro", { backwards: true });
+    assert.deepEqual(await namesChangedByCase(app), [], "the highlights' names");
+    await press(app, Key.ESCAPE);
+    await waitForFocus(app, { name: "Abrir marcações e comentários" }, "Escape in the highlights");
+  });
+
+  it("leaves the focus on the card of the book read when an import from the reader fails, whence Enter opens it again", async () => {
+    await tabTo(app, "Importar outro");
+    await press(app, Key.ENTER);
+    // the failure closes the book, and the header's import button with it
+    await waitForText(app, "p.library-error", /vazio/, "the failed import's banner");
+    await waitForScreen(app, "library");
+    await waitForShellIdle(app, "after the failed import");
+    await waitForFocus(app, { name: `Abrir ${KEYBOARD_TITLE}` }, "after the failed import");
+    await press(app, Key.ENTER);
+    await waitForScreen(app, "reader");
+    await waitForReader(app, "after opening the book again");
+    await waitForFocus(app, { book: true, frameFocused: true }, "the book opened again");
+  });
+
   it("goes back to the library onto the book's card, where a favourite's star keeps the focus", async () => {
     await tabTo(app, "Biblioteca", { backwards: true });
     await press(app, Key.ENTER);
@@ -232,6 +378,8 @@ describe("a keyboard-only user", () => {
     await waitForShellIdle(app, "after leaving the book");
     await waitForFocus(app, { name: `Abrir ${KEYBOARD_TITLE}` }, "the book's card");
     await app.driver.wait(() => app.driver.executeScript("return !!document.querySelector('.library-cover-card img')"), 15000, "no cover");
+    // the card's details are named with the reading status as written, which is drawn in upper case
+    assert.deepEqual(await namesChangedByCase(app), [], "the library's names");
 
     await tabTo(app, `Adicionar ${KEYBOARD_TITLE} aos favoritos`);
     const star = await app.driver.switchTo().activeElement();
@@ -269,6 +417,7 @@ describe("a keyboard-only user", () => {
   it("backs up from the data menu, whose trigger has the focus back afterwards", async () => {
     await openPanel(app, "Backup e restauração", "Backup e restauração", { backwards: true });
     await waitForFocus(app, { name: /^Criar backup/ }, "the data menu's first action");
+    assert.deepEqual(await namesChangedByCase(app), [], "the data menu's names");
     await press(app, Key.ESCAPE);
     await waitForFocus(app, { name: "Backup e restauração", dialog: null }, "Escape in the data menu");
     await press(app, Key.ENTER);

@@ -95,7 +95,8 @@ export const BookCard = memo(function BookCard({
         <span dir="auto" title={byline}>
           {byline}
         </span>
-        <span className="library-cover-card__status" data-status={status.value}>
+        {/* WebKit names the button after its text as drawn, the status in upper case: it keeps its own letters */}
+        <span className="library-cover-card__status" data-status={status.value} aria-label={status.label}>
           <span aria-hidden="true" />
           {status.label}
         </span>

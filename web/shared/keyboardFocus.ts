@@ -84,11 +84,22 @@ export function usePanelFocus(panel: RefObject<HTMLElement | null>, options: Pan
     return () => cancelAnimationFrame(frame);
   }, [panel]);
 
-  // A layout effect's cleanup runs before React takes the panel's elements off the page.
+  useFocusHandedOn(panel, () => latest.current.onCloseHoldingFocus());
+}
+
+/**
+ * For a component that leaves the page while it may hold the focus (a panel, a popover, a
+ * notice): when it goes holding it, `handOn` puts the focus somewhere else first, so that it
+ * never falls to the body.
+ */
+export function useFocusHandedOn(container: RefObject<HTMLElement | null>, handOn: () => void): void {
+  const latest = useRef(handOn);
+  latest.current = handOn;
+  // A layout effect's cleanup runs before React takes the component's elements off the page.
   useLayoutEffect(() => {
-    const element = panel.current;
+    const element = container.current;
     return () => {
-      if (element?.contains(element.ownerDocument.activeElement)) latest.current.onCloseHoldingFocus();
+      if (element?.contains(element.ownerDocument.activeElement)) latest.current();
     };
-  }, [panel]);
+  }, [container]);
 }

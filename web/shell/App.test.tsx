@@ -498,6 +498,20 @@ describe("importing from the reader", () => {
     // the import button that was pressed is gone with the picker: the focus goes back to the book
     await until(() => expect(focusedTitles).toEqual([title, title]));
   });
+
+  it("gives the focus to the card of the book read when the import fails and closes it", async () => {
+    const { shell } = renderApp();
+    const { title } = await importPicked(shell, generatedBook("farol.epub"));
+    reader.failNextOpen = new Error("O EPUB não pôde ser lido.");
+    host.answerDialogs(generatedBook("cais.epub"));
+
+    fireEvent.click(screen.getByRole("button", { name: /Importar outro/ }));
+
+    expect((await screen.findByRole("alert")).textContent).toBe("O EPUB não pôde ser lido.");
+    expect(shell.dataset.screen).toBe("library");
+    // the header's import button left with the book: the focus goes where "Biblioteca" would put it
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByRole("button", { name: `Abrir ${title}` })));
+  });
 });
 
 describe("page arrows", () => {

@@ -1,7 +1,7 @@
 // The page's one stateful component, as wiring: it calls the shell's hooks, each handed only what
 // is declared before it, and renders the header, the reader surface and the library.
 import { useEffect, useLayoutEffect, useReducer, useRef, useState } from "react";
-import type { Book } from "../shared/types";
+import type { Book, BookId } from "../shared/types";
 import type { ReaderPreferences } from "../shared/preferences";
 import { BackupMenu } from "../backup";
 import { LibraryView, type LibraryFocus } from "../library";
@@ -98,19 +98,25 @@ export function App({ services = appServices }: AppProps) {
     toggleFavorite: (book: Book) => void cardActionsUse.current.shelf.toggleFavorite(book),
   }));
 
+  /** The focus into the open book; without one, onto the library: the card of `bookId`, else its import button. */
+  function focusBookOrLibrary(bookId: BookId | null = null) {
+    const session = openBook.session();
+    if (session) session.focus();
+    else libraryFocus.current?.focusBook(bookId);
+  }
+
   /**
    * An import or an opening that started clears the banner at once, and shows how it ended. The
-   * book opened takes the focus; without one, it stays in the reader's book or the library.
+   * book opened takes the focus; without one, it stays in the reader's book or the library. An
+   * import from the reader's header that fails closes the book read, and its button with it: the
+   * focus goes to that book's card, as when the reader is left by "Biblioteca".
    */
   async function startOpening(opening: Promise<SessionOutcome> | null) {
     if (!opening) return;
+    const bookRead = openBook.libraryBookId();
     setErrorBanner(null);
     const outcome = await opening;
-    if (outcome.kind !== "opened") {
-      const session = openBook.session();
-      if (session) session.focus();
-      else libraryFocus.current?.focusBook(null);
-    }
+    if (outcome.kind !== "opened") focusBookOrLibrary(bookRead);
     if (outcome.kind === "failed") setErrorBanner(outcome.message);
     if (outcome.kind !== "opened" || !outcome.libraryChanged) return;
     try {
@@ -290,7 +296,7 @@ export function App({ services = appServices }: AppProps) {
             />
           </div>
         </div>
-        <HighlightLayer highlights={highlights} reading={reading} />
+        <HighlightLayer highlights={highlights} reading={reading} returnFocus={() => focusBookOrLibrary()} />
       </main>
     </div>
   );

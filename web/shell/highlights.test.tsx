@@ -237,6 +237,39 @@ describe("highlights in the shell", () => {
     expect(toast()).toBeNull();
   });
 
+  it("the popover and the notice give the focus to the book when they leave holding it, and only then", async () => {
+    const shell = renderApp();
+    const { options, fake } = await importBook(shell);
+    const cfi = "epubcfi(/6/4!/4/2,/1:0,/1:5)";
+    const focusedBefore = fake.focused;
+    const within = (name: string) => {
+      const button = screen.getByRole("button", { name });
+      button.focus();
+      return button;
+    };
+
+    // held by the book, the focus stays there when the popover closes
+    await select(options, selection(cfi));
+    act(() => options.onReaderInteraction?.());
+    expect([popover(), fake.focused]).toEqual([null, focusedBefore]);
+
+    await select(options, selection(cfi));
+    fireEvent.click(within("Fechar menu da marcação"));
+    expect([popover(), fake.focused]).toEqual([null, focusedBefore + 1]);
+
+    await select(options, selection(cfi));
+    fireEvent.keyDown(within("Verde"), { key: "Escape" });
+    expect([popover(), fake.focused]).toEqual([null, focusedBefore + 2]);
+
+    refuseInDatabase("DELETE");
+    await select(options, selection(cfi));
+    fireEvent.click(within("Remover marcação"));
+    expect([popover(), fake.focused]).toEqual([null, focusedBefore + 3]);
+    await waitFor(() => expect(toast()).toBeTruthy());
+    fireEvent.click(within("Fechar aviso"));
+    expect([toast(), fake.focused]).toEqual([null, focusedBefore + 4]);
+  });
+
   it("a colour and a note are stored; a note of blanks is stored as null", async () => {
     const shell = renderApp();
     const { options, fake } = await importBook(shell);

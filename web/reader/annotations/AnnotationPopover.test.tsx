@@ -2,6 +2,7 @@ import { cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Annotation } from "../../shared/types";
+import { dropFocusToBody } from "../../test-support/focusDrop";
 import { sampleAnnotation } from "../../test-support/records";
 import { AnnotationPopover, type AnnotationPopoverProps } from "./AnnotationPopover";
 
@@ -114,6 +115,27 @@ describe("AnnotationPopover", () => {
     expect(props.onSaveNote).toHaveBeenLastCalledWith("");
     rerender({ annotation: { ...noted, note: null } });
     expect(editor()).toBeNull();
+  });
+
+  it("after a note is stored, its field has the focus, else the toggle when the editor closed", async () => {
+    const { props, user, rerender } = renderPopover();
+    await user.click(screen.getByRole("button", { name: "Comentar" }));
+    await user.type(editor()!, "reler");
+    await user.click(saveButton());
+    rerender({ busy: true });
+    // WebKit drops the focus of "Salvar" while it is disabled; the stored note keeps it disabled
+    dropFocusToBody();
+    const noted: Annotation = { ...props.annotation, note: "reler" };
+    rerender({ annotation: noted });
+    expect(document.activeElement).toBe(editor());
+
+    await user.clear(editor()!);
+    await user.click(saveButton());
+    // the emptied note closes the editor, and "Salvar" leaves with it
+    rerender({ annotation: { ...noted, note: null }, busy: true });
+    expect(document.activeElement).toBe(document.body);
+    rerender({ annotation: { ...noted, note: null } });
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Comentar" }));
   });
 
   it("keeps unsaved text across a colour change, and resets on another highlight", async () => {

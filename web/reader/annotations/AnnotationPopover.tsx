@@ -1,10 +1,10 @@
 // The floating panel that edits one highlight beside its passage: colour, note and removal.
-import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 import type { Annotation, AnnotationColor } from "../../shared/types";
 import { ANNOTATION_COLORS, ANNOTATION_COLOR_LABELS, MAX_NOTE_LENGTH } from "./annotationColors";
 import { NoteIcon } from "../../shared/icons";
 import { placeAnnotationPopover } from "./popoverPlacement";
-import { useFocusKept } from "../../shared/keyboardFocus";
+import { focusIfAble, focusIsLost, useFocusHandedOn, useFocusKept } from "../../shared/keyboardFocus";
 import type { PageRect } from "../readerTypes";
 
 export interface AnnotationPopoverProps {
@@ -15,6 +15,8 @@ export interface AnnotationPopoverProps {
   onColorChange: (color: AnnotationColor) => void;
   onSaveNote: (note: string) => void;
   onDelete: () => void;
+  /** The popover leaves the page holding the focus (closed, or its highlight removed): the focus goes on from here. */
+  onCloseHoldingFocus?: () => void;
 }
 
 interface EditorState {
@@ -39,13 +41,25 @@ export function AnnotationPopover({
   onColorChange,
   onSaveNote,
   onDelete,
+  onCloseHoldingFocus,
 }: AnnotationPopoverProps) {
   const sectionRef = useRef<HTMLElement>(null);
   const [editor, setEditor] = useState(() => editorFor(annotation));
   // Another highlight, a saved note or a note put back resets the editor; a colour change does not.
   if (editor.id !== annotation.id || editor.note !== annotation.note) setEditor(editorFor(annotation));
-  // a swatch or "Salvar" pressed from the keyboard has the focus back once the change is stored
+  // a swatch pressed from the keyboard has the focus back once the change is stored
   useFocusKept(sectionRef, busy);
+  useFocusHandedOn(sectionRef, () => onCloseHoldingFocus?.());
+  // "Salvar" cannot have it back: it stays disabled once its note is stored, or leaves with the
+  // editor when the note was emptied. The note's field takes it, else the toggle that opens it.
+  const noteSaved = useRef(false);
+  useLayoutEffect(() => {
+    if (busy || !noteSaved.current) return;
+    noteSaved.current = false;
+    const section = sectionRef.current;
+    if (!section || !focusIsLost()) return;
+    if (!focusIfAble(section.querySelector("textarea"))) focusIfAble(section.querySelector<HTMLElement>(".annotation-note-toggle"));
+  }, [busy]);
 
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
@@ -136,7 +150,10 @@ export function AnnotationPopover({
             <button
               type="button"
               disabled={busy || editor.text.trim() === savedNote}
-              onClick={() => onSaveNote(editor.text)}
+              onClick={() => {
+                noteSaved.current = true;
+                onSaveNote(editor.text);
+              }}
             >
               Salvar
             </button>

@@ -19,6 +19,10 @@ const DEFAULT_NAVIGATION_ERROR = "Não foi possível abrir esta marcação.";
 
 const hasNote = (annotation: Annotation) => annotation.note !== null && annotation.note !== "";
 
+/** Where and when: the entry's last line. */
+const placeLine = (annotation: Annotation) =>
+  `Seção ${annotation.sectionIndex + 1} · ${formatAnnotationDate(annotation.updatedAt)}`;
+
 export function AnnotationsMenu({ annotations, closeSignal, onNavigate }: AnnotationsMenuProps) {
   const menu = useReaderMenu(closeSignal);
   const [filter, setFilter] = useState<AnnotationFilter>("all");
@@ -72,29 +76,31 @@ export function AnnotationsMenu({ annotations, closeSignal, onNavigate }: Annota
             </div>
           ) : (
             <ol className="annotations-list">
-              {shown.map((annotation) => (
-                <li key={annotation.id}>
-                  <button type="button" disabled={busy} onClick={() => void run(() => onNavigate(annotation), { closeAfter: true })}>
-                    <span
-                      className={`annotations-list__color annotations-list__color--${annotation.color}`}
-                      aria-label={`Marcação ${ANNOTATION_COLOR_ADJECTIVES[annotation.color]}`}
-                    />
-                    <span className="annotations-list__content">
-                      <q>{annotation.selectedText}</q>
-                      {hasNote(annotation) && (
-                        <span className="annotations-list__note">
-                          <NoteIcon />
-                          {annotation.note}
-                        </span>
-                      )}
-                      <small>
-                        Seção {annotation.sectionIndex + 1} · {formatAnnotationDate(annotation.updatedAt)}
-                      </small>
-                    </span>
-                    <ArrowIcon className="annotations-list__arrow" />
-                  </button>
-                </li>
-              ))}
+              {shown.map((annotation) => {
+                const place = placeLine(annotation);
+                return (
+                  <li key={annotation.id}>
+                    <button type="button" disabled={busy} onClick={() => void run(() => onNavigate(annotation), { closeAfter: true })}>
+                      <span
+                        className={`annotations-list__color annotations-list__color--${annotation.color}`}
+                        aria-label={`Marcação ${ANNOTATION_COLOR_ADJECTIVES[annotation.color]}`}
+                      />
+                      <span className="annotations-list__content">
+                        <q>{annotation.selectedText}</q>
+                        {hasNote(annotation) && (
+                          <span className="annotations-list__note">
+                            <NoteIcon />
+                            {annotation.note}
+                          </span>
+                        )}
+                        {/* WebKit names the entry after its text as drawn, this line in upper case: it keeps its own letters */}
+                        <small aria-label={place}>{place}</small>
+                      </span>
+                      <ArrowIcon className="annotations-list__arrow" />
+                    </button>
+                  </li>
+                );
+              })}
             </ol>
           )}
           {annotations.length > 0 && <p className="annotations-hint">Clique em uma marcação para abrir o trecho.</p>}

@@ -253,7 +253,10 @@ export function BookSearchMenu({ closeSignal, onSearch, onNavigate, onClear }: B
                       aria-current={result.id === activeId ? "location" : undefined}
                       onClick={() => void navigate(result)}
                     >
-                      <span className="reader-search-result__section">{result.sectionLabel}</span>
+                      {/* WebKit names the entry after its text as drawn, this part in upper case: it keeps its own letters */}
+                      <span className="reader-search-result__section" aria-label={result.sectionLabel}>
+                        {result.sectionLabel}
+                      </span>
                       <span className="reader-search-result__excerpt">
                         {result.excerpt.before}
                         <mark>{result.excerpt.match}</mark>
