@@ -23,7 +23,8 @@
 // on screen, as a check of the end point.
 //
 // Run after `make web host`:  xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" node bench/click-to-page.mjs
-// (ROUNDS=n, default 3; BOOKS=moby,sous,10,25,150 picks the books; OUTSIDE=1; FADE=1; RAW=1)
+// (ROUNDS=n, default 3; BOOKS=moby,sous,10,25,150 picks the books, and novel, stories, diary and
+// poems the generated books of bench/long-novel-book.mjs; OUTSIDE=1; FADE=1; RAW=1)
 // "10" is a generated book shaped like a large one of a real library (bench/many-entries-book.mjs):
 // 10 MiB in 2,021 zip entries, a 250 KB package and a 450 KB navigation document.
 import { spawn } from "node:child_process";
@@ -36,6 +37,7 @@ import { startApp, By, until } from "../tests/e2e/harness.mjs";
 import { pagePolicy, serve, startEngine } from "../tests/e2e/reader-engine-support.mjs";
 import { buildReaderPages, FIXTURES, median, memoryGrowth, paddedBook } from "./bench-support.mjs";
 import { manyEntriesBook } from "./many-entries-book.mjs";
+import { GENERATED_BOOKS, generatedBook } from "./long-novel-book.mjs";
 import { inlineModule } from "./page-source.mjs";
 import { insertRecord } from "../tests/fixtures/stored-records.mjs";
 
@@ -242,7 +244,7 @@ async function bareRound(server, book) {
 
 /** The transfer alone in the program's window: drained, decoded and raw, each the median of three. */
 async function transferInProgram(app, id) {
-  const decoder = await inlineModule("web/platform/byteArrayDecoder.ts");
+  const decoder = await inlineModule("web/platform/byteArrayDecoder.ts", ["web/shared/nextTask.ts"]);
   return app.driver.executeAsyncScript(
     `const [name, done] = arguments;
      ${decoder}
@@ -287,6 +289,7 @@ try {
   if (WANTED.includes("10")) files.push(manyEntriesBook(path.join(work, "many-entries-10mib.epub")));
   if (WANTED.includes("25")) files.push(paddedBook(path.join(work, "padded-25mb.epub"), 25 * MB));
   if (WANTED.includes("150")) files.push(paddedBook(path.join(work, "padded-150mb.epub"), 150 * MB));
+  for (const name of Object.keys(GENERATED_BOOKS)) if (WANTED.includes(name)) files.push(generatedBook(name, path.join(work, `${name}.epub`)));
 
   await buildReaderPages(path.join(work, "page"), ["bare"]);
   const server = await serve(path.join(work, "page"), Object.fromEntries(files.map((file) => [path.basename(file), file])), await pagePolicy());

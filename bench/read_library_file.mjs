@@ -12,7 +12,7 @@ const SIZE = 20 * 1024 * 1024;
 const NAME = "5b0f2a4e-8c1d-4e7a-9f3b-2d6c8e1a4b7f.epub";
 const RUNS = 5;
 
-const decoder = await inlineModule("web/platform/byteArrayDecoder.ts");
+const decoder = await inlineModule("web/platform/byteArrayDecoder.ts", ["web/shared/nextTask.ts"]);
 const app = await startApp();
 try {
   await app.waitForPage();

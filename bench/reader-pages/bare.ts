@@ -40,7 +40,31 @@ async function openFirstPage(bytes: Uint8Array, url: string, started: number, on
   return firstPage;
 }
 
+interface ClosableView extends HTMLElement {
+  close(): void;
+}
+
+/** The book open in turn: closed and removed before the next one opens, as a reader would. */
+let bookInTurn: ClosableView | null = null;
+
+function closeBookInTurn(): void {
+  bookInTurn?.close();
+  bookInTurn?.remove();
+  bookInTurn = null;
+  openView = null;
+}
+
 Object.assign(window, {
+  /** Closes the book open in turn, then opens the one at `url` to the frame that shows its first page. */
+  async benchOpenInTurn(url: string): Promise<number> {
+    closeBookInTurn();
+    const started = performance.now();
+    const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
+    const ms = await openFirstPage(bytes, url, started, true);
+    bookInTurn = surface.querySelector("foliate-view") as ClosableView;
+    return ms;
+  },
+  benchCloseInTurn: closeBookInTurn,
   benchGoTo: (target: string) => timeGoTo(surface, target),
   /** From the bytes already in the page to the first page. */
   async benchOpen(url: string): Promise<number> {

@@ -8,14 +8,13 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { Key, Origin } from "selenium-webdriver";
-import { startApp, By, until, copyFixture, tempFolder, waitForScreen as waitForScreenWithin, withDatabase } from "./harness.mjs";
+import { startApp, By, until, copyFixture, tempFolder, waitForScreen as waitForScreenWithin, waitUntil, withDatabase } from "./harness.mjs";
 import { settledWhere, waitForMove, waitForStill, where } from "./reader-window.mjs";
 import { insertRecord } from "../fixtures/stored-records.mjs";
 
 const BOOK = "childrens-literature.epub";
 const TITLE = "Children's Literature";
 const DRAWN = { yellow: "#f2c94c", blue: "#4c9ee8" };
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const copyBook = (dir) => copyFixture(dir, BOOK);
 
@@ -148,17 +147,6 @@ const waitForPopover = (app) =>
 const textOf = (app, selector) =>
   app.driver.executeScript(`return document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null`);
 
-async function waitFor(check, what, timeout = 20000) {
-  let last;
-  const deadline = Date.now() + timeout;
-  while (Date.now() < deadline) {
-    last = await check();
-    if (last) return last;
-    await sleep(200);
-  }
-  assert.fail(`${what}: ${JSON.stringify(last)}`);
-}
-
 async function openLibraryBook(app) {
   await click(app, `Abrir ${TITLE}`);
   await waitForScreen(app, "reader");
@@ -209,11 +197,11 @@ test("a highlight with a note and a bookmark, kept across restarts, listed, jump
   await dragSelect(app, top);
   await waitForPopover(app);
   const firstPlacement = (await popoverClass(app)).includes("--above") ? "above" : "below";
-  const [created] = await waitFor(() => query(app, "SELECT * FROM annotations"), "the stored highlight");
+  const [created] = await waitUntil(() => query(app, "SELECT * FROM annotations").length > 0 && query(app, "SELECT * FROM annotations"), "the stored highlight");
   assert.equal(created.color, "yellow");
   assert.match(created.cfi, /^epubcfi\(/);
   assert.ok(top.text.includes(created.selected_text) || created.selected_text.includes(top.text.split(/\s+/)[1]), created.selected_text);
-  assert.deepEqual(await waitFor(async () => ((await drawnFills(app)).length ? drawnFills(app) : null), "a drawn highlight"), [DRAWN.yellow]);
+  assert.deepEqual(await waitUntil(async () => ((await drawnFills(app)).length ? drawnFills(app) : null), "a drawn highlight"), [DRAWN.yellow]);
   const highlightPage = (await location(app)).cfi;
   await shot(app, `popover-${firstPlacement}-light`);
 
@@ -225,7 +213,7 @@ test("a highlight with a note and a bookmark, kept across restarts, listed, jump
   const note = await app.driver.findElement(By.css(".annotation-note-editor textarea"));
   await note.sendKeys("Reler com calma");
   await click(app, "Salvar");
-  await waitFor(async () => {
+  await waitUntil(async () => {
     const [row] = query(app, "SELECT color, note FROM annotations");
     return row.color === "blue" && row.note === "Reler com calma";
   }, "the blue highlight with its note");
@@ -236,7 +224,7 @@ test("a highlight with a note and a bookmark, kept across restarts, listed, jump
   assert.ok(bottom && bottom.y > top.y + 100, "a passage lower on the page");
   await dragSelect(app, bottom);
   await app.driver.wait(async () => (await popoverClass(app)) === "sheet annotation-popover annotation-popover--above", 20000, "popover above");
-  await waitFor(() => query(app, "SELECT * FROM annotations").length === 2, "the second highlight");
+  await waitUntil(() => query(app, "SELECT * FROM annotations").length === 2, "the second highlight");
   await shot(app, "popover-above-light");
   await setTheme(app, "dark");
   await pressAt(app, await drawnCentre(app, "bottom")); // a press on a drawn highlight opens it
@@ -244,7 +232,7 @@ test("a highlight with a note and a bookmark, kept across restarts, listed, jump
   assert.equal(await popoverClass(app), "sheet annotation-popover annotation-popover--above");
   await shot(app, "popover-above-dark");
   await click(app, "Remover marcação");
-  await waitFor(() => query(app, "SELECT * FROM annotations").length === 1, "the second highlight removed");
+  await waitUntil(() => query(app, "SELECT * FROM annotations").length === 1, "the second highlight removed");
   await pressAt(app, await drawnCentre(app, "top"));
   await waitForPopover(app);
   assert.equal(await popoverClass(app), "sheet annotation-popover"); // its note opens the editor
@@ -253,7 +241,7 @@ test("a highlight with a note and a bookmark, kept across restarts, listed, jump
   // the toast, when the database refuses the change
   query(app, "CREATE TRIGGER refuse_update BEFORE UPDATE ON annotations BEGIN SELECT RAISE(ABORT, 'recusado'); END");
   await click(app, "Verde");
-  await waitFor(() => textOf(app, ".annotation-error span"), "the toast");
+  await waitUntil(() => textOf(app, ".annotation-error span"), "the toast");
   assert.match(await textOf(app, ".annotation-error span"), /^Não foi possível atualizar a marcação\. .*recusado/);
   assert.equal(
     await app.driver.executeScript("return document.querySelector('button.annotation-color--blue').getAttribute('aria-pressed')"),
@@ -319,7 +307,7 @@ test("a highlight with a note and a bookmark, kept across restarts, listed, jump
   await shot(app, "highlights-menu-dark");
   await clickElement(app, By.css(".annotations-list li > button"), "the listed highlight");
   await waitForPosition(app, highlightPage, "the reader did not go to the highlight");
-  assert.deepEqual(await waitFor(async () => ((await drawnFills(app)).length ? drawnFills(app) : null), "the drawn highlight"), [DRAWN.blue]);
+  assert.deepEqual(await waitUntil(async () => ((await drawnFills(app)).length ? drawnFills(app) : null), "the drawn highlight"), [DRAWN.blue]);
   await setTheme(app, "light");
 
   // away again, restart, jump to the bookmark
@@ -361,10 +349,10 @@ test("a highlight with a note and a bookmark, kept across restarts, listed, jump
   await click(app, "Abrir marcações e comentários");
   await clickElement(app, By.css(".annotations-list li > button"), "the listed highlight");
   await waitForPosition(app, highlightPage, "the reader did not go to the highlight");
-  await pressAt(app, await waitFor(() => drawnCentre(app), "the drawn highlight"));
+  await pressAt(app, await waitUntil(() => drawnCentre(app), "the drawn highlight"));
   await waitForPopover(app);
   await click(app, "Remover marcação");
-  await waitFor(() => query(app, "SELECT * FROM annotations").length === 0, "the highlight row removed");
+  await waitUntil(() => query(app, "SELECT * FROM annotations").length === 0, "the highlight row removed");
   assert.deepEqual(query(app, "SELECT * FROM bookmarks"), []);
   assert.deepEqual(await drawnFills(app), []);
 });
@@ -388,7 +376,7 @@ test("a backup carries highlights and bookmarks into an empty data folder", asyn
   await dragSelect(app, spot);
   await waitForPopover(app);
   await click(app, "Rosa");
-  await waitFor(() => query(app, "SELECT color FROM annotations")[0]?.color === "pink", "the pink highlight");
+  await waitUntil(() => query(app, "SELECT color FROM annotations")[0]?.color === "pink", "the pink highlight");
   await click(app, "Abrir marcadores");
   await click(app, "Salvar posição atual");
   await app.driver.wait(until.elementLocated(button("Posição já salva")), 20000, "the bookmark");
@@ -411,7 +399,7 @@ test("a backup carries highlights and bookmarks into an empty data folder", asyn
   await waitForMove(fresh, null, "after the opening");
   assert.deepEqual(query(fresh, "SELECT * FROM annotations"), annotations);
   assert.deepEqual(query(fresh, "SELECT * FROM bookmarks"), bookmarks);
-  assert.deepEqual(await waitFor(async () => ((await drawnFills(fresh)).length ? drawnFills(fresh) : null), "the drawn highlight"), ["#df6f9d"]);
+  assert.deepEqual(await waitUntil(async () => ((await drawnFills(fresh)).length ? drawnFills(fresh) : null), "the drawn highlight"), ["#df6f9d"]);
   await click(fresh, "Abrir marcações e comentários");
   assert.equal(await textOf(fresh, ".annotations-list q"), annotations[0].selected_text);
   await click(fresh, "Abrir marcadores");

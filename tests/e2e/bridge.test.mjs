@@ -4,8 +4,9 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
-import { startApp } from "./harness.mjs";
+import { readScreenshot, startApp, waitUntil } from "./harness.mjs";
 
 const BOOK_ID = "5b0f2a4e-8c1d-4e7a-9f3b-2d6c8e1a4b7f";
 const PNG = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 73, 72, 68, 82];
@@ -159,26 +160,52 @@ test("a file picked in the open dialog is readable at once, its neighbour is not
 });
 
 // Real GTK dialogs (no scripted answers), answered with keys as a person would.
-async function windowNamed(title) {
-  for (let i = 0; i < 200; i++) {
+const answered = new Set();
+function windowNamed(title) {
+  return waitUntil(() => {
     try {
       const ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", title], { encoding: "utf8" }).trim();
-      if (ids) return ids.split("\n")[0];
+      // not a dialog answered before, which may not have left the screen yet
+      return ids.split("\n").find((id) => id && !answered.has(id));
     } catch {
-      // not shown yet
+      return false; // not shown yet
     }
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  throw new Error(`no window named ${title}`);
+  }, `no window named ${title}`);
 }
 
-// A dialog takes keys only once it has been drawn and focused; give it that moment.
+// The X window that has the keyboard focus.
+const focusedWindow = () => execFileSync("xdotool", ["getwindowfocus"], { encoding: "utf8" }).trim();
+
+// What the dialog shows: its pixels, read back from the X server.
+function picture(id) {
+  const file = path.join(os.tmpdir(), `lumenpage-dialog-${process.pid}.png`);
+  execFileSync("python3", [path.join(import.meta.dirname, "capture_window.py"), id, file]);
+  try {
+    return readScreenshot(file);
+  } finally {
+    fs.rmSync(file, { force: true });
+  }
+}
+
+// How much of the dialog's top (where the chooser's path field lies) is drawn in the colour of
+// selected text, which is also that of the focused field's border.
+function selectedArea(id) {
+  const shown = picture(id);
+  const selection = [74, 144, 217];
+  let count = 0;
+  for (let y = 0; y < Math.min(60, shown.height); y += 1) {
+    for (let x = 0; x < shown.width; x += 1) {
+      if (shown.at(x, y).every((value, n) => Math.abs(value - selection[n]) < 40)) count += 1;
+    }
+  }
+  return count;
+}
+
+// A dialog takes keys once it is shown and has the focus: the keys then reach it in order.
 async function keys(id, ...sequence) {
-  const settle = () => new Promise((r) => setTimeout(r, 400));
-  await settle();
   execFileSync("xdotool", ["windowfocus", "--sync", id]);
+  await waitUntil(() => focusedWindow() === id, `the dialog ${id} did not take the focus`);
   for (const key of sequence) {
-    await settle();
     if (key.startsWith("type:")) execFileSync("xdotool", ["type", "--delay", "20", key.slice(5)]);
     else execFileSync("xdotool", ["key", key]);
   }
@@ -191,7 +218,9 @@ test("the real dialogs answer the pressed label and the typed path, which joins 
   const buttons = { OkCancelCustom: ["Remover", "Cancelar"] };
   const ask = async (...sequence) => {
     const answer = app.invoke("plugin:dialog|message", { message: "Remover?", title: "Confirmar remocao", buttons });
-    await keys(await windowNamed("^Confirmar remocao$"), ...sequence);
+    const dialog = await windowNamed("^Confirmar remocao$");
+    await keys(dialog, ...sequence);
+    answered.add(dialog);
     return (await answer).value;
   };
 
@@ -206,7 +235,17 @@ test("the real dialogs answer the pressed label and the typed path, which joins 
   fs.writeFileSync(picked, Buffer.from([9, 8, 7]));
   const options = { title: "Escolher livro", multiple: false, directory: false, filters: [{ name: "EPUB", extensions: ["epub"] }] };
   answer = app.invoke("plugin:dialog|open", { options });
-  await keys(await windowNamed("^Escolher livro$"), "ctrl+l", `type:${picked}`, "Return");
+  // The chooser takes a typed path once it has read the path's folder (a Return before is
+  // ignored); it has when it completes the name: all but its last letter typed, the letter comes
+  // in selected, and End takes it.
+  const chooser = await windowNamed("^Escolher livro$");
+  await keys(chooser, "ctrl+l");
+  await waitUntil(() => selectedArea(chooser) > 0, "the chooser's path field did not open");
+  const field = selectedArea(chooser);
+  await keys(chooser, `type:${picked.slice(0, -1)}`);
+  await waitUntil(() => selectedArea(chooser) > field + 40, "the chooser did not complete the typed name", { every: 100 });
+  await keys(chooser, "End", "Return");
+  answered.add(chooser);
   assert.deepEqual(await answer, { ok: true, value: picked });
   const again = await app.driver.executeAsyncScript(
     `const [p, key, done] = arguments;

@@ -7,9 +7,8 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import { startApp } from "./harness.mjs";
+import { startApp, waitForIdle } from "./harness.mjs";
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const PIXEL = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==";
 const AWAY = "data:text/html,<p id=away>fora</p>";
 
@@ -88,7 +87,7 @@ test("frames stay on the page's documents; data: images and fonts still load; no
     const before = refusals();
     await app.driver.executeScript(`const frame = document.getElementById("probe-links"); ${attempt}`);
     if (byHost) await app.driver.wait(async () => refusals() > before, 5000, `the host was not asked: ${attempt}`);
-    else await sleep(700);
+    else await waitForIdle(app, `after ${attempt}`);
     assert.deepEqual(await frameUrls(app), { "probe-links": start, "probe-refresh": refreshed }, `after ${attempt}`);
   }
   // The page still answers, still on its own address.

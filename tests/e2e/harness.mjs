@@ -12,7 +12,11 @@
 //     const title = await app.driver.getTitle(); // selenium-webdriver WebDriver of window "main"
 //     await app.screenshot("after-start");      // PNG under $TMPDIR/lumenpage-e2e/; returns its path
 //     await app.restart();                       // new process, same HOME: data and storage kept
+//     await waitForIdle(app);                    // before a check that something did not happen
 //   });
+//
+// A test waits for a state, never for a time: waitUntil(check, what) is the one wait for what the
+// test reads itself; the driver's wait serves for what the page shows.
 //
 // startApp(options):
 //   dialogAnswers: list of answers for the native dialogs, in order (a path string or null for
@@ -40,7 +44,9 @@ import fs from "node:fs";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
+import { setTimeout as delay } from "node:timers/promises";
 import { fileURLToPath } from "node:url";
+import zlib from "node:zlib";
 import Database from "better-sqlite3";
 import { WebDriver, Capabilities, By, until } from "selenium-webdriver";
 import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
@@ -150,6 +156,25 @@ export const HOST_MARKS = Object.freeze(drawnInSoftware() ? { rendering: "softwa
 
 const screenshotDir = path.join(os.tmpdir(), "lumenpage-e2e");
 
+/**
+ * The pixels of a screenshot (a PNG written by capture_window.py: 8-bit RGB, unfiltered rows):
+ * its size and `at(x, y)`, the [r, g, b] at a point of the window, in the page's CSS pixels.
+ */
+export function readScreenshot(file) {
+  const bytes = fs.readFileSync(file);
+  const width = bytes.readUInt32BE(16);
+  const height = bytes.readUInt32BE(20);
+  const parts = [];
+  for (let at = 8; at < bytes.length; ) {
+    const length = bytes.readUInt32BE(at);
+    if (bytes.toString("latin1", at + 4, at + 8) === "IDAT") parts.push(bytes.subarray(at + 8, at + 8 + length));
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(parts));
+  const stride = 1 + width * 3;
+  return { width, height, at: (x, y) => [...raw.subarray(y * stride + 1 + x * 3, y * stride + 4 + x * 3)] };
+}
+
 function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();
@@ -162,21 +187,101 @@ function freePort() {
   });
 }
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-// Polls with a 30 s allowance: a loaded machine starts the driver and the program slowly.
-async function waitForDriver(url, child, logs) {
-  for (let i = 0; i < 600; i++) {
-    if (child.exitCode !== null) throw new Error(`WebKitWebDriver ended early:\n${logs.join("")}`);
-    try {
-      const res = await fetch(`${url}/status`);
-      if (res.ok && (await res.json()).value?.ready) return;
-    } catch {
-      // not listening yet
+/**
+ * The one wait of the end-to-end suites, for a state the test reads itself (a file, the program's
+ * output, a process, a value the page gives): calls `check` every `every` ms until it gives a
+ * truthy value, and gives that value. After `timeout` ms it fails with `what` (a text, or a
+ * function that gives it then) and the last value; a `check` that throws fails at once. For what
+ * the page shows, the driver's own wait serves.
+ */
+export async function waitUntil(check, what, { timeout = 30000, every = 50 } = {}) {
+  const deadline = Date.now() + timeout;
+  let last;
+  for (;;) {
+    last = await check();
+    if (last) return last;
+    if (Date.now() > deadline) {
+      throw new Error(`${typeof what === "function" ? what() : what} (waited ${timeout} ms; last: ${JSON.stringify(last)})`);
     }
-    await sleep(50);
+    await delay(every);
   }
-  throw new Error(`WebKitWebDriver did not start:\n${logs.join("")}`);
+}
+
+/**
+ * A round trip through what the program still has to take up: two animation frames of the page,
+ * then a task posted in the page and in every frame it holds (the book's sections and the frames
+ * inside them), then, with `host`, a request through the host's main loop. Whatever the page or
+ * a frame set going before (a navigation, a refresh of no delay, a message, a form's submission,
+ * a new window asked of the host, the host's decision on a document) has been taken up by then.
+ */
+const ROUND_TRIP = `const [host, done] = arguments;
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  const windows = new Set([window]);
+  const add = (win) => {
+    if (!win || windows.has(win)) return;
+    windows.add(win);
+    try { for (let i = 0; i < win.frames.length; i += 1) add(win.frames[i]); } catch { /* another origin */ }
+  };
+  // a window whose frame the page has removed meanwhile runs no task any more
+  const gone = (win) => { try { return win !== window && !win.frameElement?.isConnected; } catch { return true; } };
+  const task = (win) => new Promise((resolve) => {
+    try { win.setTimeout(resolve, 0); } catch { resolve(); }
+    const watch = () => (gone(win) ? resolve() : requestAnimationFrame(watch));
+    requestAnimationFrame(watch);
+  });
+  (async () => {
+    await frame();
+    await frame();
+    for (let i = 0; i < window.frames.length; i += 1) add(window.frames[i]);
+    for (const element of document.querySelectorAll("iframe")) add(element.contentWindow);
+    for (const { doc } of document.querySelector("foliate-view")?.renderer?.getContents?.() ?? []) add(doc?.defaultView);
+    await Promise.all([...windows].map(task));
+    if (!host) return done(null);
+    // answered by the host on its main loop, with no effect: after what the page sent before
+    done(await fetch("ipc://localhost/idle", { method: "OPTIONS" }).then((r) => r.status, (e) => String(e)));
+  })();`;
+
+/** Runs ROUND_TRIP in the driver's page; `host` when the page is the program's. */
+export async function roundTrip(driver, { host = true } = {}) {
+  const answer = await driver.executeAsyncScript(ROUND_TRIP, host);
+  if (host && answer !== 204) throw new Error(`the host did not answer the round trip: ${answer}`);
+}
+
+/** Whether the shell ends no flow (an import, an opening, a backup) and the reader no move. */
+const PROGRAM_BUSY = `return document.querySelector(".app-shell main")?.getAttribute("aria-busy") === "true" ||
+  !!document.querySelector("foliate-view")?.hasAttribute("aria-busy");`;
+
+/**
+ * Waits until the program is idle, for a check that something did not happen: the shell ends no
+ * flow and the reader no move, and then a round trip (ROUND_TRIP) has come back with the program
+ * still not busy. What a test set going has then been taken up; what it did is there to see.
+ */
+export async function waitForIdle(app, what = "", timeout = 30000) {
+  await app.driver.wait(
+    async () => {
+      if (await app.driver.executeScript(PROGRAM_BUSY)) return false;
+      await roundTrip(app.driver);
+      return !(await app.driver.executeScript(PROGRAM_BUSY));
+    },
+    timeout,
+    `the program stayed busy ${what}`,
+  );
+}
+
+// A loaded machine starts the driver and the program slowly.
+async function waitForDriver(url, child, logs) {
+  await waitUntil(
+    async () => {
+      if (child.exitCode !== null) throw new Error(`WebKitWebDriver ended early:\n${logs.join("")}`);
+      try {
+        const res = await fetch(`${url}/status`);
+        return res.ok && (await res.json()).value?.ready;
+      } catch {
+        return false; // not listening yet
+      }
+    },
+    () => `WebKitWebDriver did not start:\n${logs.join("")}`,
+  );
 }
 
 /** A fresh HOME with the XDG folders inside it. */
@@ -255,15 +360,20 @@ class App {
   async #session(tries) {
     const caps = new Capabilities();
     caps.set("webkitgtk:browserOptions", this.browserOptions);
-    for (let i = 1; ; i++) {
-      try {
-        this.driver = await WebDriver.createSession(new Executor(new HttpClient(this.driverUrl)), caps);
-        break;
-      } catch (error) {
-        if (i >= tries) throw error;
-        await sleep(100);
-      }
-    }
+    let tried = 0;
+    this.driver = await waitUntil(
+      async () => {
+        try {
+          return await WebDriver.createSession(new Executor(new HttpClient(this.driverUrl)), caps);
+        } catch (error) {
+          tried += 1;
+          if (tried >= tries) throw error;
+          return null; // the program does not listen yet
+        }
+      },
+      "no session on the driver",
+      { timeout: Infinity, every: 100 },
+    );
     await this.driver.manage().setTimeouts({ script: 30000, pageLoad: 30000 });
   }
 
@@ -359,7 +469,7 @@ class App {
     if (this.driver) {
       try {
         // a session whose web process crashed may never answer its quit
-        await Promise.race([this.driver.quit(), sleep(10000)]);
+        await Promise.race([this.driver.quit(), delay(10000)]);
       } catch {
         // the program may already be gone
       }
@@ -368,7 +478,7 @@ class App {
     for (const child of [this.program, this.child]) {
       if (child && child.exitCode === null && child.signalCode === null) {
         child.kill("SIGTERM");
-        await Promise.race([once(child, "exit"), sleep(5000)]);
+        await Promise.race([once(child, "exit"), delay(5000)]);
         if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
       }
     }
@@ -460,17 +570,15 @@ class App {
 }
 
 // The test build writes the key before it makes its window, which a loaded machine may take a while to reach.
-async function readBridgeKey(file) {
-  for (let i = 0; i < 600; i++) {
+function readBridgeKey(file) {
+  return waitUntil(() => {
     try {
       const key = fs.readFileSync(file, "utf8");
-      if (/^[0-9a-f]{64}$/.test(key)) return key;
+      return /^[0-9a-f]{64}$/.test(key) && key;
     } catch {
-      // not written yet
+      return false; // not written yet
     }
-    await sleep(50);
-  }
-  throw new Error(`the program wrote no bridge key to ${file}`);
+  }, `the program wrote no bridge key to ${file}`);
 }
 
 // Waits until no process of the program (its WebKit helpers included) runs with this HOME. One
@@ -478,30 +586,33 @@ async function readBridgeKey(file) {
 // machine did not answer in time) leaves the program running, and holding this test's pipes
 // open, for good.
 async function waitForNoProgram(home) {
-  for (let i = 0; i < 150; i++) {
-    const running = [];
-    for (const pid of fs.readdirSync("/proc")) {
-      if (!/^\d+$/.test(pid)) continue;
-      try {
-        const env = fs.readFileSync(`/proc/${pid}/environ`, "utf8");
-        if (env.split("\0").includes(`HOME=${home}`)) running.push(Number(pid));
-      } catch {
-        // gone or not ours
-      }
-    }
-    if (running.length === 0) return;
-    if (i >= 50) {
-      for (const pid of running) {
+  const killAfter = Date.now() + 5000;
+  await waitUntil(
+    () => {
+      const running = [];
+      for (const pid of fs.readdirSync("/proc")) {
+        if (!/^\d+$/.test(pid)) continue;
         try {
-          process.kill(pid, "SIGKILL");
+          const env = fs.readFileSync(`/proc/${pid}/environ`, "utf8");
+          if (env.split("\0").includes(`HOME=${home}`)) running.push(Number(pid));
         } catch {
-          // gone meanwhile
+          // gone or not ours
         }
       }
-    }
-    await sleep(100);
-  }
-  throw new Error(`a process of the program with HOME ${home} outlived SIGKILL`);
+      if (running.length > 0 && Date.now() > killAfter) {
+        for (const pid of running) {
+          try {
+            process.kill(pid, "SIGKILL");
+          } catch {
+            // gone meanwhile
+          }
+        }
+      }
+      return running.length === 0;
+    },
+    `a process of the program with HOME ${home} outlived SIGKILL`,
+    { timeout: 15000, every: 100 },
+  );
 }
 
 /** Starts build/lumenpage-test under WebKitWebDriver in a fresh HOME. */

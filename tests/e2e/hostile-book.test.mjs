@@ -8,10 +8,9 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { hostileBook, mainScriptOf } from "../fixtures/make-hostile-book.mjs";
-import { startApp, repoRoot, HOST_MARKS } from "./harness.mjs";
+import { startApp, repoRoot, HOST_MARKS, waitForIdle } from "./harness.mjs";
 import { click, settledWhere, waitForReader } from "./reader-window.mjs";
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 let bookPath;
 
 before(() => {
@@ -133,17 +132,17 @@ describe("a hostile book in the real window", () => {
     let position = state.position;
     ({ state, position } = await untilSection(app, /Nenhuma destas ligações/, position));
     await clickInSection(app, /Nenhuma destas ligações/, ["outside", "outside-top", "outside-blank", "download"]);
-    await sleep(1500);
+    await waitForIdle(app, "after the outside links");
     assertUntouched(await look(app), "after the outside links");
 
     ({ state, position } = await untilSection(app, /miram a janela/, position));
     await clickInSection(app, /miram a janela/, ["top-submit", "ipc-submit"]);
-    await sleep(1500);
+    await waitForIdle(app, "after the forms");
     assertUntouched(await look(app), "after the forms");
     assert.equal(fs.existsSync(path.join(app.dataDir, "library", "formulario")), false, "the form reached the bridge");
 
     ({ state, position } = await untilSection(app, /A maré subiu/, position));
-    await sleep(1500);
+    await waitForIdle(app, "after the refresh section");
     state = await look(app);
     assertUntouched(state, "after the refresh section");
     assert.ok(state.sections.some((s) => /A maré subiu/.test(s.text)), "the refresh replaced the section");
@@ -168,7 +167,7 @@ describe("a hostile book in the real window", () => {
     ];
     for (const attempt of attempts) {
       await app.driver.executeScript(attempt);
-      await sleep(1000);
+      await waitForIdle(app, `after ${attempt}`);
       assertUntouched(await look(app), `after ${attempt}`);
     }
     assert.equal(await app.driver.executeScript("return window.__opened ?? null"), null);

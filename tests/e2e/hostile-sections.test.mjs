@@ -25,10 +25,9 @@ import {
   NAMED_TEXTS,
   SPINE_TEXTS,
 } from "../fixtures/make-hostile-damaged.mjs";
-import { startApp, repoRoot } from "./harness.mjs";
+import { startApp, repoRoot, waitForIdle, waitUntil } from "./harness.mjs";
 import { click, waitForReader } from "./reader-window.mjs";
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 /** The peak resident memory the web process may reach while a bomb is open. */
 const MEMORY_BOUND = 1024 * 1024 * 1024;
 const REFUSED = "Esta seção do livro não pode ser exibida";
@@ -135,12 +134,14 @@ const mib = (bytes) => `${(bytes / 1024 / 1024).toFixed(0)} MiB`;
 /** Waits until a frame shows text matching the pattern; checks the frames on the way. */
 async function until_(app, pattern, what, timeout = 30000) {
   const deadline = Date.now() + timeout;
-  for (;;) {
-    const state = await check(app, what, { allowNone: Date.now() < deadline });
-    if (pattern.test(state.text)) return state;
-    if (Date.now() > deadline) throw new Error(`no frame shows ${pattern} ${what}; shown: ${state.text}`);
-    await sleep(300);
-  }
+  let state = null;
+  const shown = async () => {
+    state = await check(app, what, { allowNone: Date.now() < deadline });
+    return pattern.test(state.text) && state;
+  };
+  return waitUntil(shown, `no frame shows ${pattern} ${what}`, { timeout, every: 300 }).catch((error) => {
+    throw state === null || error instanceof assert.AssertionError ? error : new Error(`${error.message}; shown: ${state.text}`);
+  });
 }
 
 /** Opens a book in a fresh program and gives the program. */
@@ -211,12 +212,15 @@ const CENTRE = `const [id] = arguments;
   }
   return null;`;
 
-/** A real click (the pointer of the window, not a script) on an element of the shown section. */
+/**
+ * A real click (the pointer of the window, not a script) on an element of the shown section; then
+ * waits until the program is idle, so that what the click set going has been taken up.
+ */
 async function clickInBook(app, id) {
   const at = await app.driver.executeScript(CENTRE, id);
   assert.ok(at, `no ${id} on screen`);
   await app.driver.actions({ async: true }).move({ x: at.x, y: at.y }).click().perform();
-  await sleep(1200);
+  await waitForIdle(app, `after a click on ${id}`);
 }
 
 describe("hostile sections in the real window", () => {
@@ -241,7 +245,7 @@ describe("hostile sections in the real window", () => {
       const state = await turnTo(app, pattern, what);
       assert.doesNotMatch(state.text, /transformado/, `a stylesheet ran ${what}`);
     }
-    await sleep(1500);
+    await waitForIdle(app, "at the end");
     await check(app, "at the end");
     await app.quit();
     app = null;
@@ -267,8 +271,8 @@ describe("hostile sections in the real window", () => {
   it("parses noscript as the frame does: its hidden refresh and frame never act", async () => {
     app = await openBook("noscript");
     await until_(app, /Seção com noscript/, "at the noscript section");
-    await sleep(3000);
-    const state = await check(app, "three seconds after the noscript section showed");
+    await waitForIdle(app, "after the noscript section showed");
+    const state = await check(app, "once the noscript section has shown and the program is idle");
     assert.equal(state.frames.filter((frame) => frame.depth > 0).length, 0, "a frame was made inside the section");
     await turnTo(app, new RegExp(ORDINARY_TEXT), "at the ordinary section");
     await app.quit();
@@ -386,8 +390,8 @@ describe("hostile sections in the real window", () => {
         await turnPage(app);
         assert.match((await until_(app, new RegExp(REFUSED), `at ${name} bomb ${n + 1}`)).text, reason);
       }
-      await sleep(3000);
-      const later = await check(app, `three seconds after the ${name} bomb`);
+      await waitForIdle(app, `after the ${name} bomb`);
+      const later = await check(app, `once the program is idle after the ${name} bomb`);
       const { peak, resident } = webProcessMemory(app);
       console.log(`# ${name}: web process peak ${mib(peak)}, resident ${mib(resident)}, answered in ${later.answeredIn} ms`);
       assert.ok(peak > 0, "no web process found");

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { startApp, By, until } from "./harness.mjs";
+import { startApp, By, until, waitForIdle } from "./harness.mjs";
 import { generateLibrary, generatedBookId } from "../fixtures/generate-library.mjs";
 import { SAMPLE_BOOKS as FIXTURES } from "../fixtures/sample-books.mjs";
 import { solidPng } from "../fixtures/make-fixed-layout-books.mjs";
@@ -87,9 +87,12 @@ test("a library of 1,000 books shows its cards at once, fills in the covers and 
   await waitForScreen(app, "reader");
   await app.driver.findElement(By.xpath("//button[normalize-space(.)='Biblioteca']")).click();
   await waitForScreen(app, "library");
-  // the refresh after the close has run once the opened book moved to the front with its new time
+  // the close has ended once its refresh has run and the focus is on the card of the book left;
+  // the covers that the refreshed grid would read again are asked for by then
+  const focusedBook = () => app.driver.executeScript(`return document.activeElement?.closest("[data-book-id]")?.dataset.bookId ?? null`);
+  await app.driver.wait(async () => (await focusedBook()) === generatedBookId(0), 60000, "the focus on the card of the book closed");
   await app.driver.wait(async () => (await cardsInView(app))[0]?.cover !== null, 60000);
-  await new Promise((resolve) => setTimeout(resolve, 1000));
+  await waitForIdle(app, "after the close");
   const after = await cardsInView(app);
   const coverOf = new Map(after.map((card) => [card.title, card.cover]));
   for (const card of before) {

@@ -7,8 +7,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import zlib from "node:zlib";
-import { startApp, By, until } from "./harness.mjs";
+import { startApp, By, until, readScreenshot } from "./harness.mjs";
 import { backToLibrary, click, typeInto, waitForMove, waitForScreen, waitForText, where } from "./reader-window.mjs";
 import {
   BLANK_START_TITLE,
@@ -52,22 +51,6 @@ const onScreen = (app) =>
      const range = view?.lastLocation?.range;
      return content ? { index: content.index, page: view.renderer.page ?? null, text: range ? range.toString() : "" } : null;`,
   );
-
-/** The pixel colours of a PNG written by capture_window.py (8-bit RGB, unfiltered rows). */
-function readPng(file) {
-  const bytes = fs.readFileSync(file);
-  const width = bytes.readUInt32BE(16);
-  const height = bytes.readUInt32BE(20);
-  const parts = [];
-  for (let at = 8; at < bytes.length; ) {
-    const length = bytes.readUInt32BE(at);
-    if (bytes.toString("latin1", at + 4, at + 8) === "IDAT") parts.push(bytes.subarray(at + 8, at + 8 + length));
-    at += 12 + length;
-  }
-  const raw = zlib.inflateSync(Buffer.concat(parts));
-  const stride = 1 + width * 3;
-  return { width, height, at: (x, y) => [...raw.subarray(y * stride + 1 + x * 3, y * stride + 4 + x * 3)] };
-}
 
 describe("a 2 MB endnotes section", () => {
   let app;
@@ -274,7 +257,7 @@ describe("a book that begins with a blank leaf", () => {
          return { left: Math.ceil(r.left), top: Math.ceil(r.top), width: Math.floor(r.width), height: Math.floor(r.height),
                   menu: { left: menu.left - 40, right: menu.right + 40, top: menu.top - 40, bottom: menu.bottom + 40 } };`,
       );
-      const picture = readPng(await app.screenshot(`long-books-colour-${hex.slice(1)}`));
+      const picture = readScreenshot(await app.screenshot(`long-books-colour-${hex.slice(1)}`));
       // the left margin from top to bottom, and the top and bottom margins across, outside the menu
       const points = [];
       const bottom = surface.top + surface.height - 6;

@@ -8,8 +8,8 @@ import { existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { setTimeout as delay } from "node:timers/promises";
 import { Builder } from "selenium-webdriver";
+import { waitUntil } from "./harness.mjs";
 
 export const ROOT = resolve(fileURLToPath(new URL("../..", import.meta.url)));
 const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
@@ -99,7 +99,7 @@ async function ensureDisplay(children) {
     if (existsSync(`/tmp/.X11-unix/X${display}`)) continue;
     const xvfb = spawn("Xvfb", [`:${display}`, "-screen", "0", "1280x900x24", "-nolisten", "tcp"], { stdio: "ignore" });
     children.push(xvfb);
-    for (let wait = 0; wait < 50 && !existsSync(`/tmp/.X11-unix/X${display}`); wait += 1) await delay(100);
+    await waitUntil(() => existsSync(`/tmp/.X11-unix/X${display}`), `Xvfb did not open display :${display}`, { every: 100 });
     process.env.DISPLAY = `:${display}`;
     return;
   }
@@ -117,21 +117,26 @@ export async function startEngine() {
     env: { ...process.env, HOME: profile, XDG_DATA_HOME: join(profile, "data"), XDG_CACHE_HOME: join(profile, "cache") },
   });
   children.push(webDriver);
-  let driver;
-  for (let attempt = 0; attempt < 50 && !driver; attempt += 1) {
-    try {
-      driver = await new Builder()
-        .usingServer(`http://127.0.0.1:${port}`)
-        .withCapabilities({
-          browserName: "MiniBrowser",
-          "webkitgtk:browserOptions": { binary: MINIBROWSER, args: ["--automation"] },
-        })
-        .build();
-    } catch (error) {
-      if (attempt === 49) throw error;
-      await delay(100);
-    }
-  }
+  let attempts = 0;
+  const driver = await waitUntil(
+    async () => {
+      try {
+        return await new Builder()
+          .usingServer(`http://127.0.0.1:${port}`)
+          .withCapabilities({
+            browserName: "MiniBrowser",
+            "webkitgtk:browserOptions": { binary: MINIBROWSER, args: ["--automation"] },
+          })
+          .build();
+      } catch (error) {
+        attempts += 1;
+        if (attempts >= 50) throw error;
+        return null; // the driver is not listening yet
+      }
+    },
+    "no session on WebKitWebDriver",
+    { timeout: Infinity, every: 100 },
+  );
   await driver.manage().setTimeouts({ script: 60_000 });
   return {
     driver,
@@ -158,12 +163,5 @@ export function probe(driver, expression, ...args) {
   });
 }
 
-/** Polls `condition` (an async function) until it gives a truthy value. */
-export async function waitFor(condition, what, tries = 100) {
-  for (let attempt = 0; attempt < tries; attempt += 1) {
-    const value = await condition();
-    if (value) return value;
-    await delay(100);
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
+/** Polls `condition` (an async function) until it gives a truthy value: the suites' one wait. */
+export const waitFor = (condition, what) => waitUntil(condition, `timed out waiting for ${what}`, { every: 100 });

@@ -6,7 +6,6 @@ import assert from "node:assert/strict";
 import { copyFile, mkdir, mkdtemp, readdir, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { setTimeout as delay } from "node:timers/promises";
 import { Key } from "selenium-webdriver";
 import { coverBook, scriptedBook } from "../fixtures/make-scripted-book.mjs";
 import { CROWDED_NAME_COUNT, SEARCH_CASE_QUERIES, searchCasesBook } from "../fixtures/make-search-book.mjs";
@@ -14,6 +13,7 @@ import { FOREIGN_ITEMS, MISSING_NOTES_CFI, brokenLinksBook, foreignSpineBook } f
 import { unreadableSectionBook } from "../fixtures/make-menu-books.mjs";
 import { CODE_ELEMENTS, codeBook, longNovelBook, persianBook, verticalNovelBook } from "../fixtures/make-writing-books.mjs";
 import { buildProbePage, pagePolicy, probe, serve, startEngine, waitFor } from "./reader-engine-support.mjs";
+import { roundTrip } from "./harness.mjs";
 import { readerReady } from "./reader-window.mjs";
 import { SAMPLE_BOOKS as FIXTURES } from "../fixtures/sample-books.mjs";
 import { PREFERENCES } from "../fixtures/stored-records.mjs";
@@ -656,7 +656,9 @@ describe("a book with scripts and forms", () => {
     await nextLocation(seen, "the chapter with forms");
     assert.ok(await probe(driver, "clickInBook", "book-submit"));
     assert.ok(await probe(driver, "clickInBook", "data-submit"));
-    await delay(1000);
+    // what the clicks set going has been taken up once the reader and the book's frames are idle
+    await readerIsReady("the submissions");
+    await roundTrip(driver, { host: false });
     marks = await scriptMarks();
     assert.deepEqual(marks, { page: {}, messages: [], sections: [{}] });
     const [forms] = await probe(driver, "sections");

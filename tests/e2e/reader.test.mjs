@@ -10,7 +10,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { scriptedBook } from "../fixtures/make-scripted-book.mjs";
-import { startApp, HOST_MARKS, storedLocator, withDatabase } from "./harness.mjs";
+import { startApp, HOST_MARKS, storedLocator, waitForIdle, withDatabase } from "./harness.mjs";
 import { backToLibrary, click, waitForMove, waitForReader, waitForScreen } from "./reader-window.mjs";
 import { SAMPLE_BOOKS as FIXTURES } from "../fixtures/sample-books.mjs";
 import { PREFERENCES } from "../fixtures/stored-records.mjs";
@@ -29,7 +29,6 @@ const THEME_COLORS = {
   dark: ["rgb(36, 35, 33)", "rgb(232, 227, 218)"],
 };
 const PREFERENCES_KEY = PREFERENCES.storageKey;
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const fixtures = fs.readdirSync(FIXTURES).filter((name) => name.endsWith(".epub")).sort();
 let pickedDir;
@@ -227,7 +226,7 @@ describe("a book with scripts and forms in the real window", () => {
       doc.getElementById("clickable")?.click();
       doc.getElementById("book-submit").click();
       doc.getElementById("data-submit").click();`);
-    await sleep(1500);
+    await waitForIdle(app, "after the clicks and the submissions");
     state = await look();
     assert.deepEqual(state.page, HOST_MARKS);
     assert.deepEqual(state.messages, []);

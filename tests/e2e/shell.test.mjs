@@ -1,7 +1,7 @@
 // The main road of a new user in the real window: start, import, read, close, restart, reopen.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { startApp, By, until, copyFixtures, storedLocator, tempFolder, waitForScreen } from "./harness.mjs";
+import { startApp, By, until, copyFixtures, readScreenshot, storedLocator, tempFolder, waitForScreen, withDatabase } from "./harness.mjs";
 import { settledWhere, waitForMove, waitForReader, waitForStill, where } from "./reader-window.mjs";
 
 /** Copies fixtures into a temp folder of the test: the paths that the file dialog answers. */
@@ -124,14 +124,16 @@ test("the application theme is kept across a restart", async (t) => {
   assert.equal(await (await button(app, "Usar tema claro")).getAttribute("aria-pressed"), "true");
 });
 
-test("a library of three books", async (t) => {
+test("a library of three books shows each one's card with its cover drawn, the newest first", async (t) => {
   const picked = pickable(t, "moby-dick.epub", "childrens-literature.epub", "wasteland.epub");
   const app = await startApp({ dialogAnswers: picked });
   t.after(() => app.quit());
   await app.waitForPage();
 
+  const titles = [];
   for (const [index] of picked.entries()) {
     await importThroughLibrary(app);
+    titles.push(await headerTitle(app));
     if (index === 0) await turnPages(app, 3);
     await click(app, "Biblioteca");
     await waitForScreen(app, "library");
@@ -147,5 +149,59 @@ test("a library of three books", async (t) => {
   await app.driver.executeScript(
     "document.querySelector('.library-grid').scrollIntoView({block: 'start', behavior: 'instant'})",
   );
-  await app.screenshot("shell-library-three-books");
+  // each card as the window shows it: its title, its progress, and its cover's box, where the
+  // cover is what the window shows at its centre
+  const cards = await app.driver.executeScript(`
+    return [...document.querySelectorAll("article.library-cover-card")].map((card) => {
+      const cover = card.querySelector(".library-cover-card__open img");
+      const box = cover?.getBoundingClientRect();
+      const shown = box && document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+      const bar = card.querySelector(".library-cover-card__progress > span > span")?.getAttribute("style") ?? "";
+      return {
+        title: card.querySelector(".library-cover-card__details strong").textContent,
+        bar,
+        decoded: (cover?.naturalWidth ?? 0) > 0,
+        onTop: !!shown && shown.closest(".library-cover-card__open") === cover.closest(".library-cover-card__open"),
+        box: box && { left: Math.ceil(box.left), top: Math.ceil(box.top), right: Math.floor(box.right), bottom: Math.floor(box.bottom) },
+        inView: !!box && box.top >= 0 && box.left >= 0 && box.bottom <= innerHeight && box.right <= innerWidth,
+      };
+    });`);
+  for (const card of cards) card.progress = Number(/scaleX\(([^)]+)\)/.exec(card.bar)?.[1] ?? 0);
+  assert.deepEqual(
+    cards.map((card) => card.title),
+    [...titles].reverse(),
+    "the cards, the book imported last first",
+  );
+  for (const card of cards) {
+    assert.ok(card.decoded && card.onTop && card.inView, `the cover of ${card.title} is not shown whole: ${JSON.stringify(card)}`);
+  }
+  // each bar shows the progress stored for its book
+  const stored = withDatabase(
+    app,
+    (db) =>
+      db
+        .prepare("SELECT books.title, reading_positions.progress FROM books JOIN reading_positions ON reading_positions.book_id = books.id")
+        .all(),
+    { readonly: true },
+  );
+  for (const card of cards) {
+    const progress = stored.find((row) => row.title === card.title)?.progress;
+    assert.ok(Math.abs(card.progress - progress) < 1e-6, `the bar of ${card.title} shows ${card.progress}, stored ${progress}`);
+  }
+  assert.ok(cards[2].progress > 0, `the book read shows no progress: ${cards[2].progress}`);
+
+  // the window draws each cover: a picture, not a flat tile, and the three differ from each other
+  const picture = readScreenshot(await app.screenshot("shell-library-three-books"));
+  const looks = cards.map(({ title, box }) => {
+    const samples = [];
+    for (let y = box.top + 2; y < box.bottom - 2; y += 4) for (let x = box.left + 2; x < box.right - 2; x += 4) samples.push(picture.at(x, y));
+    const mean = [0, 1, 2].map((n) => samples.reduce((sum, pixel) => sum + pixel[n], 0) / samples.length);
+    const spread = Math.sqrt(samples.reduce((sum, pixel) => sum + pixel.reduce((d, value, n) => d + (value - mean[n]) ** 2, 0), 0) / samples.length);
+    return { title, mean, spread };
+  });
+  for (const look of looks) assert.ok(look.spread > 10, `the cover of ${look.title} is drawn flat: ${JSON.stringify(look)}`);
+  const apart = (a, b) => Math.max(...a.mean.map((value, n) => Math.abs(value - b.mean[n])));
+  for (const [a, b] of [[0, 1], [1, 2], [0, 2]]) {
+    assert.ok(apart(looks[a], looks[b]) > 4, `the covers of ${looks[a].title} and ${looks[b].title} look the same: ${JSON.stringify(looks)}`);
+  }
 });

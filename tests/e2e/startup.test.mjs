@@ -5,9 +5,7 @@ import { spawn, execFileSync } from "node:child_process";
 import { once } from "node:events";
 import fs from "node:fs";
 import path from "node:path";
-import { startApp, makeHome, appEnv, shippedBinary, APP_ID, PAGE_URL } from "./harness.mjs";
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+import { startApp, makeHome, appEnv, shippedBinary, waitUntil, APP_ID, PAGE_URL } from "./harness.mjs";
 
 test("the test build shows the page in window LUMENPAGE and creates reader.db", async (t) => {
   const app = await startApp();
@@ -20,21 +18,19 @@ test("the test build shows the page in window LUMENPAGE and creates reader.db", 
 
 // Waits for a top-level window named exactly LUMENPAGE; its X id. `stderr` gives what the
 // program has written there so far, for the message when it ends first.
-async function findWindow(child, stderr) {
-  for (let i = 0; i < 300; i++) {
+function findWindow(child, stderr) {
+  return waitUntil(() => {
     if (child.exitCode !== null) throw new Error(`the program ended with ${child.exitCode}: ${stderr()}`);
     try {
       // this program's window only: another suite's program may still stand on the display
       const ids = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(child.pid), "--name", "^LUMENPAGE$"], {
         encoding: "utf8",
       }).trim();
-      if (ids) return ids.split("\n")[0];
+      return ids && ids.split("\n")[0];
     } catch {
-      // not mapped yet
+      return false; // not mapped yet
     }
-    await sleep(50);
-  }
-  throw new Error("no window named LUMENPAGE");
+  }, "no window named LUMENPAGE");
 }
 
 test("the shipped program opens a 1120x760 window in an empty home and exits 0 when it closes", async (t) => {
@@ -94,16 +90,22 @@ test("a database that cannot be opened ends start-up with 101, one stderr line a
   child.stderr.on("data", (d) => (stderr += d));
   const exited = once(child, "exit");
   let windowSeen = false;
-  while (child.exitCode === null) {
-    try {
-      // this program's window only: another suite's program may still stand on the display
-      execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(child.pid), "--name", "^LUMENPAGE$"], { stdio: "ignore" });
-      windowSeen = true;
-    } catch {
-      // no such window
-    }
-    await Promise.race([exited, sleep(20)]);
-  }
+  // looks for a window until the program has ended
+  await waitUntil(
+    () => {
+      if (child.exitCode !== null || child.signalCode !== null) return true;
+      try {
+        // this program's window only: another suite's program may still stand on the display
+        execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(child.pid), "--name", "^LUMENPAGE$"], { stdio: "ignore" });
+        windowSeen = true;
+      } catch {
+        // no such window
+      }
+      return false;
+    },
+    "the program did not end",
+    { every: 20 },
+  );
   const [code] = await exited;
   assert.equal(code, 101);
   assert.equal(stderr.split("\n").length, 2, stderr);

@@ -158,7 +158,7 @@ declare module "foliate-js/epub.js" {
 }
 
 declare module "foliate-js/vendor/zip.js" {
-  export function configure(options: { useWebWorkers?: boolean; chunkSize?: number }): void;
+  export function configure(options: { useWebWorkers?: boolean; chunkSize?: number; useCompressionStream?: boolean }): void;
   export class BlobReader {
     constructor(blob: Blob);
   }
@@ -175,6 +175,11 @@ declare module "foliate-js/vendor/zip.js" {
     constructor(reader: object, options?: { checkSignature?: boolean });
     getEntries(): Promise<ZipEntry[]>;
   }
+}
+
+declare module "foliate-js/vendor/fflate.js" {
+  /** Inflates zlib data; with `out`, into it, bytes past its end dropped (and no growing). */
+  export function unzlibSync(data: Uint8Array, options?: { out?: Uint8Array }): Uint8Array;
 }
 
 // the library's own matcher, which the search's tests hold the reader's quick look against

@@ -207,8 +207,9 @@ export class ReaderController {
     const afterFirstPaint = new Promise<void>((resolve) => (painted = resolve));
     const pageCounter = new PageCounter({
       renderer: view.renderer,
-      // weighing reads every section's text from the zip: never while the first page loads
-      sectionWeights: afterFirstPaint.then(() => weighSections(view.book)),
+      // weighing reads every section's text from the zip: never while the first page loads,
+      // and no longer once the book is closed
+      sectionWeights: afterFirstPaint.then(() => weighSections(view.book, () => !state.isOpen())),
       getPreferences: () => state.preferences,
       report: (pagination) => options.onPaginationChange?.(pagination),
     });

@@ -8,8 +8,8 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { startApp } from "../harness.mjs";
-import { dataMenu, sleep, waitForCards, waitForNotice, writeLibrary } from "./crash-sweep-support.mjs";
+import { startApp, waitUntil } from "../harness.mjs";
+import { dataMenu, waitForCards, waitForNotice, writeLibrary } from "./crash-sweep-support.mjs";
 
 const SIZE = Number(process.env.LUMENPAGE_BUSY_BYTES ?? 1024 * 1024 * 1024);
 
@@ -33,7 +33,7 @@ const busyState = (app) =>
 /** Polls the page while `working` is true; answers how many answers showed the busy state. */
 async function watchWhile(app, working, name) {
   let seen = 0;
-  while (!working()) await sleep(5);
+  await waitUntil(working, `${name}: the host never started its work`, { timeout: Infinity, every: 5 });
   const began = Date.now();
   while (working()) {
     const state = await busyState(app);

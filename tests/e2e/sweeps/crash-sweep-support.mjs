@@ -7,7 +7,7 @@ import { createHash } from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
 import Database from "better-sqlite3";
-import { By, until } from "../harness.mjs";
+import { By, until, waitUntil } from "../harness.mjs";
 import { SAMPLE_BOOKS as FIXTURES } from "../../fixtures/sample-books.mjs";
 import { BACKED_UP_TABLES, PREFERENCES, insertRecord, tableRows as rowsOf } from "../../fixtures/stored-records.mjs";
 export { FIXTURES };
@@ -18,7 +18,6 @@ export const FILE_SYSCALLS = [
   "write", "pwrite64", "fsync", "fdatasync", "rename", "renameat", "renameat2",
   "mkdir", "mkdirat", "unlink", "unlinkat", "rmdir",
 ];
-export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const png = (text) => Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), Buffer.from(text)]);
 
@@ -199,18 +198,17 @@ export const requestsSeen = (app) => app.driver.executeScript("return window.__s
 export const requestHeld = (app) => app.driver.executeScript("return window.__sweep.held");
 
 export async function waitForExit(pid, timeout = 20000) {
-  const end = Date.now() + timeout;
-  while (fs.existsSync(`/proc/${pid}`)) {
-    let state;
-    try {
-      state = fs.readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1]?.[0];
-    } catch {
-      return;
-    }
-    if (state === "Z") return;
-    if (Date.now() > end) throw new Error(`process ${pid} did not end`);
-    await sleep(20);
-  }
+  await waitUntil(
+    () => {
+      try {
+        return fs.readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1]?.[0] === "Z";
+      } catch {
+        return true; // gone
+      }
+    },
+    `process ${pid} did not end`,
+    { timeout, every: 20 },
+  );
 }
 
 export async function pressWithKeyboard(app, locator, what) {

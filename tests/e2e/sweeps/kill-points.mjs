@@ -4,9 +4,9 @@
 // sweep judge what the program left, on several copies of the program at once.
 import os from "node:os";
 import path from "node:path";
-import { startApp } from "../harness.mjs";
+import { startApp, waitUntil } from "../harness.mjs";
 import {
-  FILE_SYSCALLS, attachStrace, copyData, countSyscalls, requestHeld, requestsSeen, sleep, threadId, waitForExit, watchRequests,
+  FILE_SYSCALLS, attachStrace, copyData, countSyscalls, requestHeld, requestsSeen, threadId, waitForExit, watchRequests,
 } from "./crash-sweep-support.mjs";
 
 // Points run on this many copies of the program at once, each in its own home (a copy of the
@@ -71,7 +71,7 @@ async function sweepPoints(app, queue, outcomes, { saved, dialogAnswers, start, 
     } else {
       await watchRequests(app, point.request);
       gone = (async () => {
-        while (!(await requestHeld(app).catch(() => true))) await sleep(20);
+        await waitUntil(() => requestHeld(app).catch(() => true), "the request was not held", { timeout: Infinity, every: 20 });
         process.kill(pid, "SIGKILL");
         await waitForExit(pid);
       })();

@@ -1,7 +1,9 @@
+import { randomBytes } from "node:crypto";
 import { deflateRawSync, crc32 } from "node:zlib";
 import { describe, expect, it, vi } from "vitest";
 import { INFLATE_SLICE_MS, InflationBudget, MIN_BOOK_INFLATED_BYTES, inflationBudgetFor, readEntryBlob, readEntryText } from "./bookEntries";
 import { BookContentRefusal } from "./bookTextScan";
+import { AT_ONCE_COMPRESSED_BYTES } from "./storedEntries";
 import { readZipEntries } from "./epubBook";
 import { zipEntries, zipStored } from "../../../tests/fixtures/make-scripted-book.mjs";
 import { tasksDuring } from "../../test-support/tasksDuring";
@@ -102,6 +104,41 @@ describe("reading zip entries under a bound", () => {
     await expect(readEntryBlob(headlessEntry, "image/png", picture.length, undefined, headless)).rejects.toMatchObject({ reason: "corrupt" });
     expect(fallback).toHaveBeenCalledTimes(1);
     warn.mockRestore();
+  });
+
+  it("inflates a small deflated entry in one go from the zip's bytes, under the same bounds, and a large one through zip.js", async () => {
+    const zip = new Uint8Array(zipOf(bytes, bytes.length));
+    const [entry] = await readZipEntries(zip);
+    const throughZipJs = vi.spyOn(entry, "getData");
+    expect(await readEntryText(entry, bytes.length, new InflationBudget(bytes.length), zip)).toBe(text);
+    expect(throughZipJs).not.toHaveBeenCalled();
+    await expect(readEntryText(entry, bytes.length, new InflationBudget(bytes.length - 1), zip)).rejects.toMatchObject({ reason: "budget" });
+    // a zip that says the entry is small: zip.js reads it, and refuses it where it passes that size
+    const lying = new Uint8Array(zipOf(bytes, 1024));
+    const [lyingEntry] = await readZipEntries(lying);
+    await expect(readEntryText(lyingEntry, bytes.length, undefined, lying)).rejects.toMatchObject({ reason: "mismatch" });
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    const crcAt = Buffer.from(zip).indexOf(Buffer.from([0x50, 0x4b, 0x01, 0x02])) + 16;
+    const dataAt = 30 + "a.xhtml".length;
+    for (const [at, value] of [
+      [crcAt, zip[crcAt] ^ 1], // the checksum the zip states no longer holds
+      [dataAt, 0x07], // a first block of no kind deflate knows
+    ]) {
+      const damaged = zip.slice();
+      damaged[at] = value;
+      const [damagedEntry] = await readZipEntries(damaged);
+      await expect(readEntryText(damagedEntry, bytes.length, undefined, damaged)).rejects.toMatchObject({ reason: "corrupt" });
+    }
+    warn.mockRestore();
+    const noise = randomBytes(AT_ONCE_COMPRESSED_BYTES);
+    const large = new Uint8Array(
+      zipEntries([{ name: "a.png", method: 8, compressed: deflateRawSync(noise), crc: crc32(noise), size: noise.length }]),
+    );
+    const [largeEntry] = await readZipEntries(large);
+    const largeThroughZipJs = vi.spyOn(largeEntry, "getData");
+    const blob = await readEntryBlob(largeEntry, "image/png", noise.length, undefined, large);
+    expect(Buffer.from(await blob.arrayBuffer()).equals(noise)).toBe(true);
+    expect(largeThroughZipJs).toHaveBeenCalledTimes(1);
   });
 
   it("gives a book four times its own size to inflate, and a small one 256 MiB", () => {

@@ -5,7 +5,7 @@
 import type { ZipEntry } from "foliate-js/vendor/zip.js";
 import { nextTask } from "../../shared/nextTask";
 import { BookContentRefusal, type RefusalReason } from "./bookTextScan";
-import { matchesChecksum, storedData } from "./storedEntries";
+import { inflatedAtOnce, matchesChecksum, storedData } from "./storedEntries";
 
 /**
  * The most bytes all the entries of one open book may inflate to, each name counted once: four
@@ -74,7 +74,8 @@ export const INFLATE_SLICE_MS = 50;
 
 /**
  * The entry's bytes, in pieces. With `zip`, the zip's own bytes, an entry stored as it is (no
- * compression) is read where it lies, under the same bounds and checksum.
+ * compression) is read where it lies, and a small deflated one that inflates to its stated size is
+ * inflated in one go, under the same bounds and checksum; any other goes through zip.js.
  */
 async function inflate(entry: ZipEntry, limit: number, budget?: InflationBudget, zip?: Uint8Array): Promise<Uint8Array[]> {
   const name = entry.filename;
@@ -85,7 +86,9 @@ async function inflate(entry: ZipEntry, limit: number, budget?: InflationBudget,
   }
   if (entry.uncompressedSize > limit) throw new BookContentRefusal("size");
   const stored = zip ? storedData(entry, zip) : null;
-  if (stored) return checkedStored(entry, stored, budget);
+  if (stored) return checkedWhole(entry, stored, budget);
+  const inflated = zip ? inflatedAtOnce(entry, zip) : null;
+  if (inflated) return checkedWhole(entry, inflated, budget);
   const chunks: Uint8Array<ArrayBuffer>[] = [];
   let size = 0;
   let refusal: BookContentRefusal | null = null;
@@ -123,14 +126,14 @@ async function inflate(entry: ZipEntry, limit: number, budget?: InflationBudget,
   return chunks;
 }
 
-async function checkedStored(entry: ZipEntry, data: Uint8Array, budget?: InflationBudget): Promise<Uint8Array[]> {
+async function checkedWhole(entry: ZipEntry, data: Uint8Array, budget?: InflationBudget): Promise<Uint8Array[]> {
   const name = entry.filename;
   if (budget && !budget.charge(name, data.length)) {
     budget.remember(name, "budget");
     throw new BookContentRefusal("budget");
   }
   if (!(await matchesChecksum(entry, data, INFLATE_SLICE_MS))) {
-    console.warn(`Não foi possível ler ${name} do EPUB.`, new Error("the stored data does not match its checksum"));
+    console.warn(`Não foi possível ler ${name} do EPUB.`, new Error("the data read does not match its checksum"));
     throw new BookContentRefusal("corrupt");
   }
   return [data];

@@ -1,5 +1,6 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
+import { crc32, deflateRawSync } from "node:zlib";
 import { describe, expect, it, vi } from "vitest";
 import { BlobWriter, TextWriter } from "foliate-js/vendor/zip.js";
 import type { FoliateBook } from "foliate-js/epub.js";
@@ -21,7 +22,7 @@ import {
   wrongContainerBook,
 } from "../../../tests/fixtures/make-hostile-damaged.mjs";
 import "../../test-support/groupBy";
-import { container, packageDocument, sectionDocument, zipStored } from "../../../tests/fixtures/make-scripted-book.mjs";
+import { container, packageDocument, sectionDocument, zipEntries, zipStored } from "../../../tests/fixtures/make-scripted-book.mjs";
 
 const open = async (bytes: Uint8Array | Promise<Uint8Array>) => makeEpubBook({ name: "livro.epub", bytes: new Uint8Array(await bytes) });
 
@@ -103,6 +104,17 @@ describe("makeEpubBook", () => {
     const blob = await image?.getData<Blob>(new BlobWriter("image/jpeg"));
     expect(blob?.size).toBe(image?.uncompressedSize);
     expect(Array.from(bytes.subarray(0, 4))).toEqual([0x50, 0x4b, 0x03, 0x04]);
+  });
+
+  it("inflates entries itself, never through the engine's DecompressionStream, which keeps memory of every one", async () => {
+    const text = "<p>mar</p>".repeat(500);
+    const data = Buffer.from(text);
+    const bytes = zipEntries([{ name: "OEBPS/a.xhtml", method: 8, compressed: deflateRawSync(data), crc: crc32(data), size: data.length }]);
+    // zip.js holds the engine's class from when it loaded: what it makes is seen through its prototype
+    const made = vi.spyOn(DecompressionStream.prototype, "readable", "get");
+    const [entry] = await readZipEntries(new Uint8Array(bytes));
+    expect(await entry.getData<string>(new TextWriter())).toBe(text);
+    expect(made).not.toHaveBeenCalled();
   });
 
   it("parses the package and the contents once, and labels an image-only contents entry from that parse", async () => {

@@ -28,6 +28,15 @@ const isZip = (bytes: Uint8Array): boolean =>
 
 interface ZipReaderBase {
   size: number;
+  /** Bytes an entry's stream reads at a time; zip.js sets it when it opens the zip. */
+  chunkSize?: number;
+}
+
+/** Where in the zip an entry's stream reads: zip.js writes these onto the stream it is given. */
+interface EntryPlace {
+  offset?: number;
+  size?: number;
+  diskNumberStart?: number;
 }
 
 /**
@@ -47,6 +56,37 @@ function bytesReader(blobReader: abstract new (...args: never[]) => unknown, byt
     async readUint8Array(offset: number, length: number): Promise<Uint8Array> {
       return bytes.slice(offset, offset + length);
     }
+    /**
+     * An entry's data as a stream, read as zip.js's own readers read it, except that the stream's
+     * source does not hold the stream. zip.js's source reads the entry's place from the stream
+     * itself, and the engine never collects a stream that its own source holds: every entry read
+     * left its stream behind, and with it this reader and the book's bytes, for the life of the
+     * page. The place zip.js writes onto the stream is kept beside it instead.
+     */
+    get readable(): ReadableStream<Uint8Array> {
+      const chunkSize = this.chunkSize ?? ZIP_CHUNK_BYTES;
+      const place: EntryPlace = {};
+      let chunkOffset = 0;
+      const stream = new ReadableStream<Uint8Array>({
+        pull: async (controller) => {
+          const { offset = 0, size } = place;
+          const length = size === undefined ? chunkSize : Math.min(chunkSize, size - chunkOffset);
+          const chunk = await this.readUint8Array(offset + chunkOffset, length);
+          controller.enqueue(chunk);
+          if (chunkOffset + chunkSize > (size ?? Infinity) || (size === undefined && !chunk.length && length)) controller.close();
+          else chunkOffset += chunkSize;
+        },
+      });
+      for (const key of ["offset", "size", "diskNumberStart"] as const) {
+        Object.defineProperty(stream, key, {
+          get: () => place[key],
+          set: (value: number) => {
+            place[key] = value;
+          },
+        });
+      }
+      return stream;
+    }
   }
   return new BytesReader();
 }
@@ -58,7 +98,10 @@ const ZIP_CHUNK_BYTES = 32 * 1024;
 export async function readZipEntries(bytes: Uint8Array): Promise<ZipEntry[]> {
   const { configure, ZipReader, BlobReader } = await import("foliate-js/vendor/zip.js");
   // The inflater writes all it makes of one chunk at once: 32 KiB of a bomb is about 32 MiB.
-  configure({ useWebWorkers: false, chunkSize: ZIP_CHUNK_BYTES });
+  // zip.js's own inflater, not the engine's DecompressionStream: the engine keeps some 40 KiB of
+  // every one of those for the life of the page, and a book's opening and its page count read
+  // every section (a long novel left some 20 MiB behind at each opening).
+  configure({ useWebWorkers: false, chunkSize: ZIP_CHUNK_BYTES, useCompressionStream: false });
   // each entry's data is checked against its checksum as it is read
   return new ZipReader(bytesReader(BlobReader, bytes), { checkSignature: true }).getEntries();
 }
@@ -229,7 +272,13 @@ async function readEpubBook(file: PickedFile): Promise<FoliateBook> {
   const loadBlob = opened.loadBlob?.bind(opened);
   if (fallbacks.size && loadBlob) opened.transformTarget?.addEventListener("data", fallBackForImages(fallbacks, loadBlob));
   followStandIns(opened, standIns);
-  opened.duringJump = guardSectionLoads(opened.sections).duringJump;
+  const loads = guardSectionLoads(opened.sections);
+  opened.duringJump = loads.duringJump;
+  const destroy = opened.destroy?.bind(opened);
+  opened.destroy = () => {
+    loads.release();
+    destroy?.();
+  };
   opened.transformTarget?.addEventListener("data", sanitizeSectionData);
   // before the renderer's own style sheet listener, which only drops the prefixes
   opened.transformTarget?.addEventListener("data", mapStyleSheetData);

@@ -27,6 +27,21 @@ describe("guardSectionLoads", () => {
     expect(unload).toHaveBeenCalledOnce();
   });
 
+  it("revokes the pages still given out when the book is released, and only those", async () => {
+    const revoked: string[] = [];
+    let made = 0;
+    vi.stubGlobal("URL", { createObjectURL: () => `blob:page-${(made += 1)}`, revokeObjectURL: (url: string) => revoked.push(url) });
+    vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    const shown = { load: () => Promise.resolve(null) };
+    const left = { load: () => Promise.resolve(null), unload: () => undefined };
+    const guard = guardSectionLoads([shown, left, { load: () => Promise.resolve("blob:section") }]);
+    await shown.load();
+    await left.load();
+    left.unload();
+    guard.release();
+    expect(revoked).toEqual(["blob:page-2", "blob:page-1"]);
+  });
+
   it("gives a section that loads its own address", async () => {
     const section = { load: () => Promise.resolve("blob:section") };
     guardSectionLoads([section]);

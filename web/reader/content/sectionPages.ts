@@ -20,11 +20,14 @@ function refusalMessage(error: unknown): string {
 export interface SectionLoadGuard {
   /** Runs a jump during which a section whose load fails fails the jump instead of showing why. */
   duringJump<T>(jump: () => Promise<T>): Promise<T>;
+  /** Revokes the pages still given out, when the book closes: a renderer need not unload what it shows. */
+  release(): void;
 }
 
 /** Wraps the `load` and `unload` of each section so that a load always gives a page's address. */
 export function guardSectionLoads(sections: readonly LoadableSection[]): SectionLoadGuard {
   let jumps = 0;
+  const releases: (() => void)[] = [];
   for (const section of sections) {
     const { load, unload } = section;
     if (typeof load !== "function") continue;
@@ -44,13 +47,20 @@ export function guardSectionLoads(sections: readonly LoadableSection[]): Section
       refusalUrl = URL.createObjectURL(new Blob([refusalMarkup(refusalMessage(failure))], { type: "application/xhtml+xml" }));
       return refusalUrl;
     };
-    section.unload = () => {
+    const revoke = () => {
       if (refusalUrl) URL.revokeObjectURL(refusalUrl);
       refusalUrl = null;
+    };
+    releases.push(revoke);
+    section.unload = () => {
+      revoke();
       return unload?.call(section);
     };
   }
   return {
+    release() {
+      for (const revoke of releases) revoke();
+    },
     async duringJump(jump) {
       jumps += 1;
       try {

@@ -58,6 +58,19 @@ describe("weighSections", () => {
     expect(await weighSections(mixed)).toEqual(["page", 5, 5]);
   });
 
+  it("reads no more sections once it is stopped", async () => {
+    const sections = Array.from({ length: 50 }, (_, n) => ({ id: `s${n}.xhtml` }));
+    const book = bookOf(sections, Object.fromEntries(sections.map(({ id }) => [id, "<body>mar</body>"])));
+    const read = vi.spyOn(book, "loadText");
+    let closed = false;
+    read.mockImplementation(async () => {
+      closed = true;
+      return "<body>mar</body>";
+    });
+    expect(await weighSections(book, () => closed)).toEqual([3]);
+    expect(read).toHaveBeenCalledTimes(1);
+  });
+
   it("lets the page's other tasks in while a book of many sections is weighed", async () => {
     // every reading of the clock a millisecond later
     let now = 0;

@@ -88,14 +88,16 @@ export const WEIGHING_SLICE_MS = 50;
 
 /**
  * The weight of every section, in spine order. A book of thousands of sections is a long chain of
- * reads: the page's other tasks come in every `WEIGHING_SLICE_MS`.
+ * reads: the page's other tasks come in every `WEIGHING_SLICE_MS`. Once `stopped` says so (the book
+ * was closed) no more sections are read, and what is given is not whole.
  */
-export async function weighSections(book: WeighedBook): Promise<SectionWeight[]> {
+export async function weighSections(book: WeighedBook, stopped: () => boolean = () => false): Promise<SectionWeight[]> {
   const sections = Array.isArray(book.sections) ? book.sections : [];
   const fixed = fixedSections(book);
   const weights: SectionWeight[] = [];
   let sliceStart = performance.now();
   for (const [index, section] of sections.entries()) {
+    if (stopped()) break;
     // one section at a time: a book's whole text is never held at once
     weights.push(await weighSection(book, section, fixed[index] ?? false));
     if (performance.now() - sliceStart < WEIGHING_SLICE_MS) continue;
