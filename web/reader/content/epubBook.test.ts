@@ -4,7 +4,8 @@ import { crc32, deflateRawSync } from "node:zlib";
 import { describe, expect, it, vi } from "vitest";
 import { BlobWriter, TextWriter } from "foliate-js/vendor/zip.js";
 import type { FoliateBook } from "foliate-js/epub.js";
-import { makeEpubBook, readZipEntries } from "./epubBook";
+import { makeEpubBook } from "./epubBook";
+import { readZipEntries } from "./zipReader";
 import { SAMPLE_BOOKS as FIXTURES } from "../../../tests/fixtures/sample-books.mjs";
 import {
   ENCODED_TEXT,
