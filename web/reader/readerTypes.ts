@@ -64,7 +64,11 @@ export interface SearchSummary {
 
 export interface ReaderOpenOptions {
   initialLocation?: ReadingLocator;
-  annotations?: ReaderAnnotation[];
+  /**
+   * The book's highlights by CFI, kept by the caller and read as they change: the reader draws
+   * them as their sections are shown and answers a press on one of them.
+   */
+  annotations?: ReadonlyMap<string, ReaderAnnotation>;
   preferences?: ReaderPreferences;
   onLocationChange?: (locator: ReadingLocator) => void;
   onPaginationChange?: (pagination: PaginationInfo | null) => void;
@@ -94,7 +98,9 @@ export interface ReaderSession {
   /** Resolves with where the match lies on the page, or null when that is not known. */
   goToSearchResult(id: string): Promise<PageRect | null>;
   clearSearch(): Promise<void>;
+  /** Draws a highlight put into the open options' `annotations`, or draws it anew after a change. */
   upsertAnnotation(annotation: ReaderAnnotation): void;
+  /** Removes the drawing of a highlight taken out of the open options' `annotations`. */
   deleteAnnotation(annotation: ReaderAnnotation): void;
   applyPreferences(preferences: ReaderPreferences): void;
   deselect(): void;

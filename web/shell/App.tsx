@@ -8,6 +8,7 @@ import { LibraryView, type LibraryFocus } from "../library";
 import { PAGE_THEME_COLORS, type ReaderSession } from "../reader";
 import { composeBanner } from "../shared/errorMessage";
 import { AppHeader } from "./AppHeader";
+import { progressOf } from "./bookState";
 import { HighlightLayer } from "./HighlightLayer";
 import { OpenBook } from "./OpenBook";
 import { BookRecoveryLog } from "./BookRecoveryLog";
@@ -199,13 +200,13 @@ export function App({ services = appServices }: AppProps) {
         readerTitle={reader.book.title}
         readerTitleDir={reader.book.titleDir}
         progression={reader.book.progression}
-        progress={reader.book.progress}
+        progress={progressOf(reader.book)}
         canGoBack={reader.book.canGoBack}
         titleControls={
           <TitleMenus
             closeSignal={closeSignal}
             pagination={reader.book.pagination}
-            progress={reader.book.progress}
+            progress={progressOf(reader.book)}
             actions={menuActions}
           />
         }

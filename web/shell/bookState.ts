@@ -15,12 +15,13 @@ export interface BookState {
   tocItems: TocItem[];
   activeTocItemId: string | null;
   pagination: PaginationInfo | null;
-  /** Last position of the open library book. */
+  /** Last position of the open library book; its progress (0..1) is the header's progress bar. */
   currentLocator: ReadingLocator | null;
   canGoBack: boolean;
-  /** 0..1, shown by the header's progress bar. */
-  progress: number;
 }
+
+/** The open library book's progress, 0..1; 0 before its first position and for a preview. */
+export const progressOf = (book: BookState): number => book.currentLocator?.progress ?? 0;
 
 export const EMPTY_BOOK_STATE: BookState = {
   title: DEFAULT_TITLE,
@@ -31,5 +32,4 @@ export const EMPTY_BOOK_STATE: BookState = {
   pagination: null,
   currentLocator: null,
   canGoBack: false,
-  progress: 0,
 };

@@ -92,7 +92,7 @@ beforeEach(() => {
   host = createTestHost();
   reader = new FakeReaderController(({ options }) => {
     const fake = fakeSession();
-    for (const annotation of options.annotations ?? []) fake.drawn.set(annotation.cfi, annotation);
+    for (const annotation of options.annotations?.values() ?? []) fake.drawn.set(annotation.cfi, annotation);
     return { session: fake.session, fake };
   });
   annotationService = new HeldAnnotationService(new AnnotationRepository());
@@ -213,7 +213,7 @@ describe("highlights in the shell", () => {
     await select(options, selection("epubcfi(/6/2!/4/2,/1:0,/1:5)", "primeira", 0));
     await select(options, selection("epubcfi(/6/4!/4/8,/1:0,/1:5)", "terceira", 1));
     const reopened = await reopen(shell);
-    expect(reopened.options.annotations?.map((annotation) => annotation.sectionIndex).sort()).toEqual([0, 1, 1]);
+    expect([...(reopened.options.annotations?.values() ?? [])].map((annotation) => annotation.sectionIndex).sort()).toEqual([0, 1, 1]);
     await openHighlightsMenu();
     expect(menuItems()).toEqual(["primeira", "segunda", "terceira"]);
   });
@@ -401,7 +401,7 @@ describe("highlights in the shell", () => {
     await closeBook(shell);
     fireEvent.click(screen.getAllByRole("button", { name: "Importar EPUB", hidden: true })[0]);
     await waitFor(() => expect(reader.opens).toHaveLength(2));
-    expect(reader.opens[1].options.annotations).toEqual([]);
+    expect([...(reader.opens[1].options.annotations?.values() ?? [])]).toEqual([]);
     expect(screen.getByRole("button", { name: "Abrir marcações e comentários" }).textContent).toBe("");
     picker.mockRestore();
   });

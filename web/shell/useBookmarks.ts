@@ -4,6 +4,7 @@
 import { useState } from "react";
 import type { BookmarkService, ReaderSession } from "../reader";
 import type { BookId, Bookmark, ReadingLocator } from "../shared/types";
+import { makeReadingLocator } from "../shared/readingLocator";
 import { bookmarkLabel, sortBookmarks } from "./readerRecords";
 import { requireSession } from "./OpenBook";
 
@@ -50,7 +51,7 @@ export function useBookmarks(
     if (context.libraryBookId() !== bookmark.bookId) throw new Error(OTHER_BOOK_MESSAGE);
     const session = requireSession(context.session);
     context.clearAnnotationPopover();
-    await session.goToLocation({ version: 1, type: "epub-cfi", value: bookmark.cfi, progress: bookmark.progress });
+    await session.goToLocation(makeReadingLocator(bookmark.cfi, bookmark.progress));
     // the menu closes on the jump: the focus goes where the user now reads
     session.focus();
   }

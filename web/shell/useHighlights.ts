@@ -1,14 +1,16 @@
 // The shell's side of the open book's highlights: loading them with the book, creating one from a
 // selection, changing and removing at once on screen with a step back when storing fails, the
 // popover's target and the failure toast, which also carries the reader's notices. One highlight
-// change runs at a time across the shell.
-import { useRef, useState } from "react";
+// change runs at a time across the shell. The highlights are kept once (`AnnotationStore`): the
+// list, the popover's record and what the reader draws are all read from it.
+import { useRef, useState, useSyncExternalStore } from "react";
 import { applyAnnotationChanges, requireAnnotationCfi } from "../reader";
 import type { AnnotationChanges, AnnotationService, PageRect, ReaderAnnotation, ReaderSession, TextSelectionInfo } from "../reader";
 import { composeBanner } from "../shared/errorMessage";
 import type { Annotation, BookId } from "../shared/types";
-import { sortAnnotations, toReaderAnnotation } from "./readerRecords";
+import { toReaderAnnotation } from "./readerRecords";
 import { requireSession } from "./OpenBook";
+import { AnnotationStore } from "./AnnotationStore";
 
 const OTHER_BOOK_MESSAGE = "Esta marcação pertence a outro livro.";
 
@@ -30,8 +32,8 @@ export interface Highlights {
   toast: string | null;
   /** Reads a library book's highlights for its opening and keeps them. */
   load(bookId: BookId): Promise<void>;
-  /** What the reader draws when the book opens. */
-  readerAnnotations(): ReaderAnnotation[];
+  /** What the reader draws, by CFI: the shell's one copy, read as it changes. */
+  readerAnnotations: ReadonlyMap<string, ReaderAnnotation>;
   /** Forgets the open book's highlights, the popover and the toast. */
   reset(): void;
   closePopover(): void;
@@ -49,26 +51,21 @@ export function useHighlights(
   annotationService: Pick<AnnotationService, "list" | "create" | "update" | "delete">,
   context: HighlightsContext,
 ): Highlights {
-  const [annotations, setAnnotations] = useState<Annotation[]>([]);
-  const [popover, setPopover] = useState<AnnotationPopoverTarget | null>(null);
+  const [store] = useState(() => new AnnotationStore());
+  const annotations = useSyncExternalStore(store.subscribe, store.list);
+  /** The highlight the popover edits (its record is the store's) and the passage it stands by. */
+  const [popoverTarget, setPopoverTarget] = useState<{ cfi: string; anchor: PageRect } | null>(null);
   const [busy, setBusy] = useState(false);
   const [toast, setToast] = useState<string | null>(null);
-  const byCfi = useRef(new Map<string, Annotation>());
   const mutationRunning = useRef(false);
 
-  function publish() {
-    setAnnotations(sortAnnotations(byCfi.current.values()));
-  }
+  const popoverAnnotation = popoverTarget ? store.get(popoverTarget.cfi) : undefined;
+  const popover = popoverTarget && popoverAnnotation ? { annotation: popoverAnnotation, anchor: popoverTarget.anchor } : null;
+  const openPopover = (annotation: Annotation, anchor: PageRect) => setPopoverTarget({ cfi: annotation.cfi, anchor });
 
-  function store(annotation: Annotation) {
-    byCfi.current.set(annotation.cfi, annotation);
-    publish();
-    setPopover((target) => (target?.annotation.cfi === annotation.cfi ? { ...target, annotation } : target));
-  }
-
-  /** Shows a record on the page and in the list: the shell's map and the reader's drawing. */
+  /** Shows a record on the page and in the list: the store and the reader's drawing. */
   function show(annotation: Annotation) {
-    store(annotation);
+    store.put(annotation);
     context.session()?.upsertAnnotation(toReaderAnnotation(annotation));
   }
 
@@ -92,26 +89,22 @@ export function useHighlights(
   }
 
   function reset() {
-    byCfi.current = new Map();
-    setAnnotations([]);
-    setPopover(null);
+    store.clear();
+    setPopoverTarget(null);
     setToast(null);
   }
 
   async function load(bookId: BookId) {
-    const list = await annotationService.list(bookId);
-    // of two with the same CFI the later one stays
-    byCfi.current = new Map(list.map((annotation) => [annotation.cfi, annotation]));
-    publish();
+    store.replace(await annotationService.list(bookId));
   }
 
   async function handleTextSelection(selection: TextSelectionInfo) {
     const key = context.openBookKey();
     if (key === null || mutationRunning.current) return;
-    const existing = byCfi.current.get(selection.cfi);
+    const existing = store.get(selection.cfi);
     if (existing) {
       context.session()?.deselect();
-      setPopover({ annotation: existing, anchor: selection.rect });
+      openPopover(existing, selection.rect);
       return;
     }
     await mutate(
@@ -122,15 +115,15 @@ export function useHighlights(
         if (context.openBookKey() !== key) return;
         show(created);
         context.session()?.deselect();
-        setPopover({ annotation: created, anchor: selection.rect });
+        openPopover(created, selection.rect);
       },
       (error) => setToast(composeBanner("Não foi possível salvar a marcação.", error)),
     );
   }
 
   function handleAnnotationActivate({ cfi, rect }: { cfi: string; rect: PageRect }) {
-    const annotation = byCfi.current.get(cfi);
-    if (annotation) setPopover({ annotation, anchor: rect });
+    const annotation = store.get(cfi);
+    if (annotation) openPopover(annotation, rect);
   }
 
   async function handleUpdateAnnotation(annotation: Annotation, changes: AnnotationChanges) {
@@ -138,7 +131,7 @@ export function useHighlights(
       async () => {
         show(applyAnnotationChanges(annotation, changes));
         const stored = await annotationService.update(annotation, changes);
-        if (stillOpen(annotation)) store(stored);
+        if (stillOpen(annotation)) store.put(stored);
       },
       (error) => {
         if (stillOpen(annotation)) show(annotation);
@@ -150,10 +143,9 @@ export function useHighlights(
   async function handleDeleteAnnotation(annotation: Annotation) {
     await mutate(
       async () => {
-        byCfi.current.delete(annotation.cfi);
-        publish();
+        store.remove(annotation.cfi);
         context.session()?.deleteAnnotation(toReaderAnnotation(annotation));
-        setPopover(null);
+        setPopoverTarget(null);
         await annotationService.delete(annotation);
       },
       (error) => {
@@ -166,7 +158,7 @@ export function useHighlights(
   async function handleNavigateAnnotation(annotation: Annotation) {
     if (!stillOpen(annotation)) throw new Error(OTHER_BOOK_MESSAGE);
     const session = requireSession(context.session);
-    setPopover(null);
+    setPopoverTarget(null);
     await session.goToAnnotation(annotation.cfi);
     // the menu closes on the jump: the focus goes where the user now reads
     session.focus();
@@ -178,9 +170,9 @@ export function useHighlights(
     busy,
     toast,
     load,
-    readerAnnotations: () => [...byCfi.current.values()].map(toReaderAnnotation),
+    readerAnnotations: store.byCfi,
     reset,
-    closePopover: () => setPopover(null),
+    closePopover: () => setPopoverTarget(null),
     closeToast: () => setToast(null),
     notify: (message: string) => setToast(message),
     handleTextSelection,

@@ -44,8 +44,8 @@ export interface SessionContext {
   recovery: Pick<BookRecoveryLog, "showing" | "left" | "forget" | "isUnshown">;
   records: BookRecords[];
   preferences: ReaderPreferences;
-  /** The highlights the reader draws when the book opens, read once its records are loaded. */
-  annotations(): ReaderAnnotation[];
+  /** The highlights the reader draws, by CFI: the shell's one copy, filled as the records load. */
+  annotations: ReadonlyMap<string, ReaderAnnotation>;
   events: BookEvents;
 }
 
@@ -89,7 +89,7 @@ export function useReaderSession(services: SessionServices, context: SessionCont
   }
 
   function recordLocation(bookId: BookId, locator: ReadingLocator) {
-    if (positions.record(bookId, locator)) updateBook({ progress: locator.progress, currentLocator: locator });
+    if (positions.record(bookId, locator)) updateBook({ currentLocator: locator });
   }
 
   async function flushLogged(message: string) {
@@ -114,7 +114,7 @@ export function useReaderSession(services: SessionServices, context: SessionCont
   function readerOptions(libraryBook: Book | null, savedPosition: ReadingLocator | null): ReaderOpenOptions {
     return {
       ...(savedPosition ? { initialLocation: savedPosition } : {}),
-      annotations: context.annotations(),
+      annotations: context.annotations,
       preferences: context.preferences,
       ...(libraryBook ? { onLocationChange: (locator: ReadingLocator) => recordLocation(libraryBook.id, locator) } : {}),
       onPaginationChange: (pagination) => updateBook({ pagination }),
@@ -143,7 +143,7 @@ export function useReaderSession(services: SessionServices, context: SessionCont
             ...context.records.map((records) => records.load(libraryBook.id)),
           ])
         : [null];
-      if (savedPosition) updateBook({ progress: savedPosition.progress, currentLocator: savedPosition });
+      if (savedPosition) updateBook({ currentLocator: savedPosition });
       session = await readerController.open(file, element, readerOptions(libraryBook, savedPosition));
       openBook.attach(session);
       // On screen at once: a render left to the scheduler would wait until the first section

@@ -4,7 +4,7 @@ import { describe, expect, it, vi } from "vitest";
 import { INFLATE_SLICE_MS, InflationBudget, MIN_BOOK_INFLATED_BYTES, inflationBudgetFor, readEntryBlob, readEntryText } from "./bookEntries";
 import { BookContentRefusal } from "./bookTextScan";
 import { AT_ONCE_COMPRESSED_BYTES } from "./storedEntries";
-import { readZipEntries } from "../foliateView";
+import { readZipEntries } from "./zipReader";
 import { zipEntries, zipStored } from "../../../tests/fixtures/make-scripted-book.mjs";
 import { tasksDuring } from "../../test-support/tasksDuring";
 

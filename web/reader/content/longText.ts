@@ -5,13 +5,14 @@
 // holds more than a section it lays out whole, so neither may a block it cannot cut; a run of text
 // with nowhere to break a line, which never fits a page, is given places to break, and one far
 // longer than any word is not shown.
-import { PARTED_SECTION_BYTES, textLaidOutAtOnce } from "../layout/sectionParts";
+import { LARGE_SECTION_BYTES } from "../layout/largeSections";
+import { textLaidOutAtOnce } from "../layout/sectionParts";
 import { BookContentRefusal } from "./bookTextScan";
 
 const XHTML_NAMESPACE = "http://www.w3.org/1999/xhtml";
 
 /** The most characters laid out at once: as many as the largest section laid out whole may hold. */
-export const MAX_TEXT_LAID_OUT = PARTED_SECTION_BYTES;
+export const MAX_TEXT_LAID_OUT = LARGE_SECTION_BYTES;
 /** The longest run of text with nowhere to break a line that is left as it is; no page is that wide. */
 export const MAX_UNBROKEN_RUN = 1_000;
 /**

@@ -6,10 +6,10 @@
 // shows, through the renderer's own `scrollToAnchor`. And a new layout of the same place does not
 // move the reading position while the text that began the page is still on screen.
 
+import type { BookRenderer } from "foliate-js/view.js";
+
 /** What of the renderer the kept place uses. */
-export interface AnchoredRenderer extends HTMLElement {
-  scrollToAnchor?: (anchor: Range) => Promise<unknown>;
-}
+export type AnchoredRenderer = HTMLElement & Pick<BookRenderer, "scrollToAnchor">;
 
 interface RelocateDetail {
   reason?: unknown;

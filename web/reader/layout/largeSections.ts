@@ -1,7 +1,7 @@
 // A section that the engine takes seconds to lay out (a 2 MB file of endnotes): the reader shows
 // that it is busy, in a state painted before the layout holds the page's one thread, and tells
 // the host's web-process watch, which would otherwise take the silent page for a hung one.
-import type { BookSection } from "../foliateView";
+import type { BookSection } from "foliate-js/epub.js";
 
 /** How the host hears of a long layout: its bytes of markup before, and its end. */
 export interface LayoutNotices {
@@ -15,7 +15,10 @@ export const NO_LAYOUT_NOTICES: LayoutNotices = {
   layoutEnds: () => Promise.resolve(),
 };
 
-/** Sections of more markup than this are laid out for long enough to be shown as busy. */
+/**
+ * A large section: of more markup than this, it is laid out for long enough to be shown as busy
+ * and told to the host, and it is laid out in parts (`sectionParts.ts`).
+ */
 export const LARGE_SECTION_BYTES = 384 * 1024;
 export const LARGE_SECTION_MESSAGE = "Abrindo uma parte longa do livro…";
 /** The longest wait for the busy state's frame (a window that is not drawn gives none). */

@@ -4,12 +4,11 @@
 // go across from one to the other as if one renderer showed the whole book.
 import "foliate-js/paginator.js";
 import "foliate-js/fixed-layout.js";
+import type { BookSection } from "foliate-js/epub.js";
+import type { BookRenderer, RendererTarget } from "foliate-js/view.js";
 import { MIXED_LAYOUT_TAG, centreLonePage, fixedSections, layoutRuns, pairFromFirstPage, type LayoutBook, type Run } from "./sectionLayouts";
 
-interface Section {
-  linear?: unknown;
-  pageSpread?: unknown;
-}
+type Section = Pick<BookSection, "linear" | "pageSpread">;
 
 interface MixedBook extends LayoutBook {
   sections: Section[];
@@ -18,30 +17,10 @@ interface MixedBook extends LayoutBook {
   transformTarget?: EventTarget;
 }
 
-interface Target {
-  index: number;
-  anchor?: unknown;
-  select?: boolean;
-}
+type Target = RendererTarget;
 
-interface ChildRenderer extends HTMLElement {
-  open(book: unknown): void;
-  goTo(target: Target): Promise<void>;
-  next(distance?: number): Promise<void>;
-  prev(distance?: number): Promise<void>;
-  getContents(): { doc?: Document; index?: number }[];
-  setStyles?(styles: unknown): void;
-  destroy(): void;
-  sections?: Section[];
-  readonly atStart?: boolean;
-  readonly atEnd?: boolean;
-  readonly page?: number;
-  readonly pages?: number;
-  readonly start?: number;
-  readonly end?: number;
-  readonly size?: number;
-  readonly viewSize?: number;
-}
+/** The paginator and the fixed-layout renderer, each showing its runs. */
+type ChildRenderer = BookRenderer;
 
 const FORWARDED_ATTRIBUTES = ["flow", "animated", "gap", "margin", "max-inline-size", "max-block-size", "max-column-count", "zoom"];
 const CHILD_EVENTS = ["load", "relocate", "create-overlayer"];
@@ -218,7 +197,7 @@ class MixedLayoutRenderer extends HTMLElement {
     );
   }
 
-  setStyles(styles: unknown): void {
+  setStyles(styles: string): void {
     this.#paginator?.setStyles?.(styles);
   }
 

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { PART_TEXT_LENGTH, PARTED_SECTION_BYTES, SectionParts, type PartedRenderer } from "./sectionParts";
+import { LARGE_SECTION_BYTES } from "./largeSections";
+import { PART_TEXT_LENGTH, SectionParts, type PartedRenderer } from "./sectionParts";
 
 const NOTES = 600;
 
@@ -42,7 +43,7 @@ const shownNotes = (doc: Document) =>
 
 function openParted(target?: { index: number; anchor: unknown }) {
   const renderer = fakeRenderer();
-  const parts = new SectionParts(renderer, (index) => (index === 3 ? PARTED_SECTION_BYTES : 1000));
+  const parts = new SectionParts(renderer, (index) => (index === 3 ? LARGE_SECTION_BYTES : 1000));
   if (target) void renderer.goTo(target);
   const doc = notesDocument();
   renderer.doc = doc;
@@ -81,7 +82,7 @@ describe("SectionParts", () => {
 
   it("leaves a section below the size whole", () => {
     const renderer = fakeRenderer();
-    const parts = new SectionParts(renderer, () => PARTED_SECTION_BYTES - 1);
+    const parts = new SectionParts(renderer, () => LARGE_SECTION_BYTES - 1);
     const doc = notesDocument();
     parts.prepare(doc, 3);
     expect(shownNotes(doc)).toHaveLength(NOTES);

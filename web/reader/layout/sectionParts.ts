@@ -3,9 +3,9 @@
 // is laid out and the others wait hidden. The document itself stays whole: every CFI, highlight
 // and search result still names the same nodes, and a hidden part is shown when the reader
 // reaches it by turning the page, by a link, by the contents or by a saved position.
+import type { BookRenderer, RendererTarget } from "foliate-js/view.js";
+import { LARGE_SECTION_BYTES } from "./largeSections";
 
-/** Sections of more markup than this are laid out in parts. */
-export const PARTED_SECTION_BYTES = 384 * 1024;
 /** About how much text one part holds. */
 export const PART_TEXT_LENGTH = 48 * 1024;
 
@@ -29,23 +29,11 @@ interface PartedDocument {
 }
 
 type Anchor = unknown;
-interface Target {
-  index: number;
-  anchor?: Anchor;
-}
+type Target = RendererTarget;
 
-export interface PartedRenderer extends HTMLElement {
-  goTo(target: Target): Promise<unknown>;
-  next(distance?: number): Promise<void>;
-  prev(distance?: number): Promise<void>;
-  getContents(): { doc?: Document; index?: number }[];
-  readonly page?: number;
-  readonly pages?: number;
-  readonly start?: number;
-  readonly end?: number;
-  readonly viewSize?: number;
-  readonly scrolled?: boolean;
-}
+/** What of the renderer the parts use. */
+export type PartedRenderer = HTMLElement &
+  Pick<BookRenderer, "goTo" | "next" | "prev" | "getContents" | "page" | "pages" | "start" | "end" | "viewSize" | "scrolled">;
 
 /**
  * The element whose children carry the section's bulk: from the body down, through any element
@@ -86,7 +74,7 @@ function splitParts(blocks: Element[]): { parts: Part[]; total: number } {
  */
 export function textLaidOutAtOnce(doc: Document, markupBytes: number): number {
   const total = (doc.body ?? doc.documentElement)?.textContent?.length ?? 0;
-  if (markupBytes < PARTED_SECTION_BYTES || !doc.body || !doc.head) return total;
+  if (markupBytes < LARGE_SECTION_BYTES || !doc.body || !doc.head) return total;
   const { parts } = splitParts(findBlocks(doc));
   return parts.length < 2 ? total : parts.reduce((most, part) => Math.max(most, part.length), 0);
 }
@@ -144,7 +132,7 @@ export class SectionParts {
     this.parted = null;
     const target = this.pending?.index === index ? this.pending : null;
     this.pending = null;
-    if (this.sizeOf(index) < PARTED_SECTION_BYTES || !doc.body || !doc.head) return;
+    if (this.sizeOf(index) < LARGE_SECTION_BYTES || !doc.body || !doc.head) return;
     const blocks = findBlocks(doc);
     const { parts, total } = splitParts(blocks);
     if (parts.length < 2) return;

@@ -6,6 +6,7 @@ import {
   type ReaderPreferences,
   type ReadingLayout,
 } from "../../shared/preferences";
+import type { BookRenderer } from "foliate-js/view.js";
 import { BOOK_FONTS } from "../book/bookFonts";
 import type { PaginationInfo } from "../readerTypes";
 import type { SectionWeight } from "./sectionWeights";
@@ -28,15 +29,9 @@ export interface ParsedRelocateDetail {
 }
 
 /** The renderer values the counter reads; any of them may be missing or odd. */
-export interface MeasuredRenderer {
-  clientWidth?: unknown;
-  clientHeight?: unknown;
-  pages?: unknown;
-  page?: unknown;
-  start?: unknown;
-  size?: unknown;
-  viewSize?: unknown;
-}
+export type MeasuredRenderer = Partial<
+  Record<keyof Pick<BookRenderer, "clientWidth" | "clientHeight" | "pages" | "page" | "start" | "size" | "viewSize">, unknown>
+>;
 
 export type PageCountCache = Map<number, number>;
 

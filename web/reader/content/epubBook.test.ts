@@ -3,8 +3,10 @@ import { join } from "node:path";
 import { crc32, deflateRawSync } from "node:zlib";
 import { describe, expect, it, vi } from "vitest";
 import { BlobWriter, TextWriter } from "foliate-js/vendor/zip.js";
-import { makeEpubBook, readZipEntries, type FoliateBook } from "./foliateView";
-import { SAMPLE_BOOKS as FIXTURES } from "../../tests/fixtures/sample-books.mjs";
+import type { FoliateBook } from "foliate-js/epub.js";
+import { makeEpubBook } from "./epubBook";
+import { readZipEntries } from "./zipReader";
+import { SAMPLE_BOOKS as FIXTURES } from "../../../tests/fixtures/sample-books.mjs";
 import {
   ENCODED_TEXT,
   LATIN1_TITLE,
@@ -19,9 +21,9 @@ import {
   namesBook,
   utf16Book,
   wrongContainerBook,
-} from "../../tests/fixtures/make-hostile-damaged.mjs";
-import "../test-support/groupBy";
-import { container, packageDocument, sectionDocument, zipEntries, zipStored } from "../../tests/fixtures/make-scripted-book.mjs";
+} from "../../../tests/fixtures/make-hostile-damaged.mjs";
+import "../../test-support/groupBy";
+import { container, packageDocument, sectionDocument, zipEntries, zipStored } from "../../../tests/fixtures/make-scripted-book.mjs";
 
 const open = async (bytes: Uint8Array | Promise<Uint8Array>) => makeEpubBook({ name: "livro.epub", bytes: new Uint8Array(await bytes) });
 
