@@ -1,5 +1,6 @@
-// The page's one stateful component, as wiring: it calls the shell's hooks, each handed only what
-// is declared before it, and renders the header, the reader surface and the library.
+// The page's one stateful component: it holds the page's state, calls the shell's hooks (each handed
+// only what is declared before it), runs the opening and closing flows that reach across them, and
+// renders the header, the reader surface and the library.
 import { useEffect, useLayoutEffect, useReducer, useRef, useState } from "react";
 import type { Book, BookId } from "../shared/types";
 import type { ReaderPreferences } from "../shared/preferences";
