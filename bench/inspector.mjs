@@ -3,22 +3,11 @@
 // browser automation share one remote-inspection channel, so a page measured this way is driven
 // through the inspector alone.
 import { spawn } from "node:child_process";
-import net from "node:net";
 import WebSocket from "ws";
+import { freePort } from "../tests/e2e/harness.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-export function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.unref();
-    server.on("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 /** Starts `binary` with its inspector served on a free port; gives the process and the address. */
 export async function spawnInspectable(binary, args, env) {

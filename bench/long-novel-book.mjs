@@ -3,9 +3,15 @@
 // books are), and smaller books of the same make (a story collection, a book of poems), so that
 // a bench opens several books of different sizes in turn.
 import fs from "node:fs";
-import zlib from "node:zlib";
-import { container, packageDocument, sectionDocument, zipEntries } from "../tests/fixtures/make-scripted-book.mjs";
-import { rgbPng } from "../tests/fixtures/png.mjs";
+import {
+  container,
+  deflatedEntry as deflated,
+  packageDocument,
+  sectionDocument,
+  storedEntry as stored,
+  zipEntries,
+} from "../tests/fixtures/make-scripted-book.mjs";
+import { noisePng } from "../tests/fixtures/png.mjs";
 import { seeded } from "../tests/fixtures/sample-text.mjs";
 
 const WORDS = (
@@ -19,19 +25,6 @@ const sentence = (next, words) => {
   const text = Array.from({ length: words }, () => WORDS[Math.floor(next() * WORDS.length)]).join(" ");
   return `${text[0].toUpperCase()}${text.slice(1)}.`;
 };
-
-/** A PNG of noise, which no compression shrinks. */
-function noisePng(width, height, next) {
-  const rows = Buffer.alloc(height * (1 + width * 3));
-  for (let i = 0; i < rows.length; i += 1) rows[i] = i % (1 + width * 3) === 0 ? 0 : Math.floor(next() * 256);
-  return rgbPng(width, height, rows);
-}
-
-const deflated = (name, content) => {
-  const data = Buffer.from(content, "utf8");
-  return { name, method: 8, compressed: zlib.deflateRawSync(data), crc: zlib.crc32(data), size: data.length };
-};
-const stored = (name, data) => ({ name, method: 0, compressed: data, crc: zlib.crc32(data), size: data.length });
 
 /** The books of this file, by name: sections, paragraphs a section, words a paragraph, pictures. */
 export const GENERATED_BOOKS = {

@@ -4,9 +4,15 @@
 // contents entries a chapter (the second one a fragment). What it costs to open lies in the
 // number of entries and the size of the package and the contents, not in any one section.
 import fs from "node:fs";
-import zlib from "node:zlib";
-import { container, packageDocument, sectionDocument, zipEntries } from "../tests/fixtures/make-scripted-book.mjs";
-import { rgbPng } from "../tests/fixtures/png.mjs";
+import {
+  container,
+  deflatedEntry as deflated,
+  packageDocument,
+  sectionDocument,
+  storedEntry as stored,
+  zipEntries,
+} from "../tests/fixtures/make-scripted-book.mjs";
+import { noisePng } from "../tests/fixtures/png.mjs";
 
 export const MANY_ENTRIES_CHAPTERS = 1008;
 export const MANY_ENTRIES_TITLE = "Livro de muitas entradas";
@@ -31,19 +37,6 @@ function paragraph(next, words) {
   const text = Array.from({ length: words }, () => WORDS[Math.floor(next() * WORDS.length)]).join(" ");
   return `<p>${text[0].toUpperCase()}${text.slice(1)}.</p>`;
 }
-
-/** A PNG of noise, `width` by `height` pixels, which no compression shrinks. */
-function noisePng(width, height, next) {
-  const rows = Buffer.alloc(height * (1 + width * 3));
-  for (let i = 0; i < rows.length; i += 1) rows[i] = i % (1 + width * 3) === 0 ? 0 : Math.floor(next() * 256);
-  return rgbPng(width, height, rows);
-}
-
-const deflated = (name, content) => {
-  const data = Buffer.from(content, "utf8");
-  return { name, method: 8, compressed: zlib.deflateRawSync(data), crc: zlib.crc32(data), size: data.length };
-};
-const stored = (name, data) => ({ name, method: 0, compressed: data, crc: zlib.crc32(data), size: data.length });
 
 const number = (n) => String(n + 1).padStart(4, "0");
 const chapterName = (n) => `Text/Chapters/chapter-${number(n)}.xhtml`;

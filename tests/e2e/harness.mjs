@@ -175,7 +175,8 @@ export function readScreenshot(file) {
   return { width, height, at: (x, y) => [...raw.subarray(y * stride + 1 + x * 3, y * stride + 4 + x * 3)] };
 }
 
-function freePort() {
+/** A TCP port on the loopback that nothing listens on now. */
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();
     server.unref();
