@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { Key, Origin } from "selenium-webdriver";
-import { startApp, By, until, copyFixture, tempFolder, waitForScreen as waitForScreenWithin, waitUntil, withDatabase } from "./harness.mjs";
+import { startApp, By, until, copyFixture, dragSelect, tempFolder, waitForScreen as waitForScreenWithin, waitUntil, withDatabase } from "./harness.mjs";
 import { settledWhere, waitForMove, waitForStill, where } from "./reader-window.mjs";
 import { STORIES_TITLE as TITLE } from "../fixtures/make-sample-books.mjs";
 import { insertRecord } from "../fixtures/stored-records.mjs";
@@ -104,18 +104,6 @@ const passage = (app, which) =>
      return { text: p.text, y, start: Math.ceil(p.left) + 1, end: Math.floor(p.right) - 1 };`,
     which,
   );
-
-/** Press, drag and release inside the book's frame, with the real pointer. */
-async function dragSelect(app, spot) {
-  await app.driver
-    .actions({ async: true })
-    .move({ origin: Origin.VIEWPORT, x: spot.start, y: spot.y })
-    .press()
-    .move({ origin: Origin.VIEWPORT, x: Math.round((spot.start + spot.end) / 2), y: spot.y, duration: 150 })
-    .move({ origin: Origin.VIEWPORT, x: spot.end, y: spot.y, duration: 150 })
-    .release()
-    .perform();
-}
 
 /** The fill colours of the highlights drawn over the visible sections. */
 const drawnFills = (app) =>

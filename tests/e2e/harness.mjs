@@ -48,7 +48,7 @@ import { setTimeout as delay } from "node:timers/promises";
 import { fileURLToPath } from "node:url";
 import zlib from "node:zlib";
 import Database from "better-sqlite3";
-import { WebDriver, Capabilities, By, until } from "selenium-webdriver";
+import { WebDriver, Capabilities, By, Origin, until } from "selenium-webdriver";
 import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
 import { SAMPLE_BOOKS as FIXTURES } from "../fixtures/sample-books.mjs";
 export { FIXTURES };
@@ -226,7 +226,12 @@ const ROUND_TRIP = `const [host, done] = arguments;
   // a window whose frame the page has removed meanwhile runs no task any more
   const gone = (win) => { try { return win !== window && !win.frameElement?.isConnected; } catch { return true; } };
   const task = (win) => new Promise((resolve) => {
-    try { win.setTimeout(resolve, 0); } catch { resolve(); }
+    // a message to its own port is a task of that window's loop, behind what it already holds
+    try {
+      const channel = new win.MessageChannel();
+      channel.port1.onmessage = () => resolve();
+      channel.port2.postMessage(null);
+    } catch { resolve(); }
     const watch = () => (gone(win) ? resolve() : requestAnimationFrame(watch));
     requestAnimationFrame(watch);
   });
@@ -241,6 +246,17 @@ const ROUND_TRIP = `const [host, done] = arguments;
     // answered by the host on its main loop, with no effect: after what the page sent before
     done(await fetch("ipc://localhost/idle", { method: "OPTIONS" }).then((r) => r.status, (e) => String(e)));
   })();`;
+
+/** Selects a passage with the real pointer: press, drag and release inside the book's frame. */
+export const dragSelect = (app, spot) =>
+  app.driver
+    .actions({ async: true })
+    .move({ origin: Origin.VIEWPORT, x: spot.start, y: spot.y })
+    .press()
+    .move({ origin: Origin.VIEWPORT, x: Math.round((spot.start + spot.end) / 2), y: spot.y, duration: 150 })
+    .move({ origin: Origin.VIEWPORT, x: spot.end, y: spot.y, duration: 150 })
+    .release()
+    .perform();
 
 /** Runs ROUND_TRIP in the driver's page; `host` when the page is the program's. */
 export async function roundTrip(driver, { host = true } = {}) {

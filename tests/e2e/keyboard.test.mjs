@@ -10,7 +10,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { Key, Origin } from "selenium-webdriver";
-import { startApp, By, withDatabase } from "./harness.mjs";
+import { startApp, By, dragSelect, withDatabase } from "./harness.mjs";
 import { waitForMove, waitForReader, waitForScreen, waitForShellIdle, waitForText, where } from "./reader-window.mjs";
 import { KEYBOARD_CHAPTERS, KEYBOARD_COVER_RGB, KEYBOARD_LINK_TEXT, KEYBOARD_TITLE, keyboardBook } from "../fixtures/make-keyboard-book.mjs";
 import { spreadBook } from "../fixtures/make-fixed-layout-books.mjs";
@@ -159,17 +159,6 @@ const passage = (app) =>
       }
     }
     return null;`);
-
-/** Selects a passage with the real pointer: press, drag and release inside the book's frame. */
-const dragSelect = (app, spot) =>
-  app.driver
-    .actions({ async: true })
-    .move({ origin: Origin.VIEWPORT, x: spot.start, y: spot.y })
-    .press()
-    .move({ origin: Origin.VIEWPORT, x: Math.round((spot.start + spot.end) / 2), y: spot.y, duration: 150 })
-    .move({ origin: Origin.VIEWPORT, x: spot.end, y: spot.y, duration: 150 })
-    .release()
-    .perform();
 
 /** A press with the real pointer on the centre of the drawn highlight. */
 async function pressHighlight(app) {
